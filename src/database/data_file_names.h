@@ -1,0 +1,10 @@
+#pragma once
+// The data files are named "nodes.bin" and "routes.bin". On a file system
+// that tells case apart, the lower-case name is used if that file exists,
+// else the upper-case one, else the first entry (in byte order) of the
+// current folder whose name equals it without regard to case. When none
+// exists the lower-case name is returned, and opening it fails.
+
+#include <string>
+
+std::string find_data_file(const char* lower_case_name);

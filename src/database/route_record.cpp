@@ -1,0 +1,71 @@
+#include "database/route_record.h"
+
+#include <cstring>
+
+#include "database/node_database.h"
+#include "plan/flight_plan.h"
+
+unsigned char record_buffer[record_buffer_size];
+int record_length;
+
+namespace {
+
+constexpr int node_entry_size = 6;
+constexpr int node_name_field = 5;
+
+void put_text(int* at, const char* text, std::size_t field)
+{
+    std::size_t length = std::strlen(text);
+    std::memcpy(record_buffer + *at, text, length);
+    std::memset(record_buffer + *at + length, ' ', field > length ? field - length : 0);
+    *at += static_cast<int>(length > field ? length : field);
+}
+
+} // namespace
+
+void build_record()
+{
+    int at = 0;
+    put_text(&at, flight_plan.origin_id, 3);
+    put_text(&at, flight_plan.destination_id, 3);
+    record_buffer[at++] = static_cast<unsigned char>(flight_plan.leg_count);
+
+    int n = 0;
+    for (int leg = 0; leg < flight_plan.leg_count; ++leg) {
+        const PlanLeg& plan_leg = flight_plan.legs[leg];
+        std::size_t name_length = std::strlen(plan_leg.name);
+        std::memcpy(record_buffer + at, plan_leg.name, name_length + 1);
+        at += static_cast<int>(name_length) + 1;
+        record_buffer[at++] = static_cast<unsigned char>(plan_leg.node_count & 0xFF);
+        for (int j = 0; j < plan_leg.node_count; ++j, ++n) {
+            const char* name = node_at(flight_plan.nodes[n].node_index).name;
+            std::memset(record_buffer + at, 0, node_name_field);
+            std::memcpy(record_buffer + at, name, std::strlen(name));
+            record_buffer[at + node_name_field] =
+                static_cast<unsigned char>(flight_plan.nodes[n].half_radial & 0xFF);
+            at += node_entry_size;
+        }
+    }
+    record_length = at;
+}
+
+long walk_record(const unsigned char* record, std::size_t available)
+{
+    if (available < record_header_size)
+        return -1;
+    std::size_t p = record_header_size;
+    int legs = record[6];
+    for (int leg = 0; leg < legs; ++leg) {
+        const void* terminator = std::memchr(record + p, 0, available - p);
+        if (terminator == nullptr)
+            return -1;
+        p = static_cast<std::size_t>(static_cast<const unsigned char*>(terminator) - record) + 1;
+        if (p >= available)
+            return -1;
+        std::size_t nodes = record[p++];
+        if (nodes * node_entry_size > available - p)
+            return -1;
+        p += nodes * node_entry_size;
+    }
+    return static_cast<long>(p);
+}

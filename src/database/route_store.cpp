@@ -1,0 +1,132 @@
+#include "database/route_store.h"
+
+#include <cstring>
+
+#include "database/data_file_names.h"
+#include "database/little_endian.h"
+#include "database/route_record.h"
+#include "driver/fatal.h"
+#include "plan/flight_plan.h"
+#include "plan/plan_reader.h"
+#include "platform/platform.h"
+
+RouteStore route_store;
+
+namespace {
+
+constexpr int n = primary_airport_count;
+
+void shift_entries(std::uint16_t amount)
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j)
+                route_store.index[i][j] = static_cast<std::uint16_t>(route_store.index[i][j] + amount);
+}
+
+[[noreturn]] void fail_write(PlatformFile* file, const std::string& temporary_path)
+{
+    if (file != nullptr)
+        platform.close_written(file);
+    if (!temporary_path.empty())
+        platform.remove(temporary_path.c_str());
+    file_error("error writing new ROUTES.BIN\n", 1);
+}
+
+bool write_all(PlatformFile* file, const unsigned char* bytes, std::size_t size)
+{
+    return platform.write(file, bytes, size) == static_cast<long>(size);
+}
+
+} // namespace
+
+void load_routes()
+{
+    route_store.file_name = find_data_file("routes.bin");
+    PlatformFile* file = platform.open_for_reading(route_store.file_name.c_str());
+    if (file == nullptr)
+        file_error("route: can't open file ROUTES.BIN\n", 2);
+
+    unsigned char index_bytes[route_index_size];
+    long got = read_fully(file, index_bytes, route_index_size);
+    // A short data part kept after a read error would be written back and lose the rest.
+    long data = got < 0 ? -1 : read_fully(file, route_store.data, max_route_data);
+    platform.close_read(file);
+    if (got < 0 || data < 0)
+        file_error("route: error reading ROUTES.BIN\n", 2);
+    if (got < route_index_size)
+        file_error("route: ROUTES.BIN is shorter than its 1352-byte index\n", 2);
+
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            route_store.index[i][j] = read_u16(index_bytes + 2 * (n * i + j));
+    route_store.data_length = static_cast<std::uint16_t>(data);
+    shift_entries(static_cast<std::uint16_t>(-route_index_size));
+}
+
+const unsigned char* stored_record(int a, int b, long* length)
+{
+    std::uint16_t offset = route_store.index[a][b];
+    if (offset >= route_store.data_length)
+        return nullptr;
+    const unsigned char* record = route_store.data + offset;
+    *length = walk_record(record, route_store.data_length - offset);
+    return *length < 0 ? nullptr : record;
+}
+
+void store_record()
+{
+    int origin = flight_plan.origin;
+    int destination = flight_plan.destination;
+    long old_length = 0;
+    if (stored_record(origin, destination, &old_length) == nullptr)
+        fatal(format_message("route for %s-%s in ROUTES.BIN is damaged", flight_plan.origin_id,
+                             flight_plan.destination_id),
+              plan_reader.line_number);
+    long new_data_length = route_store.data_length - old_length + record_length;
+    if (new_data_length > max_route_data)
+        fatal(format_message("route %s-%s does not fit in ROUTES.BIN (max=%d bytes of routes)",
+                             flight_plan.origin_id, flight_plan.destination_id, max_route_data),
+              plan_reader.line_number);
+
+    std::uint16_t old = route_store.index[origin][destination];
+    std::uint16_t end = static_cast<std::uint16_t>(old + old_length);
+    std::uint16_t tail = static_cast<std::uint16_t>(route_store.data_length - end);
+    if (tail != 0) {
+        std::memmove(route_store.data + old, route_store.data + end, tail);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (i != j && route_store.index[i][j] > old)
+                    route_store.index[i][j] =
+                        static_cast<std::uint16_t>(route_store.index[i][j] - old_length);
+    }
+    std::uint16_t placed = static_cast<std::uint16_t>(old + tail);
+    std::memcpy(route_store.data + placed, record_buffer, static_cast<std::size_t>(record_length));
+    route_store.index[origin][destination] = placed;
+    route_store.index[destination][origin] = placed;
+    route_store.data_length = static_cast<std::uint16_t>(new_data_length);
+}
+
+void write_routes()
+{
+    unsigned char index_bytes[route_index_size];
+    shift_entries(route_index_size);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            write_u16(index_bytes + 2 * (n * i + j), route_store.index[i][j]);
+
+    // Through a symbolic link, the file it points to is replaced and the link stays.
+    std::string target = platform.resolve_links(route_store.file_name.c_str());
+    std::string temporary_path;
+    PlatformFile* file = platform.create_temporary(target.c_str(), &temporary_path);
+    if (file == nullptr)
+        fail_write(nullptr, temporary_path);
+    if (!write_all(file, index_bytes, route_index_size) ||
+        !write_all(file, route_store.data, route_store.data_length) ||
+        !platform.copy_permissions(file, target.c_str()) || !platform.sync(file))
+        fail_write(file, temporary_path);
+    if (!platform.close_written(file))
+        fail_write(nullptr, temporary_path);
+    if (!platform.replace(temporary_path.c_str(), target.c_str()))
+        fail_write(nullptr, temporary_path);
+}

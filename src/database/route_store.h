@@ -1,0 +1,44 @@
+#pragma once
+// ROUTES.BIN: the clearance route of every pair of primary airports.
+//   offset 0, 1352 bytes  route index: 26 x 26 unsigned 16-bit little-endian
+//                         entries, row after row; entry (i, j) at 2 * (26 * i + j)
+//                         holds the file offset of the record of airports i and j
+//   offset 1352           route data: up to 64183 bytes of route records, back
+//                         to back in no required order
+// (i, j) and (j, i) normally point at the same record. The diagonal entries
+// (i, i) carry nothing and are written back exactly as read. The whole file
+// is at most 65535 bytes, so every offset fits in 16 bits.
+
+#include <cstdint>
+#include <string>
+
+#include "database/primary_airports.h"
+
+constexpr int route_index_size = 2 * primary_airport_count * primary_airport_count;  // 1352
+constexpr int max_route_data = 65535 - route_index_size;                             // 64183
+
+struct RouteStore {
+    // While in memory, off-diagonal entries are offsets into `data`, not into the file.
+    std::uint16_t index[primary_airport_count][primary_airport_count];
+    unsigned char data[max_route_data];
+    std::uint16_t data_length;
+    std::string file_name;  // the name ROUTES.BIN was read from
+};
+
+extern RouteStore route_store;
+
+// Reads ROUTES.BIN from the current folder. Ends the run with status 2 when it
+// cannot be opened or read or is shorter than its index.
+void load_routes();
+
+// Replaces the record of the current flight plan's pair by the one in
+// record_buffer. Fatal when the old record is damaged or the new data would not fit.
+void store_record();
+
+// Rewrites ROUTES.BIN through a temporary file; on any failure the old file
+// stays as it was and the run ends with status 1.
+void write_routes();
+
+// The record stored for airports a and b, or nullptr when it would run past
+// the route data. Sets *length.
+const unsigned char* stored_record(int a, int b, long* length);

@@ -1,0 +1,20 @@
+#pragma once
+// How a run stops early: `fatal` for errors in the input, `usage` for a bad
+// command line, `file_error` for the data files' own fixed messages.
+
+#include <string>
+
+// The text of one fatal error, formatted by the code that found it.
+using Message = std::string;
+
+// printf-style formatting of a Message; user text goes in as an argument, never as the format.
+Message format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints "kesp: line N: message" (or "kesp: message" when line is 0) and ends with status 1.
+[[noreturn]] void fatal(const Message& message, int line);
+
+// Prints the two usage lines and ends with status 255.
+[[noreturn]] void usage();
+
+// Prints `text` exactly as given on the error stream and ends with `status`.
+[[noreturn]] void file_error(const char* text, int status);

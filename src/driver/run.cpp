@@ -1,0 +1,92 @@
+#include "driver/run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "database/node_database.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "driver/fatal.h"
+#include "plan/plan_parser.h"
+#include "plan/plan_reader.h"
+#include "plan/vor_range.h"
+#include "platform/platform.h"
+#include "report/clearance_report.h"
+
+namespace {
+
+constexpr int version_major = 1;
+constexpr int version_minor = 0;
+constexpr int version_patch = 0;
+
+void upper_case(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+}
+
+bool is_report_keyword(const char* argument)
+{
+    std::string word = argument;
+    upper_case(word);
+    return word == "REPORT";
+}
+
+} // namespace
+
+int finish_output()
+{
+    // A report that could not be written is not a success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("kesp: error writing standard output\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+void start_up(int argc, char** argv)
+{
+    std::fprintf(stderr, "kesp %d.%d%d by Quillmere - Orvex flight plan editor\n", version_major,
+                 version_minor, version_patch);
+    if (argc < 2)
+        usage();
+    if (is_report_keyword(argv[1])) {
+        load_nodes();
+        load_routes();
+        report_mode(argc, argv);
+    }
+    load_nodes();
+    load_routes();
+    if (!open_plan(argv[1]))
+        fatal(format_message("can't open flight plan file %s", argv[1]), 0);
+}
+
+void report_mode(int argc, char** argv)
+{
+    for (int i = 2; i < argc; ++i) {
+        std::string pair = argv[i];
+        if (pair.find('-') == std::string::npos)
+            usage();
+        upper_case(pair);
+        report_pair(pair.c_str(), true);
+    }
+    end_run(finish_output());
+}
+
+int run_kesp(int argc, char** argv)
+{
+    bool filed = false;
+    start_up(argc, argv);
+    while (read_route_header()) {
+        filed = true;
+        parse_legs();
+        check_vor_range();
+        build_record();
+        store_record();
+    }
+    if (filed)
+        write_routes();
+    return finish_output();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The program: banner, start-up, and the two modes.
+//   kesp filename               compile a flight plan file into ROUTES.BIN
+//   kesp REPORT ID-ID {ID-ID}   print the stored routes of pairs of airports
+
+// Runs kesp and returns the status of a normal end. Errors end the run
+// through end_run() instead of returning.
+int run_kesp(int argc, char** argv);
+
+// Everything from the banner to the opened plan file; report mode ends inside.
+void start_up(int argc, char** argv);
+
+// Prints the route of every ID-ID argument after REPORT, then ends the run.
+[[noreturn]] void report_mode(int argc, char** argv);
+
+// 0 when standard output was written; else a message and 1.
+int finish_output();

@@ -1,0 +1,47 @@
+#include "plan/tokens.h"
+
+#include <cstring>
+
+#include "driver/fatal.h"
+#include "plan/plan_reader.h"
+
+namespace {
+
+bool is_separator(char c)
+{
+    return c == ' ' || c == '\t' || c == ',' || c == '-';
+}
+
+} // namespace
+
+const char* skip_separators(const char* p)
+{
+    while (is_separator(*p))
+        ++p;
+    return p;
+}
+
+const char* match_keyword(const char* keyword, const char* line)
+{
+    std::size_t length = std::strlen(keyword);
+    if (std::strncmp(keyword, line, length) != 0)
+        return nullptr;
+    return skip_separators(line + length);
+}
+
+const char* get_token(const char* p, int max, char* buffer, const char* what)
+{
+    int i = 0;
+    p = skip_separators(p);
+    while (*p != '\0' && !is_separator(*p)) {
+        if (i == max) {
+            i = 0;
+            break;
+        }
+        buffer[i++] = *p++;
+    }
+    if (i == 0)
+        fatal(format_message("expected 1- to %d-character %s", max, what), plan_reader.line_number);
+    buffer[i] = '\0';
+    return skip_separators(p);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The lexical rules of the plan language. Separators are blank, tab, comma
+// and dash; a token is a run of any other characters. Text is NUL-terminated.
+
+// The first character at or after `p` that is not a separator (maybe the end).
+const char* skip_separators(const char* p);
+
+// When `line` begins with `keyword` (a prefix test), the first non-separator
+// after it; otherwise nullptr.
+const char* match_keyword(const char* keyword, const char* line);
+
+// Copies the next token after `p` (1 to `max` characters) into `buffer`,
+// which has room for max + 1, and returns the first non-separator after it.
+// A missing or longer token is fatal: "expected 1- to MAX-character WHAT".
+const char* get_token(const char* p, int max, char* buffer, const char* what);

@@ -1,0 +1,45 @@
+#include "plan/vor_range.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "plan/flight_plan.h"
+
+namespace {
+
+// 0.13994666666666666 nm per map unit, given by its bits. It differs slightly
+// from the factor that converts ranges in NODES.BIN, and must.
+constexpr double distance_factor = 0x1.1e9c5ba423ef8p-3;
+
+// Map coordinates wrap: their difference is taken as a signed 16-bit number.
+double coordinate_difference(std::uint16_t a, std::uint16_t b)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(a - b));
+}
+
+} // namespace
+
+double node_distance(const NodeRecord& a, const NodeRecord& b)
+{
+    double d1 = coordinate_difference(a.coord_a, b.coord_a);
+    double d2 = coordinate_difference(a.coord_b, b.coord_b);
+    return std::sqrt(d1 * d1 + d2 * d2) * distance_factor;
+}
+
+void check_vor_range()
+{
+    for (int k = 0; k + 1 < flight_plan.node_count; ++k) {
+        const NodeRecord& a = node_at(flight_plan.nodes[k].node_index);
+        const NodeRecord& b = node_at(flight_plan.nodes[k + 1].node_index);
+        int sum = a.range_nm + b.range_nm;
+        if (sum == 0)
+            continue;
+        double distance = node_distance(a, b);
+        if (sum < distance) {
+            unsigned amount = static_cast<std::uint16_t>(static_cast<long>(distance) - sum);
+            std::fprintf(stderr, "kesp warning: out of VOR range between %s and %s for appx %u nm\n",
+                         a.name, b.name, amount);
+        }
+    }
+}

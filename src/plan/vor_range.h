@@ -1,0 +1,11 @@
+#pragma once
+// Warns about consecutive nodes of a flight plan that lie farther apart than
+// their two reception ranges together. Only warns; the route is filed anyway.
+
+#include "database/node_database.h"
+
+// The distance between two nodes in nautical miles.
+double node_distance(const NodeRecord& a, const NodeRecord& b);
+
+// Checks every pair of consecutive nodes of flight_plan, across legs too.
+void check_vor_range();

@@ -1,0 +1,10 @@
+#pragma once
+// Prints a stored route as plan text under a clearance-data heading, so that
+// a report can be edited and filed again.
+
+// Reads two airport IDs from `text` and prints their route. Unknown IDs are
+// fatal, numbered with the plan line unless from_command_line.
+void report_pair(const char* text, bool from_command_line);
+
+// Prints the stored route of airports a and b on standard output.
+void print_route(int a, int b);

@@ -1,0 +1,120 @@
+// Rewriting ROUTES.BIN must never lose the old file: each failure point of
+// the rewrite is broken in turn and the old bytes must survive.
+#include "database/route_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "database/route_record.h"
+#include "plan/flight_plan.h"
+#include "support/fixtures.h"
+#include "support/in_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string old_route = route_record("ABQ", "ATL", {{"V12", {{"ABQ", 45}, {"TCC", 51}}}});
+const std::string new_route = route_record("ATL", "ABQ", {{"DIRECT", {{"TCC", 1}}}});
+int write_calls;
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Loads ROUTES.BIN from the working folder, files new_route, and writes under `table`.
+int load_file_and_write(const Platform& table)
+{
+    if (status_of(catching_platform(), load_routes) != -1)
+        return -2;
+    std::strcpy(flight_plan.origin_id, "ATL");
+    std::strcpy(flight_plan.destination_id, "ABQ");
+    flight_plan.origin = 1;
+    flight_plan.destination = 0;
+    std::memcpy(record_buffer, new_route.data(), new_route.size());
+    record_length = static_cast<int>(new_route.size());
+    store_record();
+    return status_of(table, write_routes);
+}
+
+struct FailurePoint {
+    const char* name;
+    void (*break_it)(Platform& table);
+};
+
+const FailurePoint failure_points[] = {
+    {"create", [](Platform& t) { t.create_temporary = [](const char*, std::string*) -> PlatformFile* { return nullptr; }; }},
+    {"short write of the index",
+     [](Platform& t) {
+         t.write = [](PlatformFile* f, const void* b, std::size_t n) { return real_platform().write(f, b, n / 2); };
+     }},
+    {"short write of the data",
+     [](Platform& t) {
+         t.write = [](PlatformFile* f, const void* b, std::size_t n) {
+             return real_platform().write(f, b, ++write_calls == 2 ? n - 1 : n);
+         };
+     }},
+    {"write error", [](Platform& t) { t.write = [](PlatformFile*, const void*, std::size_t) -> long { return -1; }; }},
+    {"permissions", [](Platform& t) { t.copy_permissions = [](PlatformFile*, const char*) { return false; }; }},
+    {"sync", [](Platform& t) { t.sync = [](PlatformFile*) { return false; }; }},
+    {"close",
+     [](Platform& t) {
+         t.close_written = [](PlatformFile* f) {
+             real_platform().close_written(f);
+             return false;
+         };
+     }},
+    {"rename", [](Platform& t) { t.replace = [](const char*, const char*) { return false; }; }},
+};
+
+TEST(WriteRoutes, EveryFailureKeepsTheOldFileAndLeavesNoTemporary)
+{
+    for (const FailurePoint& point : failure_points) {
+        TempDir folder;
+        std::string original = routes_bin({{"ABQ", "ATL", old_route}});
+        write_file(folder.file("ROUTES.BIN"), original);
+        WorkingFolder inside(folder.path());
+
+        Platform table = catching_platform();
+        point.break_it(table);
+        write_calls = 0;
+        testing::internal::CaptureStderr();
+        int status = load_file_and_write(table);
+        std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(status, 1) << point.name;
+        EXPECT_EQ(err, "error writing new ROUTES.BIN\n") << point.name;
+        EXPECT_EQ(read_file(folder.file("ROUTES.BIN")), original) << point.name;
+        EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"ROUTES.BIN"}) << point.name;
+    }
+}
+
+TEST(WriteRoutes, ReplacesTheFileKeepingModeAndLinks)
+{
+    TempDir folder;
+    fs::create_directory(folder.file("real"));
+    write_file(folder.file("real/data.bin"), routes_bin({{"ABQ", "ATL", old_route}}, 0xBEEF));
+    chmod(folder.file("real/data.bin").c_str(), 0640);
+    fs::create_symlink("real/data.bin", folder.file("routes.bin"));
+    WorkingFolder inside(folder.path());
+
+    EXPECT_EQ(load_file_and_write(catching_platform()), -1);
+
+    EXPECT_TRUE(fs::is_symlink(folder.file("routes.bin")));
+    EXPECT_EQ(read_file(folder.file("real/data.bin")), routes_bin({{"ATL", "ABQ", new_route}}, 0xBEEF));
+    struct stat status;
+    ASSERT_EQ(stat(folder.file("real/data.bin").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(names_in(folder.file("real")), std::vector<std::string>{"data.bin"});
+}
+
+} // namespace

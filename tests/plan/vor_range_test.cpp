@@ -1,0 +1,73 @@
+#include "plan/vor_range.h"
+
+#include <gtest/gtest.h>
+
+#include "plan/flight_plan.h"
+#include "support/fixtures.h"
+
+namespace {
+
+NodeRecord node(const char* name, std::uint16_t a, std::uint16_t b, std::uint8_t range)
+{
+    NodeRecord record = {};
+    std::snprintf(record.name, sizeof record.name, "%s", name);
+    record.coord_a = a;
+    record.coord_b = b;
+    record.range_nm = range;
+    return record;
+}
+
+// Runs the check over a plan through `nodes` in order; returns the warnings.
+std::string warnings_for(const std::vector<NodeRecord>& nodes)
+{
+    node_database.count = 0;
+    flight_plan.node_count = 0;
+    for (const NodeRecord& record : nodes) {
+        node_database.nodes[++node_database.count] = record;
+        flight_plan.nodes[flight_plan.node_count++] = {node_database.count, 0};
+    }
+    testing::internal::CaptureStderr();
+    check_vor_range();
+    return testing::internal::GetCapturedStderr();
+}
+
+TEST(VorRange, MeasuresWithTheDistanceFactor)
+{
+    EXPECT_DOUBLE_EQ(node_distance(node("A", 0, 0, 0), node("B", 300, 400, 0)), 500 * 0.13994666666666666);
+    // Differences wrap to signed 16 bits: 65535 and 1 are 2 units apart.
+    EXPECT_DOUBLE_EQ(node_distance(node("A", 65535, 0, 0), node("B", 1, 0, 0)), 2 * 0.13994666666666666);
+    EXPECT_DOUBLE_EQ(node_distance(node("A", 0, 0x8000, 0), node("B", 0, 0, 0)), 32768 * 0.13994666666666666);
+}
+
+TEST(VorRange, WarnsWhenConsecutiveNodesAreOutOfRange)
+{
+    struct Case {
+        const char* why;
+        std::vector<NodeRecord> nodes;
+        const char* warnings;
+    } cases[] = {
+        {"69.97 nm within 100", {node("A", 0, 0, 100), node("B", 300, 400, 50)}, ""},
+        {"69.97 nm against 50",
+         {node("A", 0, 0, 30), node("B", 300, 400, 20)},
+         "kesp warning: out of VOR range between A and B for appx 19 nm\n"},
+        // 50.5 nm: 50.5 / factor = 360.857 units.
+        {"truncated before subtracting",
+         {node("A", 0, 0, 25), node("B", 361, 0, 25)},
+         "kesp warning: out of VOR range between A and B for appx 0 nm\n"},
+        {"sum just above the distance", {node("A", 0, 0, 14), node("B", 100, 0, 0)}, ""},
+        {"no range on either side is never checked", {node("A", 0, 0, 0), node("B", 30000, 0, 0)}, ""},
+        {"one range is enough to check",
+         {node("A", 0, 0, 0), node("B", 1000, 0, 1)},
+         "kesp warning: out of VOR range between A and B for appx 138 nm\n"},
+        {"single node", {node("A", 0, 0, 1)}, ""},
+        {"same place twice", {node("A", 5, 5, 1), node("A", 5, 5, 1)}, ""},
+        {"every consecutive pair",
+         {node("A", 0, 0, 1), node("B", 0, 100, 1), node("C", 0, 200, 1)},
+         "kesp warning: out of VOR range between A and B for appx 11 nm\n"
+         "kesp warning: out of VOR range between B and C for appx 11 nm\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(warnings_for(c.nodes), c.warnings) << c.why;
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#include "support/in_process.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "driver/run.h"
+
+namespace {
+
+void throw_run_ended(int status)
+{
+    std::fflush(stdout);
+    throw RunEnded{status};
+}
+
+
+} // namespace
+
+WorkingFolder::WorkingFolder(const std::string& folder)
+{
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr || chdir(folder.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + folder);
+    saved_ = here;
+}
+
+WorkingFolder::~WorkingFolder()
+{
+    (void)!chdir(saved_.c_str());
+}
+
+Platform catching_platform()
+{
+    Platform table = real_platform();
+    table.exit_process = throw_run_ended;
+    return table;
+}
+
+RunResult run_in_process(const std::vector<std::string>& arguments, const std::string& folder,
+                         const Platform& table)
+{
+    std::vector<std::string> words = {"kesp"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    WorkingFolder inside(folder);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = status_of(table, [&] {
+        int returned = run_kesp(static_cast<int>(words.size()), argv.data());
+        throw RunEnded{returned};
+    });
+    RunResult result;
+    result.status = status;
+    result.out = testing::internal::GetCapturedStdout();
+    result.err = testing::internal::GetCapturedStderr();
+    return result;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Runs the built kesp binary in a folder and collects what it printed.
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `arguments` in `folder`, standard input empty. When
+// `stdout_path` is given, standard output goes there instead of being collected.
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& folder, const std::string& stdout_path = "");
+
+// The banner every run prints first.
+extern const char* const banner;
