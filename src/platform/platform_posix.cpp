@@ -1,11 +1,8 @@
 // The platform on POSIX systems: plain file descriptors.
 #include "platform/platform.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,6 +55,9 @@ std::string folder_of(const std::string& path)
 
 PlatformFile* posix_create_temporary(const char* target, std::string* temporary_path)
 {
+    // A file its owner may not write stays as it is, as if we wrote it in place.
+    if (::access(target, W_OK) != 0 && errno != ENOENT)
+        return nullptr;
     std::string pattern = std::string(target) + ".new-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
