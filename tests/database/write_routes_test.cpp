@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "database/route_record.h"
 #include "plan/flight_plan.h"
@@ -98,6 +100,8 @@ TEST(WriteRoutes, EveryFailureKeepsTheOldFileAndLeavesNoTemporary)
     }
 }
 
+#ifndef _WIN32
+// Permission bits and symbolic links are POSIX matters.
 TEST(WriteRoutes, ReplacesTheFileKeepingModeAndLinks)
 {
     TempDir folder;
@@ -116,5 +120,6 @@ TEST(WriteRoutes, ReplacesTheFileKeepingModeAndLinks)
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(names_in(folder.file("real")), std::vector<std::string>{"data.bin"});
 }
+#endif
 
 } // namespace

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "end_to_end/kesp_run.h"
 
 namespace {
@@ -63,6 +65,8 @@ TEST_F(KespRun, MissingDataFilesEndWithStatus2BeforeThePlanIsLookedFor)
     }
 }
 
+#ifndef _WIN32
+// Needs /dev/full.
 TEST_F(KespRun, UnwritableStandardOutputIsNotASuccess)
 {
     RunResult report = kesp({"REPORT", "ABQ-ATL"}, "/dev/full");
@@ -80,5 +84,6 @@ TEST_F(KespRun, UnwritableStandardOutputIsNotASuccess)
     EXPECT_EQ(filed.err, after_banner("kesp: error writing standard output\n"));
     EXPECT_NE(routes(), before);
 }
+#endif
 
 } // namespace

@@ -8,6 +8,7 @@ namespace fs = std::filesystem;
 
 const char* const one_route_plan = "ROUTE ABQ ATL\nDIRECT\nABQ 90\n";
 
+#ifndef _WIN32
 std::vector<std::string> names_in(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -17,6 +18,7 @@ std::vector<std::string> names_in(const std::string& folder)
     return names;
 }
 
+// Names that differ only in case are one file on Windows.
 TEST_F(KespRun, DataFileNamesAreMatchedWithoutCase)
 {
     struct Case {
@@ -33,7 +35,7 @@ TEST_F(KespRun, DataFileNamesAreMatchedWithoutCase)
         for (const char* name : c.routes_names)
             write_file(here.file(name), full_routes_bin());
         write_file(here.file("plan.txt"), one_route_plan);
-        RunResult result = run_program(KESP_BINARY, {"plan.txt"}, here.path());
+        RunResult result = run_program(built_program("kesp"), {"plan.txt"}, here.path());
         EXPECT_EQ(result.status, 0) << c.why;
         EXPECT_NE(read_file(here.file(c.routes_names[0])), full_routes_bin()) << c.why;
         for (std::size_t i = 1; i < c.routes_names.size(); ++i)
@@ -41,6 +43,7 @@ TEST_F(KespRun, DataFileNamesAreMatchedWithoutCase)
         EXPECT_EQ(names_in(here.path()).size(), c.routes_names.size() + 2) << c.why;
     }
 }
+#endif
 
 TEST_F(KespRun, NodeDatabaseOf599NodesAtMost)
 {
@@ -79,6 +82,8 @@ TEST_F(KespRun, RoutesShorterThanTheIndexAreRejected)
     EXPECT_EQ(kesp({"REPORT"}).status, 0);
 }
 
+#ifndef _WIN32
+// Windows refuses to open a folder as a file: there it cannot be opened.
 TEST_F(KespRun, ADirectoryAsAFileIsAReadError)
 {
     fs::create_directory(folder.file("plans"));
@@ -92,5 +97,6 @@ TEST_F(KespRun, ADirectoryAsAFileIsAReadError)
     EXPECT_EQ(nodes_dir.status, 2);
     EXPECT_EQ(nodes_dir.err, after_banner("route: error reading NODES.BIN\n"));
 }
+#endif
 
 } // namespace

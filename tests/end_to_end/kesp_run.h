@@ -17,7 +17,7 @@ protected:
 
     RunResult kesp(const std::vector<std::string>& arguments, const std::string& stdout_path = "")
     {
-        return run_program(KESP_BINARY, arguments, folder.path(), stdout_path);
+        return run_program(built_program("kesp"), arguments, folder.path(), stdout_path);
     }
 
     // Writes `text` as plan.txt and runs kesp on it.

@@ -14,7 +14,7 @@ class SampleDatabase : public KespRun {
 protected:
     void SetUp() override
     {
-        RunResult made = run_program(KESP_SAMPLE_DB, {"."}, folder.path());
+        RunResult made = run_program(built_program("kesp-sample-db"), {"."}, folder.path());
         ASSERT_EQ(made.status, 0) << made.err;
     }
 };
@@ -22,7 +22,7 @@ protected:
 TEST_F(SampleDatabase, IsTheSameEveryRun)
 {
     TempDir again;
-    ASSERT_EQ(run_program(KESP_SAMPLE_DB, {"."}, again.path()).status, 0);
+    ASSERT_EQ(run_program(built_program("kesp-sample-db"), {"."}, again.path()).status, 0);
     EXPECT_EQ(read_file(again.file("NODES.BIN")), read_file(folder.file("NODES.BIN")));
     EXPECT_EQ(read_file(again.file("ROUTES.BIN")), read_file(folder.file("ROUTES.BIN")));
 }
@@ -80,7 +80,7 @@ TEST_F(SampleDatabase, HoldsOneRecordForEveryPairInBothDirections)
 
 TEST_F(SampleDatabase, ExamplePlanFilesWithARangeWarning)
 {
-    write_file(folder.file("plan.txt"), read_file(KESP_EXAMPLE_PLAN));
+    write_file(folder.file("plan.txt"), read_file(built_file("example-plan.txt")));
     RunResult result = kesp({"plan.txt"});
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.err.find("kesp warning: out of VOR range between ZDV and LZZ"), std::string::npos) << result.err;

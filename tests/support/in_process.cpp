@@ -2,8 +2,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <stdexcept>
-#include <unistd.h>
+#include <filesystem>
 
 #include "driver/run.h"
 
@@ -20,15 +19,14 @@ void throw_run_ended(int status)
 
 WorkingFolder::WorkingFolder(const std::string& folder)
 {
-    char here[4096];
-    if (getcwd(here, sizeof here) == nullptr || chdir(folder.c_str()) != 0)
-        throw std::runtime_error("cannot enter " + folder);
-    saved_ = here;
+    saved_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder);
 }
 
 WorkingFolder::~WorkingFolder()
 {
-    (void)!chdir(saved_.c_str());
+    std::error_code error;
+    std::filesystem::current_path(saved_, error);
 }
 
 Platform catching_platform()

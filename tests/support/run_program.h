@@ -15,5 +15,10 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& folder, const std::string& stdout_path = "");
 
+// The path of a program built beside the tests ("kesp", "kesp-sample-db"),
+// or of another file there.
+std::string built_file(const std::string& name);
+std::string built_program(const std::string& name);
+
 // The banner every run prints first.
 extern const char* const banner;

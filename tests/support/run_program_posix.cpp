@@ -9,6 +9,16 @@
 
 const char* const banner = "kesp 1.00 by Quillmere - Orvex flight plan editor\n";
 
+std::string built_file(const std::string& name)
+{
+    return std::string(KESP_BUILD_DIR) + "/" + name;
+}
+
+std::string built_program(const std::string& name)
+{
+    return built_file(name);
+}
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& folder, const std::string& stdout_path)
 {
