@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "database/route_record.h"
@@ -98,6 +99,31 @@ TEST(WriteRoutes, EveryFailureKeepsTheOldFileAndLeavesNoTemporary)
         EXPECT_EQ(read_file(folder.file("ROUTES.BIN")), original) << point.name;
         EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"ROUTES.BIN"}) << point.name;
     }
+}
+
+TEST(WriteRoutes, AReadOnlyFileIsLeftAlone)
+{
+#ifndef _WIN32
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+#endif
+    TempDir folder;
+    std::string original = routes_bin({{"ABQ", "ATL", old_route}});
+    write_file(folder.file("ROUTES.BIN"), original);
+    fs::permissions(folder.file("ROUTES.BIN"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    int status;
+    std::string err;
+    {
+        WorkingFolder inside(folder.path());
+        testing::internal::CaptureStderr();
+        status = load_file_and_write(catching_platform());
+        err = testing::internal::GetCapturedStderr();
+    }
+    fs::permissions(folder.file("ROUTES.BIN"), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "error writing new ROUTES.BIN\n");
+    EXPECT_EQ(read_file(folder.file("ROUTES.BIN")), original);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"ROUTES.BIN"});
 }
 
 #ifndef _WIN32

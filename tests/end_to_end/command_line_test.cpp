@@ -66,12 +66,16 @@ TEST_F(KespRun, MissingDataFilesEndWithStatus2BeforeThePlanIsLookedFor)
 }
 
 #ifndef _WIN32
-// Needs /dev/full.
+// Needs /dev/full and pipes.
 TEST_F(KespRun, UnwritableStandardOutputIsNotASuccess)
 {
     RunResult report = kesp({"REPORT", "ABQ-ATL"}, "/dev/full");
     EXPECT_EQ(report.status, 1);
     EXPECT_EQ(report.err, after_banner("kesp: error writing standard output\n"));
+
+    RunResult closed_pipe = kesp({"REPORT", "ABQ-ATL"}, stdout_to_closed_pipe);
+    EXPECT_EQ(closed_pipe.status, 1) << "not killed by the signal";
+    EXPECT_EQ(closed_pipe.err, after_banner("kesp: error writing standard output\n"));
 
     RunResult nothing_printed = kesp({"REPORT"}, "/dev/full");
     EXPECT_EQ(nothing_printed.status, 0);

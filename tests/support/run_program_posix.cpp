@@ -33,12 +33,21 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // A pipe whose reading end is closed before the child starts: every write fails.
+    int closed_pipe_ends[2] = {-1, -1};
+    if (stdout_path == stdout_to_closed_pipe) {
+        if (pipe(closed_pipe_ends) != 0)
+            throw std::runtime_error("pipe failed");
+        close(closed_pipe_ends[0]);
+    }
+
     pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
         int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = closed_pipe_ends[1] >= 0 ? closed_pipe_ends[1]
+                                            : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
             _exit(120);
@@ -48,6 +57,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         execv(program.c_str(), argv.data());
         _exit(121);
     }
+    if (closed_pipe_ends[1] >= 0)
+        close(closed_pipe_ends[1]);
     int wait_status = 0;
     if (waitpid(child, &wait_status, 0) != child)
         throw std::runtime_error("waitpid failed");
