@@ -7,15 +7,6 @@
 
 namespace {
 
-// Loads node records straight from NODES.BIN bytes, without a file.
-void set_nodes(const std::string& file)
-{
-    node_database.count = 0;
-    for (std::size_t at = 0; at + node_record_size <= file.size(); at += node_record_size)
-        node_database.nodes[++node_database.count] =
-            decode_node(reinterpret_cast<const unsigned char*>(file.data() + at));
-}
-
 TEST(NodeDatabase, ConvertsRangesToRoundedNauticalMiles)
 {
     struct Case {
@@ -52,15 +43,15 @@ TEST(NodeDatabase, DecodesNameCoordinatesAndRange)
 
 TEST(NodeDatabase, FindsByBinarySearch)
 {
-    set_nodes("");
+    set_node_database("");
     EXPECT_EQ(find_node("ABQ"), -1) << "empty file";
 
-    set_nodes(nodes_bin({{"ABQ", 0, 0, 0}}));
+    set_node_database(nodes_bin({{"ABQ", 0, 0, 0}}));
     EXPECT_EQ(find_node("ABQ"), 1) << "one record";
     EXPECT_EQ(find_node("AB"), -1);
     EXPECT_EQ(find_node("ABQX"), -1);
 
-    set_nodes(nodes_bin({{"A", 0, 0, 0}, {"B", 0, 0, 0}, {"C", 0, 0, 0}, {"D", 0, 0, 0}, {"E", 0, 0, 0}}));
+    set_node_database(nodes_bin({{"A", 0, 0, 0}, {"B", 0, 0, 0}, {"C", 0, 0, 0}, {"D", 0, 0, 0}, {"E", 0, 0, 0}}));
     EXPECT_EQ(find_node("A"), 1) << "first";
     EXPECT_EQ(find_node("E"), 5) << "last";
     EXPECT_EQ(find_node("C"), 3);
@@ -69,17 +60,17 @@ TEST(NodeDatabase, FindsByBinarySearch)
     EXPECT_EQ(find_node("c"), -1) << "case counts";
 
     // Unsigned bytes: a name with a high byte sorts after Z.
-    set_nodes(nodes_bin({{"A", 0, 0, 0}, {"Z", 0, 0, 0}, {"\xC9", 0, 0, 0}}));
+    set_node_database(nodes_bin({{"A", 0, 0, 0}, {"Z", 0, 0, 0}, {"\xC9", 0, 0, 0}}));
     EXPECT_EQ(find_node("\xC9"), 3);
 }
 
 TEST(NodeDatabase, DuplicateNamesGiveTheFirstMidpointReached)
 {
     // Midpoints for 4 nodes: 2 (B) first.
-    set_nodes(nodes_bin({{"A", 1, 0, 0}, {"B", 2, 0, 0}, {"B", 3, 0, 0}, {"C", 4, 0, 0}}));
+    set_node_database(nodes_bin({{"A", 1, 0, 0}, {"B", 2, 0, 0}, {"B", 3, 0, 0}, {"C", 4, 0, 0}}));
     EXPECT_EQ(find_node("B"), 2);
     // Midpoints for 5 nodes: 3 (A), then 1.
-    set_nodes(nodes_bin({{"A", 1, 0, 0}, {"A", 2, 0, 0}, {"A", 3, 0, 0}, {"B", 4, 0, 0}, {"C", 5, 0, 0}}));
+    set_node_database(nodes_bin({{"A", 1, 0, 0}, {"A", 2, 0, 0}, {"A", 3, 0, 0}, {"B", 4, 0, 0}, {"C", 5, 0, 0}}));
     EXPECT_EQ(find_node("A"), 3);
     EXPECT_EQ(find_node("B"), 4);
 }

@@ -43,11 +43,7 @@ class RouteRecord : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string file = nodes_bin({{"A", 0, 0, 0}, {"ABCDE", 0, 0, 0}, {"ABQ", 0, 0, 0}, {"TCC", 0, 0, 0}});
-        node_database.count = 0;
-        for (std::size_t at = 0; at < file.size(); at += node_record_size)
-            node_database.nodes[++node_database.count] =
-                decode_node(reinterpret_cast<const unsigned char*>(file.data() + at));
+        set_node_database(nodes_bin({{"A", 0, 0, 0}, {"ABCDE", 0, 0, 0}, {"ABQ", 0, 0, 0}, {"TCC", 0, 0, 0}}));
     }
 };
 

@@ -25,15 +25,6 @@ const std::string old_route = route_record("ABQ", "ATL", {{"V12", {{"ABQ", 45}, 
 const std::string new_route = route_record("ATL", "ABQ", {{"DIRECT", {{"TCC", 1}}}});
 int write_calls;
 
-std::vector<std::string> names_in(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Loads ROUTES.BIN from the working folder, files new_route, and writes under `table`.
 int load_file_and_write(const Platform& table)
 {

@@ -9,15 +9,6 @@ namespace fs = std::filesystem;
 const char* const one_route_plan = "ROUTE ABQ ATL\nDIRECT\nABQ 90\n";
 
 #ifndef _WIN32
-std::vector<std::string> names_in(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Names that differ only in case are one file on Windows.
 TEST_F(KespRun, DataFileNamesAreMatchedWithoutCase)
 {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "database/node_database.h"
+
 namespace {
 
 const char* const airports[26] = {
@@ -131,4 +133,12 @@ std::string hex(const std::string& bytes)
         out += digits;
     }
     return out;
+}
+
+void set_node_database(const std::string& nodes_file)
+{
+    node_database.count = 0;
+    for (std::size_t at = 0; at + node_record_size <= nodes_file.size(); at += node_record_size)
+        node_database.nodes[++node_database.count] =
+            decode_node(reinterpret_cast<const unsigned char*>(nodes_file.data() + at));
 }

@@ -48,6 +48,9 @@ std::uint16_t index_entry(const std::string& routes_file, const std::string& a, 
 //   FAR (20000,0) 20 nm, AB (0,0) 10 nm, ABCDE (0,0) 10 nm.
 std::string standard_nodes_bin();
 
+// Fills the node database straight from NODES.BIN bytes, without a file.
+void set_node_database(const std::string& nodes_file);
+
 int airport_index(const std::string& id);
 
 // Hex text of bytes, "41 42 51".

@@ -2,6 +2,7 @@
 // A fresh, empty folder for one test, removed with everything in it afterwards.
 
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -20,3 +21,6 @@ private:
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder);
