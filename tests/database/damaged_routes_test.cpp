@@ -45,7 +45,7 @@ TEST(DamagedRoutes, ChangedBytes)
     for (std::size_t at = routes.size() - 17; at < routes.size(); ++at)
         places.push_back(at);
     for (std::size_t at : places)
-        for (unsigned char value : {0x00, 0x01, 0x7F, 0xFF}) {
+        for (int value : {0x00, 0x01, 0x7F, 0xFF}) {
             std::string changed = routes;
             changed[at] = static_cast<char>(value);
             expect_clean_runs(changed, "byte " + std::to_string(at) + " = " + std::to_string(value));

@@ -63,7 +63,7 @@ TEST_F(KespRun, EmptyNodeDatabaseFindsNothing)
 
 TEST_F(KespRun, RoutesShorterThanTheIndexAreRejected)
 {
-    for (std::size_t size : {0, 1, 1351}) {
+    for (std::size_t size : {0u, 1u, 1351u}) {
         write_file(folder.file("ROUTES.BIN"), std::string(size, '\0'));
         RunResult result = kesp({"REPORT"});
         EXPECT_EQ(result.status, 2) << size;

@@ -126,7 +126,8 @@ std::string hex(const std::string& bytes)
 {
     std::string out;
     char digits[4];
-    for (unsigned char c : bytes) {
+    for (char byte : bytes) {
+        auto c = static_cast<unsigned char>(byte);
         std::snprintf(digits, sizeof digits, "%02X", c);
         if (!out.empty())
             out += ' ';
