@@ -78,8 +78,14 @@ TEST_F(KespRun, LimitsOf20LegsAnd100Nodes)
     EXPECT_EQ(legs.err, after_banner("kesp: line 42: too many legs (max=20)\n"));
     RunResult nodes = plan(block_with(1, 101));
     EXPECT_EQ(nodes.err, after_banner("kesp: line 103: too many nodes (max=100)\n"));
+    // A node line is checked in order: name, lookup, count, then the radial.
     RunResult not_found_first = plan(block_with(1, 100) + "NOPE 2\n");
     EXPECT_EQ(not_found_first.err, after_banner("kesp: line 103: node NOPE not found in database\n"));
+    RunResult count_before_radial = plan(block_with(1, 100) + "ABQ 999\n");
+    EXPECT_EQ(count_before_radial.err, after_banner("kesp: line 103: too many nodes (max=100)\n"));
+    // The airway name is read before the leg is counted.
+    RunResult name_before_count = plan(block_with(20, 20) + "AIRWAY\n");
+    EXPECT_EQ(name_before_count.err, after_banner("kesp: line 42: expected 1- to 6-character airway name\n"));
 }
 
 TEST_F(KespRun, PlansThatFileNothingLeaveRoutesAlone)
