@@ -112,8 +112,8 @@ std::string nodes_file(std::vector<Station>& stations)
         unsigned char record[node_record_size] = {};
         std::memcpy(record, station.name.data(), station.name.size());
         bool has_frequency = station.range_nm > 0;
-        record[5] = has_frequency ? static_cast<unsigned char>(0x10 * (station.x % 10) + station.y % 10) : 0;
-        record[6] = has_frequency ? static_cast<unsigned char>(0x10 + station.name[0] % 8) : 0x40;
+        record[5] = static_cast<unsigned char>(has_frequency ? 0x10 * (station.x % 10) + station.y % 10 : 0);
+        record[6] = static_cast<unsigned char>(has_frequency ? 0x10 + station.name[0] % 8 : 0x40);
         write_u16(record + 7, static_cast<std::uint16_t>(station.y));
         write_u16(record + 9, static_cast<std::uint16_t>(station.x));
         auto raw_range = static_cast<std::uint16_t>(std::lround(station.range_nm / nm_per_range_unit));
