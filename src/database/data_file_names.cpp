@@ -3,26 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "plan/tokens.h"
 #include "platform/platform.h"
 
 namespace {
-
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool same_without_case(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
     for (std::string::size_type i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
+        if (upper_case_letter(a[i]) != upper_case_letter(b[i]))
             return false;
     return true;
 }
@@ -33,7 +24,7 @@ std::string find_data_file(const char* lower_case_name)
 {
     std::string lower_name = lower_case_name;
     std::string upper_name = lower_name;
-    std::transform(upper_name.begin(), upper_name.end(), upper_name.begin(), upper);
+    std::transform(upper_name.begin(), upper_name.end(), upper_name.begin(), upper_case_letter);
 
     std::vector<std::string> names = platform.list_directory(".");
     std::sort(names.begin(), names.end());

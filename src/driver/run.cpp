@@ -10,6 +10,7 @@
 #include "driver/fatal.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
+#include "plan/tokens.h"
 #include "plan/vor_range.h"
 #include "platform/platform.h"
 #include "report/clearance_report.h"
@@ -23,8 +24,7 @@ constexpr int version_patch = 0;
 void upper_case(std::string& text)
 {
     for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = upper_case_letter(c);
 }
 
 bool is_report_keyword(const char* argument)

@@ -41,8 +41,7 @@ bool read_piece()
 void upper_case_line()
 {
     for (char* p = plan_reader.line; *p != '\0'; ++p)
-        if (*p >= 'a' && *p <= 'z')
-            *p = static_cast<char>(*p - 'a' + 'A');
+        *p = upper_case_letter(*p);
 }
 
 void cut_line_feed()

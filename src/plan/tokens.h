@@ -2,6 +2,12 @@
 // The lexical rules of the plan language. Separators are blank, tab, comma
 // and dash; a token is a run of any other characters. Text is NUL-terminated.
 
+// Upper-casing changes only the letters a to z; every other byte stays.
+inline char upper_case_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // The first character at or after `p` that is not a separator (maybe the end).
 const char* skip_separators(const char* p);
 
