@@ -1,5 +1,6 @@
 #include "database/route_store.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "database/data_file_names.h"
@@ -9,6 +10,7 @@
 #include "plan/flight_plan.h"
 #include "plan/plan_reader.h"
 #include "platform/platform.h"
+#include "platform/process_output.h"
 
 RouteStore route_store;
 
@@ -30,7 +32,19 @@ void shift_entries(std::uint16_t amount)
         platform.close_written(file);
     if (!temporary_path.empty())
         platform.remove(temporary_path.c_str());
+    release_temporary();
     file_error("error writing new ROUTES.BIN\n", 1);
+}
+
+// Temporary files of runs that ended without cleaning up (SIGKILL, power loss).
+void remove_stale_temporaries(const std::string& target)
+{
+    std::string folder = folder_of(target);
+    std::string base = base_name_of(target);
+    bool bare = target.find_first_of("/\\") == std::string::npos;
+    for (const std::string& name : platform.list_directory(folder.c_str()))
+        if (is_temporary_name(base, name))
+            platform.remove((bare ? name : folder + "/" + name).c_str());
 }
 
 bool write_all(PlatformFile* file, const unsigned char* bytes, std::size_t size)
@@ -39,6 +53,20 @@ bool write_all(PlatformFile* file, const unsigned char* bytes, std::size_t size)
 }
 
 } // namespace
+
+void lock_routes()
+{
+    std::string target = platform.resolve_links(find_data_file("routes.bin").c_str());
+    int locked = platform.lock_for_writing(target.c_str(), false);
+    if (locked == lock_busy) {
+        put_text(Stream::err, "kesp: waiting for another run to finish with ROUTES.BIN\n");
+        flush_output();
+        locked = platform.lock_for_writing(target.c_str(), true);
+    }
+    if (locked != lock_taken)
+        file_error("route: can't lock ROUTES.BIN\n", 2);
+    remove_stale_temporaries(target);
+}
 
 void load_routes()
 {
@@ -117,16 +145,25 @@ void write_routes()
 
     // Through a symbolic link, the file it points to is replaced and the link stays.
     std::string target = platform.resolve_links(route_store.file_name.c_str());
+    flush_output();
     std::string temporary_path;
     PlatformFile* file = platform.create_temporary(target.c_str(), &temporary_path);
     if (file == nullptr)
         fail_write(nullptr, temporary_path);
+    guard_temporary(temporary_path.c_str());
     if (!write_all(file, index_bytes, route_index_size) ||
-        !write_all(file, route_store.data, route_store.data_length) ||
-        !platform.copy_permissions(file, target.c_str()) || !platform.sync(file))
+        !write_all(file, route_store.data, route_store.data_length))
+        fail_write(file, temporary_path);
+    // Owner before mode: a change of owner clears the set-id bits.
+    platform.copy_owner(file, target.c_str());
+    if (!platform.copy_permissions(file, target.c_str()) || !platform.sync(file))
         fail_write(file, temporary_path);
     if (!platform.close_written(file))
         fail_write(nullptr, temporary_path);
+    begin_replace();
     if (!platform.replace(temporary_path.c_str(), target.c_str()))
         fail_write(nullptr, temporary_path);
+    release_temporary();
+    // The new file is in place; the folder sync only makes it survive a crash.
+    platform.sync_folder(target.c_str());
 }

@@ -1,10 +1,12 @@
 #include "driver/fatal.h"
 
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/process_output.h"
 
 Message format_message(const char* format, ...)
 {
@@ -20,24 +22,24 @@ Message format_message(const char* format, ...)
     return Message(text.data());
 }
 
-void fatal(const Message& message, int line)
+void fatal(const Message& message, std::uint64_t line)
 {
     if (line != 0)
-        std::fprintf(stderr, "kesp: line %d: %s\n", line, message.c_str());
+        print_text(Stream::err, "kesp: line %" PRIu64 ": %s\n", line, message.c_str());
     else
-        std::fprintf(stderr, "kesp: %s\n", message.c_str());
+        print_text(Stream::err, "kesp: %s\n", message.c_str());
     end_run(1);
 }
 
 void usage()
 {
-    std::fputs("usage: kesp filename\n", stderr);
-    std::fputs("       kesp REPORT ID-ID {ID-ID}\n", stderr);
+    put_text(Stream::err, "usage: kesp filename\n");
+    put_text(Stream::err, "       kesp REPORT ID-ID {ID-ID}\n");
     end_run(255);
 }
 
 void file_error(const char* text, int status)
 {
-    std::fputs(text, stderr);
+    put_text(Stream::err, text);
     end_run(status);
 }

@@ -2,6 +2,7 @@
 // How a run stops early: `fatal` for errors in the input, `usage` for a bad
 // command line, `file_error` for the data files' own fixed messages.
 
+#include <cstdint>
 #include <string>
 
 // The text of one fatal error, formatted by the code that found it.
@@ -11,7 +12,7 @@ using Message = std::string;
 Message format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints "kesp: line N: message" (or "kesp: message" when line is 0) and ends with status 1.
-[[noreturn]] void fatal(const Message& message, int line);
+[[noreturn]] void fatal(const Message& message, std::uint64_t line);
 
 // Prints the two usage lines and ends with status 255.
 [[noreturn]] void usage();

@@ -13,6 +13,7 @@
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
 #include "platform/platform.h"
+#include "platform/process_output.h"
 #include "report/clearance_report.h"
 
 namespace {
@@ -36,11 +37,14 @@ bool is_report_keyword(const char* argument)
 
 } // namespace
 
-int finish_output()
+int finish_output(bool routes_rewritten)
 {
     // A report that could not be written is not a success.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs("kesp: error writing standard output\n", stderr);
+    flush_output();
+    if (standard_output_failed()) {
+        // The user must not believe that nothing was filed.
+        put_text(Stream::err, routes_rewritten ? "kesp: error writing standard output (ROUTES.BIN was rewritten)\n"
+                                               : "kesp: error writing standard output\n");
         return 1;
     }
     return 0;
@@ -48,7 +52,8 @@ int finish_output()
 
 void start_up(int argc, char** argv)
 {
-    std::fprintf(stderr, "kesp %d.%d%d by Quillmere - Orvex flight plan editor\n", version_major,
+    reset_output();
+    print_text(Stream::err, "kesp %d.%d%d by Quillmere - Orvex flight plan editor\n", version_major,
                  version_minor, version_patch);
     if (argc < 2)
         usage();
@@ -58,6 +63,7 @@ void start_up(int argc, char** argv)
         report_mode(argc, argv);
     }
     load_nodes();
+    lock_routes();
     load_routes();
     if (!open_plan(argv[1]))
         fatal(format_message("can't open flight plan file %s", argv[1]), 0);
@@ -72,7 +78,7 @@ void report_mode(int argc, char** argv)
         upper_case(pair);
         report_pair(pair.c_str(), true);
     }
-    end_run(finish_output());
+    end_run(finish_output(false));
 }
 
 int run_kesp(int argc, char** argv)
@@ -88,5 +94,5 @@ int run_kesp(int argc, char** argv)
     }
     if (filed)
         write_routes();
-    return finish_output();
+    return finish_output(filed);
 }

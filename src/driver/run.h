@@ -13,5 +13,6 @@ void start_up(int argc, char** argv);
 // Prints the route of every ID-ID argument after REPORT, then ends the run.
 [[noreturn]] void report_mode(int argc, char** argv);
 
-// 0 when standard output was written; else a message and 1.
-int finish_output();
+// 0 when standard output was written; else a message (saying that ROUTES.BIN
+// was rewritten, when it was) and 1.
+int finish_output(bool routes_rewritten);

@@ -3,6 +3,7 @@
 // comments (";" after any separators) and blank lines are skipped, every
 // line is upper-cased, and one line may be given back.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/text_input.h"
@@ -14,7 +15,7 @@ struct PlanReader {
     std::string file_name;  // as typed, for messages
     char line[plan_line_size];
     bool pushed_back;
-    int line_number;  // reads done so far, comments and blank lines included
+    std::uint64_t line_number;  // reads done so far, comments and blank lines included
 };
 
 extern PlanReader plan_reader;

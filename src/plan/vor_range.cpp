@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "plan/flight_plan.h"
+#include "platform/process_output.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void check_vor_range()
         double distance = node_distance(a, b);
         if (sum < distance) {
             unsigned amount = static_cast<std::uint16_t>(static_cast<long>(distance) - sum);
-            std::fprintf(stderr, "kesp warning: out of VOR range between %s and %s for appx %u nm\n",
+            print_text(Stream::err, "kesp warning: out of VOR range between %s and %s for appx %u nm\n",
                          a.name, b.name, amount);
         }
     }

@@ -2,7 +2,63 @@
 
 #include <cstdlib>
 
+#include "platform/process_output.h"
+
 Platform platform = real_platform();
+
+namespace {
+
+bool is_separator(char c)
+{
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+std::string::size_type last_separator(const std::string& path)
+{
+    for (std::string::size_type i = path.size(); i > 0; --i)
+        if (is_separator(path[i - 1]))
+            return i - 1;
+    return std::string::npos;
+}
+
+bool is_letter_or_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+std::string folder_of(const std::string& path)
+{
+    std::string::size_type slash = last_separator(path);
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return path.substr(0, 1);
+    return path.substr(0, slash);
+}
+
+std::string base_name_of(const std::string& path)
+{
+    std::string::size_type slash = last_separator(path);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool is_temporary_name(const std::string& target_base, const std::string& name)
+{
+    const std::string prefix = target_base + ".new-";
+    constexpr std::string::size_type suffix_length = 6;
+    if (name.size() != prefix.size() + suffix_length || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::string::size_type i = prefix.size(); i < name.size(); ++i)
+        if (!is_letter_or_digit(name[i]))
+            return false;
+    return true;
+}
 
 long read_fully(PlatformFile* file, void* buffer, std::size_t size)
 {
@@ -21,6 +77,9 @@ long read_fully(PlatformFile* file, void* buffer, std::size_t size)
 
 void end_run(int status)
 {
+    flush_output();
+    // The new file, if any, is in place by now; the next writer may go on.
+    platform.unlock();
     platform.exit_process(status);
     // A replacement exit_process must not return; if it does, stop here.
     std::abort();

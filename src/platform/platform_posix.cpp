@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,16 +45,6 @@ void posix_close_read(PlatformFile* file)
     delete file;
 }
 
-std::string folder_of(const std::string& path)
-{
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 PlatformFile* posix_create_temporary(const char* target, std::string* temporary_path)
 {
     // A file its owner may not write stays as it is, as if we wrote it in place.
@@ -84,6 +76,18 @@ long posix_write(PlatformFile* file, const void* buffer, std::size_t size)
     return static_cast<long>(done);
 }
 
+void posix_copy_owner(PlatformFile* file, const char* model)
+{
+    struct stat status;
+    if (::stat(model, &status) != 0)
+        return;
+    if (status.st_uid == ::geteuid() && status.st_gid == ::getegid())
+        return;
+    // Only root may give a file away; for anyone else the new file stays theirs.
+    int ignored = ::fchown(file->descriptor, status.st_uid, status.st_gid);
+    (void)ignored;
+}
+
 bool posix_copy_permissions(PlatformFile* file, const char* model)
 {
     struct stat status;
@@ -106,15 +110,49 @@ bool posix_close_written(PlatformFile* file)
 
 bool posix_replace(const char* from, const char* to)
 {
-    if (::rename(from, to) != 0)
+    return ::rename(from, to) == 0;
+}
+
+bool posix_sync_folder(const char* path)
+{
+    int folder = ::open(folder_of(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (folder < 0)
         return false;
-    // The rename is done; syncing the folder only makes it survive a crash.
-    int folder = ::open(folder_of(to).c_str(), O_RDONLY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    bool synced = ::fsync(folder) == 0;
+    ::close(folder);
+    return synced;
+}
+
+// The descriptor of the locked folder; the lock goes with it when the process ends.
+int lock_descriptor = -1;
+
+int posix_lock_for_writing(const char* target, bool wait)
+{
+    if (lock_descriptor < 0) {
+        // The folder, not the file: the file itself is replaced by every writer.
+        lock_descriptor = ::open(folder_of(target).c_str(), O_RDONLY | O_CLOEXEC);
+        if (lock_descriptor < 0)
+            return lock_failed;
     }
-    return true;
+    for (;;) {
+        if (::flock(lock_descriptor, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0)
+            return lock_taken;
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK && !wait)
+            return lock_busy;
+        ::close(lock_descriptor);
+        lock_descriptor = -1;
+        return lock_failed;
+    }
+}
+
+void posix_unlock()
+{
+    if (lock_descriptor >= 0) {
+        ::close(lock_descriptor);
+        lock_descriptor = -1;
+    }
 }
 
 void posix_remove(const char* path)
@@ -147,6 +185,12 @@ std::string posix_resolve_links(const char* path)
     return result;
 }
 
+bool posix_write_stream(int stream, const void* bytes, std::size_t size)
+{
+    PlatformFile file{stream};
+    return posix_write(&file, bytes, size) == static_cast<long>(size);
+}
+
 void posix_exit_process(int status)
 {
     std::exit(status);
@@ -158,10 +202,11 @@ const Platform& real_platform()
 {
     static const Platform table = {
         posix_open_for_reading, posix_read,           posix_close_read,
-        posix_create_temporary, posix_write,          posix_copy_permissions,
-        posix_sync,             posix_close_written,  posix_replace,
-        posix_remove,           posix_list_directory, posix_resolve_links,
-        posix_exit_process,
+        posix_create_temporary, posix_write,          posix_copy_owner,
+        posix_copy_permissions, posix_sync,           posix_close_written,
+        posix_replace,          posix_sync_folder,    posix_remove,
+        posix_list_directory,   posix_resolve_links,  posix_lock_for_writing,
+        posix_unlock,           posix_write_stream,   posix_exit_process,
     };
     return table;
 }
@@ -170,4 +215,63 @@ void prepare_process_streams()
 {
     // A closed pipe must show up as a write error on standard output, not kill the run.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+namespace {
+
+const int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
+char guarded_path[4096];
+volatile std::sig_atomic_t guarding = 0;
+struct sigaction saved_actions[3];
+
+// Only async-signal-safe calls: unlink, then the signal's own action.
+extern "C" void remove_temporary_and_reraise(int signal_number)
+{
+    if (guarding)
+        ::unlink(guarded_path);
+    // SA_RESETHAND has put the default action back; it runs when the handler returns.
+    ::raise(signal_number);
+}
+
+} // namespace
+
+void guard_temporary(const char* temporary_path)
+{
+    std::size_t length = std::strlen(temporary_path);
+    if (length >= sizeof guarded_path)
+        return;
+    std::memcpy(guarded_path, temporary_path, length + 1);
+    guarding = 1;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = remove_temporary_and_reraise;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : interrupt_signals)
+        sigaddset(&action.sa_mask, signal_number);
+    for (int i = 0; i < 3; ++i) {
+        ::sigaction(interrupt_signals[i], nullptr, &saved_actions[i]);
+        // A signal the caller ignores (nohup) stays ignored.
+        if (saved_actions[i].sa_handler != SIG_IGN)
+            ::sigaction(interrupt_signals[i], &action, nullptr);
+    }
+}
+
+void begin_replace()
+{
+    // The handler runs on this thread, so it cannot be half-way through.
+}
+
+void release_temporary()
+{
+    if (!guarding)
+        return;
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(interrupt_signals[i], &saved_actions[i], nullptr);
+    guarding = 0;
+}
+
+void simulate_interrupt()
+{
+    ::raise(SIGINT);
 }

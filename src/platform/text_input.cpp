@@ -1,5 +1,7 @@
 #include "platform/text_input.h"
 
+#include "platform/process_output.h"
+
 namespace {
 
 constexpr int ctrl_z = 0x1A;
@@ -14,6 +16,8 @@ bool fill(TextInput& input, bool* failed)
     input.position = 0;
     if (input.file == nullptr)
         return false;
+    // What a plan typed at a terminal asked for is shown before it waits for more.
+    flush_output();
     char chunk[chunk_size];
     long got = platform.read(input.file, chunk, chunk_size);
     if (got < 0) {

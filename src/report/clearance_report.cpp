@@ -10,10 +10,11 @@
 #include "driver/fatal.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
+#include "platform/process_output.h"
 
 namespace {
 
-int read_report_airport(const char** p, int line)
+int read_report_airport(const char** p, std::uint64_t line)
 {
     char id[4];
     *p = get_token(*p, 3, id, "airport ID");
@@ -30,14 +31,14 @@ void print_node(const unsigned char* entry)
     std::memcpy(name, entry, 5);
     if (char* blank = std::strrchr(name, ' '))
         *blank = '\0';
-    std::printf("    %s %d\n", name, 2 * entry[5]);
+    print_text(Stream::out, "    %s %d\n", name, 2 * entry[5]);
 }
 
 } // namespace
 
 void report_pair(const char* text, bool from_command_line)
 {
-    int line = from_command_line ? 0 : plan_reader.line_number;
+    std::uint64_t line = from_command_line ? 0 : plan_reader.line_number;
     const char* p = text;
     int first = read_report_airport(&p, line);
     int second = read_report_airport(&p, line);
@@ -62,18 +63,18 @@ void print_route(int a, int b)
     const char* second = PrimaryAirportTable[b];
     if (std::memcmp(record, first, 3) != 0)
         std::swap(first, second);
-    std::printf("\n; Clearance data for %s-%s\n;\n", first, second);
-    std::printf("ROUTE %s-%s\n", first, second);
+    print_text(Stream::out, "\n; Clearance data for %s-%s\n;\n", first, second);
+    print_text(Stream::out, "ROUTE %s-%s\n", first, second);
 
     // walk_record has checked every name and count below against the data.
     const unsigned char* p = record + record_header_size;
     for (int leg = 0; leg < record[6]; ++leg) {
         const char* name = reinterpret_cast<const char*>(p);
-        std::printf("  AIRWAY %s\n", name);
+        print_text(Stream::out, "  AIRWAY %s\n", name);
         p += std::strlen(name) + 1;
         int nodes = *p++;
         for (int node = 0; node < nodes; ++node, p += 6)
             print_node(p);
     }
-    std::printf("\n");
+    print_text(Stream::out, "\n");
 }

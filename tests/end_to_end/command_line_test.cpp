@@ -85,7 +85,7 @@ TEST_F(KespRun, UnwritableStandardOutputIsNotASuccess)
     std::string before = routes();
     RunResult filed = kesp({"plan.txt"}, "/dev/full");
     EXPECT_EQ(filed.status, 1);
-    EXPECT_EQ(filed.err, after_banner("kesp: error writing standard output\n"));
+    EXPECT_EQ(filed.err, after_banner("kesp: error writing standard output (ROUTES.BIN was rewritten)\n"));
     EXPECT_NE(routes(), before);
 }
 #endif

@@ -82,13 +82,17 @@ Platform memory_platform()
     table.close_read = memory_close;
     table.create_temporary = memory_create;
     table.write = memory_write;
+    table.copy_owner = [](PlatformFile*, const char*) {};
     table.copy_permissions = [](PlatformFile*, const char*) { return true; };
     table.sync = [](PlatformFile*) { return true; };
     table.close_written = memory_close_written;
     table.replace = [](const char*, const char*) { return true; };
+    table.sync_folder = [](const char*) { return true; };
     table.remove = [](const char*) {};
     table.list_directory = memory_list;
     table.resolve_links = [](const char* path) { return std::string(path); };
+    table.lock_for_writing = [](const char*, bool) { return lock_taken; };
+    table.unlock = [] {};
     table.exit_process = [](int status) { throw RunEnded{status}; };
     return table;
 }

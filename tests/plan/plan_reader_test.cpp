@@ -6,7 +6,7 @@ namespace {
 
 struct Line {
     std::string text;
-    int number;
+    std::uint64_t number;
 };
 
 // Every significant line of `bytes` with its line number, as next_line returns them.

@@ -68,7 +68,7 @@ TEST(Tokens, MissingOrOverlongTokenIsFatal)
         const char* text;
         int max;
         const char* what;
-        int line;
+        std::uint64_t line;
         const char* err;
     } cases[] = {
         {"", 3, "airport ID", 0, "kesp: expected 1- to 3-character airport ID\n"},
@@ -76,6 +76,8 @@ TEST(Tokens, MissingOrOverlongTokenIsFatal)
         {"ABQATL", 3, "airport ID", 0, "kesp: expected 1- to 3-character airport ID\n"},
         {"V123456", 6, "airway name", 12, "kesp: line 12: expected 1- to 6-character airway name\n"},
         {"090;", 3, "radial", 4, "kesp: line 4: expected 1- to 3-character radial\n"},
+        // Beyond what a 32-bit counter holds.
+        {"", 3, "radial", 4294967297u, "kesp: line 4294967297: expected 1- to 3-character radial\n"},
     };
     for (const Case& c : cases) {
         plan_reader.line_number = c.line;

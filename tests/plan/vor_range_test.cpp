@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plan/flight_plan.h"
+#include "platform/process_output.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -28,6 +29,7 @@ std::string warnings_for(const std::vector<NodeRecord>& nodes)
     }
     testing::internal::CaptureStderr();
     check_vor_range();
+    flush_output();
     return testing::internal::GetCapturedStderr();
 }
 

@@ -50,8 +50,7 @@ RunResult run_in_process(const std::vector<std::string>& arguments, const std::s
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int status = status_of(table, [&] {
-        int returned = run_kesp(static_cast<int>(words.size()), argv.data());
-        throw RunEnded{returned};
+        end_run(run_kesp(static_cast<int>(words.size()), argv.data()));
     });
     RunResult result;
     result.status = status;

@@ -1,0 +1,26 @@
+#pragma once
+// Standard output and the error stream, collected in the process and written
+// in large blocks. Before anything goes to one stream, what is pending on the
+// other is written, so that on one terminal or pipe the lines keep the order
+// in which they were made. A failed write on standard output is remembered
+// (see standard_output_failed); one on the error stream is ignored.
+
+#include <cstddef>
+
+enum class Stream { out, err };
+
+// Appends `size` bytes to `stream`.
+void put_text(Stream stream, const char* text, std::size_t size);
+// Appends a NUL-terminated text.
+void put_text(Stream stream, const char* text);
+// Appends printf-style text; user text goes in as an argument, never as the format.
+void print_text(Stream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes everything pending on both streams.
+void flush_output();
+
+// Whether a write on standard output has failed since the start of the run.
+bool standard_output_failed();
+
+// Forgets what is pending and any failure: a new run starts (tests run several in one process).
+void reset_output();

@@ -1,0 +1,137 @@
+#include "support/memory_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/run.h"
+
+struct PlatformFile {
+    std::string name;
+    std::string bytes;
+    std::size_t position;
+};
+
+std::map<std::string, std::string> memory_files;
+int memory_failing_operation = 0;
+int memory_operations = 0;
+std::string memory_out;
+std::string memory_err;
+
+namespace {
+
+bool fails_now()
+{
+    return ++memory_operations == memory_failing_operation;
+}
+
+PlatformFile* memory_open(const char* path)
+{
+    auto found = memory_files.find(path);
+    if (fails_now() || found == memory_files.end())
+        return nullptr;
+    return new PlatformFile{path, found->second, 0};
+}
+
+long memory_read(PlatformFile* file, void* buffer, std::size_t size)
+{
+    if (fails_now())
+        return -1;
+    std::size_t count = std::min(size, file->bytes.size() - file->position);
+    std::memcpy(buffer, file->bytes.data() + file->position, count);
+    file->position += count;
+    return static_cast<long>(count);
+}
+
+void memory_close(PlatformFile* file)
+{
+    delete file;
+}
+
+PlatformFile* memory_create(const char* target, std::string* temporary_path)
+{
+    if (fails_now())
+        return nullptr;
+    *temporary_path = std::string(target) + ".new-000000";
+    memory_files[*temporary_path] = "";
+    return new PlatformFile{*temporary_path, "", 0};
+}
+
+long memory_write(PlatformFile* file, const void* buffer, std::size_t size)
+{
+    std::size_t count = fails_now() ? size / 2 : size;
+    memory_files[file->name].append(static_cast<const char*>(buffer), count);
+    return static_cast<long>(count);
+}
+
+bool memory_close_written(PlatformFile* file)
+{
+    delete file;
+    return !fails_now();
+}
+
+bool memory_replace(const char* from, const char* to)
+{
+    if (fails_now())
+        return false;
+    memory_files[to] = memory_files[from];
+    memory_files.erase(from);
+    return true;
+}
+
+std::vector<std::string> memory_list(const char*)
+{
+    std::vector<std::string> names;
+    for (const auto& file : memory_files)
+        names.push_back(file.first);
+    return names;
+}
+
+} // namespace
+
+Platform memory_platform()
+{
+    Platform table = real_platform();
+    table.open_for_reading = memory_open;
+    table.read = memory_read;
+    table.close_read = memory_close;
+    table.create_temporary = memory_create;
+    table.write = memory_write;
+    table.copy_owner = [](PlatformFile*, const char*) {};
+    table.copy_permissions = [](PlatformFile*, const char*) { return !fails_now(); };
+    table.sync = [](PlatformFile*) { return !fails_now(); };
+    table.close_written = memory_close_written;
+    table.replace = memory_replace;
+    table.sync_folder = [](const char*) { return !fails_now(); };
+    table.remove = [](const char* path) { memory_files.erase(path); };
+    table.list_directory = memory_list;
+    table.resolve_links = [](const char* path) { return std::string(path); };
+    table.lock_for_writing = [](const char*, bool) { return lock_taken; };
+    table.unlock = [] {};
+    table.write_stream = [](int stream, const void* bytes, std::size_t size) {
+        (stream == 1 ? memory_out : memory_err).append(static_cast<const char*>(bytes), size);
+        return true;
+    };
+    table.exit_process = [](int status) { throw MemoryRunEnded{status}; };
+    return table;
+}
+
+int run_in_memory(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    Platform saved = platform;
+    platform = memory_platform();
+    memory_operations = 0;
+    memory_out.clear();
+    memory_err.clear();
+    int status = -1;
+    try {
+        end_run(run_kesp(static_cast<int>(words.size()), argv.data()));
+    } catch (const MemoryRunEnded& ended) {
+        status = ended.status;
+    }
+    platform = saved;
+    return status;
+}
