@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -90,6 +91,84 @@ TEST(WriteRoutes, EveryFailureKeepsTheOldFileAndLeavesNoTemporary)
         EXPECT_EQ(read_file(folder.file("ROUTES.BIN")), original) << point.name;
         EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"ROUTES.BIN"}) << point.name;
     }
+}
+
+std::vector<std::string> calls;
+
+TEST(WriteRoutes, SyncsBeforeRenamingAndTheFolderAfter)
+{
+    TempDir folder;
+    write_file(folder.file("ROUTES.BIN"), routes_bin({{"ABQ", "ATL", old_route}}));
+    WorkingFolder inside(folder.path());
+    Platform table = catching_platform();
+    calls.clear();
+    table.create_temporary = [](const char* target, std::string* path) {
+        calls.push_back("create");
+        return real_platform().create_temporary(target, path);
+    };
+    table.write = [](PlatformFile* f, const void* b, std::size_t n) {
+        calls.push_back("write");
+        return real_platform().write(f, b, n);
+    };
+    table.copy_owner = [](PlatformFile* f, const char* model) {
+        calls.push_back("owner");
+        real_platform().copy_owner(f, model);
+    };
+    table.copy_permissions = [](PlatformFile* f, const char* model) {
+        calls.push_back("permissions");
+        return real_platform().copy_permissions(f, model);
+    };
+    table.sync = [](PlatformFile* f) {
+        calls.push_back("sync");
+        return real_platform().sync(f);
+    };
+    table.close_written = [](PlatformFile* f) {
+        calls.push_back("close");
+        return real_platform().close_written(f);
+    };
+    table.replace = [](const char* from, const char* to) {
+        calls.push_back("rename");
+        return real_platform().replace(from, to);
+    };
+    table.sync_folder = [](const char* path) {
+        calls.push_back("folder sync");
+        return real_platform().sync_folder(path);
+    };
+    EXPECT_EQ(load_file_and_write(table), -1);
+    const std::vector<std::string> expected = {"create", "write", "write",  "owner",      "permissions",
+                                               "sync",   "close", "rename", "folder sync"};
+    EXPECT_EQ(calls, expected);
+}
+
+// An interrupt while the new file is written: the process ends as the
+// interrupt would, and the old file is all that is left. The folder has a
+// fixed name, so that a death test that starts the test afresh (Windows)
+// finds the same one.
+TEST(WriteRoutesDeathTest, AnInterruptRemovesTheTemporaryFile)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    std::string folder = fs::temp_directory_path().string() + "/kesp-interrupt-test";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    std::string original = routes_bin({{"ABQ", "ATL", old_route}});
+    write_file(folder + "/ROUTES.BIN", original);
+    auto interrupted_write = [&] {
+        WorkingFolder inside(folder);
+        Platform table = catching_platform();
+        table.sync = [](PlatformFile*) {
+            simulate_interrupt();
+            return true;
+        };
+        load_file_and_write(table);
+    };
+#ifdef _WIN32
+    EXPECT_EXIT(interrupted_write(), testing::ExitedWithCode(static_cast<int>(0xC000013A)), "");
+#else
+    EXPECT_EXIT(interrupted_write(), testing::KilledBySignal(SIGINT), "");
+#endif
+    EXPECT_EQ(read_file(folder + "/ROUTES.BIN"), original);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"ROUTES.BIN"});
+    fs::remove_all(folder);
 }
 
 TEST(WriteRoutes, AReadOnlyFileIsLeftAlone)

@@ -1,111 +1,122 @@
-// libFuzzer target: runs kesp on a plan file or a ROUTES.BIN made of the
-// fuzzer's bytes, with every file in memory. First byte 'R': the rest is
-// ROUTES.BIN, reported for every pair and filed into; anything else: the
-// rest is the plan file. A clean error is fine; a crash or a sanitizer
-// report is not.
-#include <algorithm>
+// libFuzzer target: runs kesp with every file in memory. Input that starts
+// with '#' chooses a failing file operation, NODES.BIN, ROUTES.BIN and the plan:
+//   byte 1   the file operation that fails (0: none)
+//   byte 2   bit 0: NODES.BIN follows, bit 1: ROUTES.BIN follows, bit 2: report mode
+//   then     for each file chosen: its length (2 bytes, little-endian) and bytes
+//   rest     the plan file
+// Any other input is a plan file filed into the standard test database.
+// A clean error is fine; a crash or a sanitizer report is not. A failed plan
+// run must leave ROUTES.BIN as it was; a successful one must have stored
+// every pair as it was filed, where the old file was regular.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
-#include "platform/platform.h"
+#include "database/node_database.h"
+#include "database/primary_airports.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "plan/flight_plan.h"
+#include "plan/plan_parser.h"
+#include "plan/plan_reader.h"
 #include "support/fixtures.h"
-
-struct PlatformFile {
-    std::string bytes;
-    std::size_t position;
-};
+#include "support/memory_platform.h"
 
 namespace {
 
-struct RunEnded {
-    int status;
-};
+constexpr int n = primary_airport_count;
 
-std::map<std::string, std::string> files;
-
-PlatformFile* memory_open(const char* path)
+// Takes a length-prefixed part of the input.
+std::string take_part(const std::string& input, std::size_t* at)
 {
-    auto found = files.find(path);
-    if (found == files.end())
-        return nullptr;
-    return new PlatformFile{found->second, 0};
+    if (*at + 2 > input.size()) {
+        *at = input.size();
+        return "";
+    }
+    std::size_t length = static_cast<unsigned char>(input[*at]) | static_cast<unsigned char>(input[*at + 1]) << 8;
+    *at += 2;
+    std::string part = input.substr(*at, length);
+    *at += part.size();
+    return part;
 }
 
-long memory_read(PlatformFile* file, void* buffer, std::size_t size)
+// Every route entry at the start of a record of its own pair, the two
+// directions alike, and no two records overlapping.
+bool is_regular(const std::string& routes)
 {
-    std::size_t count = std::min(size, file->bytes.size() - file->position);
-    std::memcpy(buffer, file->bytes.data() + file->position, count);
-    file->position += count;
-    return static_cast<long>(count);
-}
-
-void memory_close(PlatformFile* file)
-{
-    delete file;
-}
-
-PlatformFile* memory_create(const char* target, std::string* temporary_path)
-{
-    *temporary_path = std::string(target) + ".new";
-    return new PlatformFile{"", 0};
-}
-
-long memory_write(PlatformFile* file, const void* buffer, std::size_t size)
-{
-    file->bytes.append(static_cast<const char*>(buffer), size);
-    return static_cast<long>(size);
-}
-
-bool memory_close_written(PlatformFile* file)
-{
-    delete file;
+    if (routes.size() < 1352)
+        return false;
+    std::vector<int> owner(routes.size(), -1);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            std::uint16_t offset = index_entry(routes, PrimaryAirportTable[i], PrimaryAirportTable[j]);
+            if (offset != index_entry(routes, PrimaryAirportTable[j], PrimaryAirportTable[i]))
+                return false;
+            if (offset < 1352)
+                continue;  // no route
+            if (offset >= routes.size())
+                return false;
+            const auto* record = reinterpret_cast<const unsigned char*>(routes.data()) + offset;
+            long length = walk_record(record, routes.size() - offset);
+            if (length < 0)
+                return false;
+            std::string ids(routes, offset, 6);
+            std::string a = PrimaryAirportTable[i], b = PrimaryAirportTable[j];
+            if (ids != a + b && ids != b + a)
+                return false;
+            for (long k = 0; k < length; ++k) {
+                int& slot = owner[offset + static_cast<std::size_t>(k)];
+                if (slot != -1)
+                    return false;
+                slot = i * n + j;
+            }
+        }
     return true;
 }
 
-std::vector<std::string> memory_list(const char*)
+// The records the plan files, the last one of each pair, by parsing it again.
+std::map<std::pair<int, int>, std::string> filed_records(const std::string& plan)
 {
-    std::vector<std::string> names;
-    for (const auto& file : files)
-        names.push_back(file.first);
-    return names;
-}
-
-Platform memory_platform()
-{
-    Platform table = real_platform();
-    table.open_for_reading = memory_open;
-    table.read = memory_read;
-    table.close_read = memory_close;
-    table.create_temporary = memory_create;
-    table.write = memory_write;
-    table.copy_owner = [](PlatformFile*, const char*) {};
-    table.copy_permissions = [](PlatformFile*, const char*) { return true; };
-    table.sync = [](PlatformFile*) { return true; };
-    table.close_written = memory_close_written;
-    table.replace = [](const char*, const char*) { return true; };
-    table.sync_folder = [](const char*) { return true; };
-    table.remove = [](const char*) {};
-    table.list_directory = memory_list;
-    table.resolve_links = [](const char* path) { return std::string(path); };
-    table.lock_for_writing = [](const char*, bool) { return lock_taken; };
-    table.unlock = [] {};
-    table.exit_process = [](int status) { throw RunEnded{status}; };
-    return table;
-}
-
-void run(std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
+    std::map<std::pair<int, int>, std::string> filed;
+    start_plan_from_bytes(plan);
     try {
-        run_kesp(static_cast<int>(words.size()), argv.data());
-    } catch (const RunEnded&) {
+        while (read_route_header()) {
+            parse_legs();
+            build_record();
+            int a = flight_plan.origin, b = flight_plan.destination;
+            filed.erase({b, a});
+            filed[{a, b}] = std::string(reinterpret_cast<const char*>(record_buffer),
+                                        static_cast<std::size_t>(record_length));
+        }
+    } catch (const MemoryRunEnded&) {
+        // A REPORT line of the old store may end this pass; the run already passed it.
+        filed.clear();
+    }
+    return filed;
+}
+
+void check_written_routes(const std::string& plan, const std::string& written)
+{
+    Platform saved = platform;
+    platform = memory_platform();
+    std::map<std::pair<int, int>, std::string> filed = filed_records(plan);
+    memory_files["ROUTES.BIN"] = written;
+    try {
+        load_routes();
+    } catch (const MemoryRunEnded&) {
+        std::abort();  // kesp cannot read what it wrote
+    }
+    platform = saved;
+    for (const auto& pair : filed) {
+        long length = 0;
+        const unsigned char* record = stored_record(pair.first.first, pair.first.second, &length);
+        const unsigned char* back = stored_record(pair.first.second, pair.first.first, &length);
+        if (record == nullptr || record != back ||
+            std::string(reinterpret_cast<const char*>(record), static_cast<std::size_t>(length)) != pair.second)
+            std::abort();  // the route filed is not the route stored
     }
 }
 
@@ -113,25 +124,37 @@ void run(std::vector<std::string> words)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string nodes = standard_nodes_bin();
-    static const std::string routes = full_routes_bin();
-    platform = memory_platform();
+    static const std::string standard_nodes = standard_nodes_bin();
+    static const std::string full_routes = full_routes_bin();
     std::string input(reinterpret_cast<const char*>(data), size);
-    files.clear();
-    files["NODES.BIN"] = nodes;
-    if (!input.empty() && input[0] == 'R') {
-        files["ROUTES.BIN"] = input.substr(1);
-        files["plan.txt"] = "ROUTE ABQ ATL\nDIRECT\nTCC 2\nREPORT ATL ABQ\nROUTE TPA IAD\nAIRWAY V1\nABQ 3\n";
+    bool chosen = input.size() >= 3 && input[0] == '#';
+    int failing = chosen ? static_cast<unsigned char>(input[1]) : 0;
+    int flags = chosen ? static_cast<unsigned char>(input[2]) : 0;
+    std::size_t at = chosen ? 3 : 0;
+    std::string nodes = (flags & 1) != 0 ? take_part(input, &at) : standard_nodes;
+    std::string routes = (flags & 2) != 0 ? take_part(input, &at) : full_routes;
+    std::string plan = input.substr(at);
+
+    memory_files = {{"NODES.BIN", nodes}, {"ROUTES.BIN", routes}, {"plan.txt", plan}};
+    memory_failing_operation = failing;
+    if ((flags & 4) != 0) {
         std::vector<std::string> report = {"kesp", "REPORT"};
         for (const char* a : {"ABQ", "ATL", "ORD", "TPA"})
             for (const char* b : {"ATL", "BOS", "IAD"})
                 report.push_back(std::string(a) + "-" + b);
-        run(report);
-        run({"kesp", "plan.txt"});
-    } else {
-        files["ROUTES.BIN"] = routes;
-        files["plan.txt"] = input.empty() ? input : input.substr(1);
-        run({"kesp", "plan.txt"});
+        run_in_memory(report);
+        if (memory_files["ROUTES.BIN"] != routes)
+            std::abort();  // a report wrote
+        return 0;
     }
+    int status = run_in_memory({"kesp", "plan.txt"});
+    memory_failing_operation = 0;
+    const std::string written = memory_files["ROUTES.BIN"];
+    if (status != 0 && written != routes)
+        std::abort();  // a failed run changed the database
+    if (memory_files.size() != 3)
+        std::abort();  // a temporary file was left
+    if (status == 0 && written != routes && is_regular(routes))
+        check_written_routes(plan, written);
     return 0;
 }

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir()
 {
-    static std::mt19937_64 random{std::random_device{}()};
+    // Tests may start programs from several threads at once.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path candidate = fs::temp_directory_path() / ("kesp-test-" + std::to_string(random()));
         std::error_code error;
