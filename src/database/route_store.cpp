@@ -90,6 +90,24 @@ void load_routes()
             route_store.index[i][j] = read_u16(index_bytes + 2 * (n * i + j));
     route_store.data_length = static_cast<std::uint16_t>(data);
     shift_entries(static_cast<std::uint16_t>(-route_index_size));
+    classify_entries(route_store.index, route_store.data, route_store.data_length, route_store.kind);
+}
+
+void classify_entries(const std::uint16_t entries[n][n], const unsigned char* data, std::uint16_t data_length,
+                      EntryKind kinds[n][n])
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            std::uint16_t offset = entries[i][j];
+            if (i == j)
+                kinds[i][j] = EntryKind::no_route;
+            else if (static_cast<std::uint16_t>(offset + route_index_size) < route_index_size)
+                kinds[i][j] = EntryKind::no_route;
+            else if (offset >= data_length || walk_record(data + offset, data_length - offset) < 0)
+                kinds[i][j] = EntryKind::damaged;
+            else
+                kinds[i][j] = EntryKind::route;
+        }
 }
 
 const unsigned char* stored_record(int a, int b, long* length)
@@ -107,32 +125,42 @@ void store_record()
     int origin = flight_plan.origin;
     int destination = flight_plan.destination;
     long old_length = 0;
-    if (stored_record(origin, destination, &old_length) == nullptr)
-        fatal(format_message("route for %s-%s in ROUTES.BIN is damaged", flight_plan.origin_id,
-                             flight_plan.destination_id),
-              plan_reader.line_number);
+    EntryKind kind = route_store.kind[origin][destination];
+    // A record that can no longer be walked is as damaged as one that never could.
+    if (kind == EntryKind::route && stored_record(origin, destination, &old_length) == nullptr)
+        kind = EntryKind::damaged;
+    if (kind != EntryKind::route)
+        old_length = 0;
     long new_data_length = route_store.data_length - old_length + record_length;
     if (new_data_length > max_route_data)
         fatal(format_message("route %s-%s does not fit in ROUTES.BIN (max=%d bytes of routes)",
                              flight_plan.origin_id, flight_plan.destination_id, max_route_data),
               plan_reader.line_number);
 
-    std::uint16_t old = route_store.index[origin][destination];
-    std::uint16_t end = static_cast<std::uint16_t>(old + old_length);
-    std::uint16_t tail = static_cast<std::uint16_t>(route_store.data_length - end);
-    if (tail != 0) {
-        std::memmove(route_store.data + old, route_store.data + end, tail);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                if (i != j && route_store.index[i][j] > old)
-                    route_store.index[i][j] =
-                        static_cast<std::uint16_t>(route_store.index[i][j] - old_length);
+    std::uint16_t placed = route_store.data_length;
+    if (kind == EntryKind::route) {
+        std::uint16_t old = route_store.index[origin][destination];
+        std::uint16_t end = static_cast<std::uint16_t>(old + old_length);
+        std::uint16_t tail = static_cast<std::uint16_t>(route_store.data_length - end);
+        if (tail != 0) {
+            std::memmove(route_store.data + old, route_store.data + end, tail);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    if (i != j && route_store.kind[i][j] == EntryKind::route && route_store.index[i][j] > old)
+                        route_store.index[i][j] =
+                            static_cast<std::uint16_t>(route_store.index[i][j] - old_length);
+        }
+        placed = static_cast<std::uint16_t>(old + tail);
     }
-    std::uint16_t placed = static_cast<std::uint16_t>(old + tail);
     std::memcpy(route_store.data + placed, record_buffer, static_cast<std::size_t>(record_length));
     route_store.index[origin][destination] = placed;
     route_store.index[destination][origin] = placed;
+    route_store.kind[origin][destination] = EntryKind::route;
+    route_store.kind[destination][origin] = EntryKind::route;
     route_store.data_length = static_cast<std::uint16_t>(new_data_length);
+    if (kind == EntryKind::damaged)
+        print_text(Stream::err, "kesp warning: replaced damaged route for %s-%s\n", flight_plan.origin_id,
+                   flight_plan.destination_id);
 }
 
 void write_routes()

@@ -8,6 +8,15 @@
 // (i, j) and (j, i) normally point at the same record. The diagonal entries
 // (i, i) carry nothing and are written back exactly as read. The whole file
 // is at most 65535 bytes, so every offset fits in 16 bits.
+//
+// When the file is loaded, each off-diagonal entry is one of three kinds:
+//   no route  its file offset is below 1352, inside the index (a new
+//             ROUTES.BIN holds only zeros)
+//   damaged   it points at or past the end of the route data, or at a record
+//             that cannot be walked to its end inside the data
+//   route     anything else
+// Only route entries move when a record is cut out; the others are written
+// back exactly as read, until their pair is filed.
 
 #include <cstdint>
 #include <string>
@@ -17,11 +26,14 @@
 constexpr int route_index_size = 2 * primary_airport_count * primary_airport_count;  // 1352
 constexpr int max_route_data = 65535 - route_index_size;                             // 64183
 
+enum class EntryKind : unsigned char { route, no_route, damaged };
+
 struct RouteStore {
     // While in memory, off-diagonal entries are offsets into `data`, not into the file.
     std::uint16_t index[primary_airport_count][primary_airport_count];
     unsigned char data[max_route_data];
     std::uint16_t data_length;
+    EntryKind kind[primary_airport_count][primary_airport_count];  // off-diagonal entries
     std::string file_name;  // the name ROUTES.BIN was read from
 };
 
@@ -37,8 +49,16 @@ void lock_routes();
 // cannot be opened or read or is shorter than its index.
 void load_routes();
 
+// The kind of each off-diagonal entry of a ROUTES.BIN index as loaded, for
+// `data_length` bytes of route data (`entries` hold data offsets).
+void classify_entries(const std::uint16_t entries[primary_airport_count][primary_airport_count],
+                      const unsigned char* data, std::uint16_t data_length,
+                      EntryKind kinds[primary_airport_count][primary_airport_count]);
+
 // Replaces the record of the current flight plan's pair by the one in
-// record_buffer. Fatal when the old record is damaged or the new data would not fit.
+// record_buffer: the old record is cut out and the new one appended. Where
+// the pair had no route nothing is cut; where its route was damaged nothing is
+// cut and a warning says so. Fatal when the new data would not fit.
 void store_record();
 
 // Rewrites ROUTES.BIN through a temporary file; on any failure the old file

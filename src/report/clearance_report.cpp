@@ -52,6 +52,9 @@ void report_pair(const char* text, bool from_command_line)
 
 void print_route(int a, int b)
 {
+    if (route_store.kind[a][b] == EntryKind::no_route)
+        fatal(format_message("no route stored for %s-%s", PrimaryAirportTable[a], PrimaryAirportTable[b]),
+              plan_reader.line_number);
     long length = 0;
     const unsigned char* record = stored_record(a, b, &length);
     if (record == nullptr)

@@ -23,8 +23,9 @@ void expect_clean_runs(const std::string& routes, const std::string& why)
         int status = run_in_memory(words);
         const std::string& err = memory_err;
         bool damaged = err.find("in ROUTES.BIN is damaged\n") != std::string::npos;
+        bool no_route = err.find("no route stored for ") != std::string::npos;
         bool too_short = err.find("route: ROUTES.BIN is shorter") != std::string::npos;
-        bool clean = status == 0 || (status == 1 && damaged) || (status == 2 && too_short);
+        bool clean = status == 0 || (status == 1 && (damaged || no_route)) || (status == 2 && too_short);
         ASSERT_TRUE(clean) << why << " " << words[1] << ": " << status << " " << err;
         if (status != 0) {
             ASSERT_EQ(memory_files["ROUTES.BIN"], routes) << why << " " << words[1];

@@ -5,6 +5,7 @@
 
 #include "database/route_record.h"
 #include "plan/flight_plan.h"
+#include "platform/process_output.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"
@@ -106,30 +107,54 @@ TEST_F(RouteStoreTest, FilingTheReverseDirectionReplacesTheRecord)
     EXPECT_EQ(entry("ABQ", "BOS"), 0);
 }
 
-TEST_F(RouteStoreTest, DamagedOldRecordIsFatalAndChangesNothing)
+TEST_F(RouteStoreTest, AMissingOrDamagedOldRecordIsNotCut)
 {
+    std::string beyond = routes_bin({{"ABQ", "ATL", route_a}});
+    beyond[2] = '\x00';
+    beyond[3] = '\x10';  // (ABQ, ATL) -> 4096
     struct Case {
         const char* why;
         std::string file;
+        const char* err;
     } cases[] = {
-        {"entry 0 in a file without data", routes_bin({})},
-        {"record cut short", routes_bin({{"ABQ", "ATL", route_a.substr(0, 20)}})},
-        {"entry beyond the data", [] {
-             std::string f = routes_bin({{"ABQ", "ATL", route_a}});
-             f[2] = '\x00';
-             f[3] = '\x10';  // (ABQ, ATL) -> 4096
-             return f;
-         }()},
+        {"no route: entry 0", routes_bin({}), ""},
+        {"record cut short", routes_bin({{"ABQ", "ATL", route_a.substr(0, 20)}}),
+         "kesp warning: replaced damaged route for ABQ-ATL\n"},
+        {"entry beyond the data", beyond, "kesp warning: replaced damaged route for ABQ-ATL\n"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(load(c.file), -1) << c.why;
         std::string before = data();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(file("ABQ", "ATL", route_b), 1) << c.why;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "kesp: route for ABQ-ATL in ROUTES.BIN is damaged\n")
-            << c.why;
-        EXPECT_EQ(data(), before) << c.why;
+        EXPECT_EQ(file("ABQ", "ATL", route_b), -1) << c.why;
+        flush_output();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.why;
+        EXPECT_EQ(data(), before + route_b) << c.why;
+        EXPECT_EQ(entry("ABQ", "ATL"), before.size()) << c.why;
+        EXPECT_EQ(entry("ATL", "ABQ"), before.size()) << c.why;
+        EXPECT_EQ(route_store.kind[0][1], EntryKind::route) << c.why;
     }
+}
+
+TEST_F(RouteStoreTest, EntriesThatPointAtNoRouteNeverMove)
+{
+    std::string original = routes_bin({{"ABQ", "ATL", route_a}, {"ABQ", "BOS", route_b}});
+    original[2 * (26 * 3 + 5)] = '\xFF';  // (ORD, DFW) -> 0xFFFF, past the data
+    original[2 * (26 * 3 + 5) + 1] = '\xFF';
+    original[2 * (26 * 3 + 4)] = '\x05';  // (ORD, CLE) -> 5, inside the index
+    ASSERT_EQ(load(original), -1);
+    for (int round = 0; round < 3; ++round)
+        ASSERT_EQ(file("ABQ", "ATL", route_a), -1);
+    ASSERT_EQ(file("ABQ", "BOS", route_b), -1);
+    {
+        WorkingFolder inside(folder.path());
+        ASSERT_EQ(status_of(catching_platform(), write_routes), -1);
+    }
+    std::string written = read_file(folder.file("ROUTES.BIN"));
+    EXPECT_EQ(written, original) << "every route back in its place, the others as read";
+    EXPECT_EQ(index_entry(written, "ORD", "DFW"), 0xFFFF);
+    EXPECT_EQ(index_entry(written, "ORD", "CLE"), 5);
+    EXPECT_EQ(index_entry(written, "CLE", "ORD"), 0);
 }
 
 TEST_F(RouteStoreTest, ReplacementBeyond64183BytesIsFatal)

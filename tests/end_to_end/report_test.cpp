@@ -77,7 +77,7 @@ TEST_F(KespRun, DamagedStoredRoutesAreNeverReadPastTheData)
     } cases[] = {
         {{"REPORT", "ABQ-ATL"}, "kesp: route for ABQ-ATL in ROUTES.BIN is damaged\n"},
         {{"REPORT", "ABQ-BOS"}, "kesp: route for ABQ-BOS in ROUTES.BIN is damaged\n"},
-        {{"REPORT", "ORD-CLE"}, "kesp: route for ORD-CLE in ROUTES.BIN is damaged\n"},
+        {{"REPORT", "CLE-ORD"}, "kesp: no route stored for CLE-ORD\n"},
     };
     for (const Case& c : cases) {
         RunResult result = kesp(c.arguments);
@@ -87,9 +87,42 @@ TEST_F(KespRun, DamagedStoredRoutesAreNeverReadPastTheData)
     }
     RunResult from_plan = plan("; c\nREPORT ATL ABQ\n");
     EXPECT_EQ(from_plan.err, after_banner("kesp: line 2: route for ATL-ABQ in ROUTES.BIN is damaged\n"));
-    RunResult filing = plan("ROUTE ATL ABQ\nDIRECT\nTCC 2\n\n");
-    EXPECT_EQ(filing.err, after_banner("kesp: line 4: route for ATL-ABQ in ROUTES.BIN is damaged\n"));
+    RunResult no_route = plan("; c\n\nREPORT ORD CLE\n");
+    EXPECT_EQ(no_route.err, after_banner("kesp: line 3: no route stored for ORD-CLE\n"));
     EXPECT_EQ(routes(), file);
+
+    // Filing repairs a damaged pair: nothing is cut, the new record is appended.
+    RunResult filing = plan("ROUTE atl abq\nDIRECT\nTCC 2\nAIRWAY V1\nFAR 2\n\nREPORT ABQ ATL\n");
+    EXPECT_EQ(filing.status, 0);
+    EXPECT_EQ(filing.err, after_banner("kesp warning: out of VOR range between TCC and FAR for appx 2687 nm\n"
+                                       "kesp warning: replaced damaged route for ATL-ABQ\n"));
+    std::string record = route_record("ATL", "ABQ", {{"DIRECT", {{"TCC", 1}}}, {"V1", {{"FAR", 1}}}});
+    EXPECT_EQ(routes().substr(file.size()), record);
+    EXPECT_EQ(index_entry(routes(), "ABQ", "ATL"), file.size());
+    EXPECT_EQ(index_entry(routes(), "ABQ", "BOS"), 0x0FFF) << "a damaged entry stays as read";
+}
+
+TEST_F(KespRun, ANewDatabaseOfOnlyAnIndexTakesRoutes)
+{
+    write_file(folder.file("ROUTES.BIN"), std::string(1352, '\0'));
+    RunResult empty = kesp({"REPORT", "SFO-SEA"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, after_banner("kesp: no route stored for SFO-SEA\n"));
+    RunResult filing = plan("ROUTE SEA SFO\nDIRECT\nABQ 90\nROUTE ABQ ATL\nAIRWAY V12\nTCC 4\nREPORT SFO SEA\n");
+    EXPECT_EQ(filing.status, 0);
+    EXPECT_EQ(filing.err, banner);
+    std::string expected = std::string(1352, '\0') + route_record("SEA", "SFO", {{"DIRECT", {{"ABQ", 45}}}}) +
+                           route_record("ABQ", "ATL", {{"V12", {{"TCC", 2}}}});
+    auto put = [&](const char* a, const char* b, std::uint16_t value) {
+        std::size_t at = static_cast<std::size_t>(2 * (26 * airport_index(a) + airport_index(b)));
+        expected[at] = static_cast<char>(value & 0xFF);
+        expected[at + 1] = static_cast<char>(value >> 8);
+    };
+    put("SEA", "SFO", 1352);
+    put("SFO", "SEA", 1352);
+    put("ABQ", "ATL", 1352 + 21);
+    put("ATL", "ABQ", 1352 + 21);
+    EXPECT_EQ(routes(), expected);
 }
 
 } // namespace
