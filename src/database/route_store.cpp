@@ -9,6 +9,7 @@
 #include "driver/fatal.h"
 #include "plan/flight_plan.h"
 #include "plan/plan_reader.h"
+#include "platform/atomic_replace.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
@@ -26,16 +27,6 @@ void shift_entries(std::uint16_t amount)
                 route_store.index[i][j] = static_cast<std::uint16_t>(route_store.index[i][j] + amount);
 }
 
-[[noreturn]] void fail_write(PlatformFile* file, const std::string& temporary_path)
-{
-    if (file != nullptr)
-        platform.close_written(file);
-    if (!temporary_path.empty())
-        platform.remove(temporary_path.c_str());
-    release_temporary();
-    file_error("error writing new ROUTES.BIN\n", 1);
-}
-
 // Temporary files of runs that ended without cleaning up (SIGKILL, power loss).
 void remove_stale_temporaries(const std::string& target)
 {
@@ -47,19 +38,14 @@ void remove_stale_temporaries(const std::string& target)
             platform.remove((bare ? name : folder + "/" + name).c_str());
 }
 
-bool write_all(PlatformFile* file, const unsigned char* bytes, std::size_t size)
-{
-    return platform.write(file, bytes, size) == static_cast<long>(size);
-}
-
 } // namespace
 
-void lock_routes()
+void lock_routes(const char* program)
 {
     std::string target = platform.resolve_links(find_data_file("routes.bin").c_str());
     int locked = platform.lock_for_writing(target.c_str(), false);
     if (locked == lock_busy) {
-        put_text(Stream::err, "kesp: waiting for another run to finish with ROUTES.BIN\n");
+        print_text(Stream::err, "%s: waiting for another run to finish with ROUTES.BIN\n", program);
         flush_output();
         locked = platform.lock_for_writing(target.c_str(), true);
     }
@@ -171,27 +157,7 @@ void write_routes()
         for (int j = 0; j < n; ++j)
             write_u16(index_bytes + 2 * (n * i + j), route_store.index[i][j]);
 
-    // Through a symbolic link, the file it points to is replaced and the link stays.
-    std::string target = platform.resolve_links(route_store.file_name.c_str());
-    flush_output();
-    std::string temporary_path;
-    PlatformFile* file = platform.create_temporary(target.c_str(), &temporary_path);
-    if (file == nullptr)
-        fail_write(nullptr, temporary_path);
-    guard_temporary(temporary_path.c_str());
-    if (!write_all(file, index_bytes, route_index_size) ||
-        !write_all(file, route_store.data, route_store.data_length))
-        fail_write(file, temporary_path);
-    // Owner before mode: a change of owner clears the set-id bits.
-    platform.copy_owner(file, target.c_str());
-    if (!platform.copy_permissions(file, target.c_str()) || !platform.sync(file))
-        fail_write(file, temporary_path);
-    if (!platform.close_written(file))
-        fail_write(nullptr, temporary_path);
-    begin_replace();
-    if (!platform.replace(temporary_path.c_str(), target.c_str()))
-        fail_write(nullptr, temporary_path);
-    release_temporary();
-    // The new file is in place; the folder sync only makes it survive a crash.
-    platform.sync_folder(target.c_str());
+    if (!replace_file_atomically(route_store.file_name,
+                                 {{index_bytes, route_index_size}, {route_store.data, route_store.data_length}}))
+        file_error("error writing new ROUTES.BIN\n", 1);
 }

@@ -40,10 +40,10 @@ struct RouteStore {
 extern RouteStore route_store;
 
 // Finds ROUTES.BIN and takes the lock that keeps plan runs on it apart,
-// waiting (with a message) while another run holds it; then removes the
+// waiting (with a message naming `program`) while another run holds it; then removes the
 // temporary files that interrupted runs left. Ends the run with status 2 when
 // the lock cannot be taken at all.
-void lock_routes();
+void lock_routes(const char* program);
 
 // Reads ROUTES.BIN from the current folder. Ends the run with status 2 when it
 // cannot be opened or read or is shorter than its index.

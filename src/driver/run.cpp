@@ -63,7 +63,7 @@ void start_up(int argc, char** argv)
         report_mode(argc, argv);
     }
     load_nodes();
-    lock_routes();
+    lock_routes("kesp");
     load_routes();
     if (!open_plan(argv[1]))
         fatal(format_message("can't open flight plan file %s", argv[1]), 0);

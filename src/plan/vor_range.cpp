@@ -28,17 +28,26 @@ double node_distance(const NodeRecord& a, const NodeRecord& b)
     return std::sqrt(d1 * d1 + d2 * d2) * distance_factor;
 }
 
+bool out_of_range(const NodeRecord& a, const NodeRecord& b, unsigned* amount)
+{
+    int sum = a.range_nm + b.range_nm;
+    // Two nodes without range are never checked.
+    if (sum == 0)
+        return false;
+    double distance = node_distance(a, b);
+    if (!(sum < distance))
+        return false;
+    *amount = static_cast<std::uint16_t>(static_cast<long>(distance) - sum);
+    return true;
+}
+
 void check_vor_range()
 {
     for (int k = 0; k + 1 < flight_plan.node_count; ++k) {
         const NodeRecord& a = node_at(flight_plan.nodes[k].node_index);
         const NodeRecord& b = node_at(flight_plan.nodes[k + 1].node_index);
-        int sum = a.range_nm + b.range_nm;
-        if (sum == 0)
-            continue;
-        double distance = node_distance(a, b);
-        if (sum < distance) {
-            unsigned amount = static_cast<std::uint16_t>(static_cast<long>(distance) - sum);
+        unsigned amount = 0;
+        if (out_of_range(a, b, &amount)) {
             print_text(Stream::err, "kesp warning: out of VOR range between %s and %s for appx %u nm\n",
                          a.name, b.name, amount);
         }

@@ -7,5 +7,9 @@
 // The distance between two nodes in nautical miles.
 double node_distance(const NodeRecord& a, const NodeRecord& b);
 
+// Whether consecutive nodes a and b leave a stretch out of both ranges; sets
+// *amount to the nautical miles beyond reach as the warning gives them.
+bool out_of_range(const NodeRecord& a, const NodeRecord& b, unsigned* amount);
+
 // Checks every pair of consecutive nodes of flight_plan, across legs too.
 void check_vor_range();

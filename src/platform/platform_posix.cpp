@@ -91,9 +91,14 @@ void posix_copy_owner(PlatformFile* file, const char* model)
 bool posix_copy_permissions(PlatformFile* file, const char* model)
 {
     struct stat status;
-    if (::stat(model, &status) != 0)
+    if (::stat(model, &status) == 0)
+        return ::fchmod(file->descriptor, status.st_mode & 07777) == 0;
+    if (errno != ENOENT)
         return false;
-    return ::fchmod(file->descriptor, status.st_mode & 07777) == 0;
+    // A new file: what creating it in place would have given.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ::fchmod(file->descriptor, 0666 & ~mask) == 0;
 }
 
 bool posix_sync(PlatformFile* file)
