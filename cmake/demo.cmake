@@ -1,6 +1,6 @@
 # Makes the sample database in a fresh folder and runs kesp on it:
 # the sample plan, then a report of two of the routes it filed.
-# Called by the `demo` target with KESP, SAMPLE_DB, PLAN and FOLDER set.
+# Called by the `demo` target with KESP, KESP_DB, PLAN and FOLDER set.
 
 file(REMOVE_RECURSE "${FOLDER}")
 file(MAKE_DIRECTORY "${FOLDER}")
@@ -19,6 +19,6 @@ function(demo_step)
 endfunction()
 
 message("Demo folder: ${FOLDER}")
-demo_step("${SAMPLE_DB}" .)
+demo_step("${KESP_DB}" sample)
 demo_step("${KESP}" plan.txt)
 demo_step("${KESP}" REPORT PHX-LAS lax-sfo)

@@ -14,7 +14,7 @@ class SampleDatabase : public KespRun {
 protected:
     void SetUp() override
     {
-        RunResult made = run_program(built_program("kesp-sample-db"), {"."}, folder.path());
+        RunResult made = run_program(built_program("kesp-db"), {"sample"}, folder.path());
         ASSERT_EQ(made.status, 0) << made.err;
     }
 };
@@ -22,7 +22,7 @@ protected:
 TEST_F(SampleDatabase, IsTheSameEveryRun)
 {
     TempDir again;
-    ASSERT_EQ(run_program(built_program("kesp-sample-db"), {"."}, again.path()).status, 0);
+    ASSERT_EQ(run_program(built_program("kesp-db"), {"sample"}, again.path()).status, 0);
     EXPECT_EQ(read_file(again.file("NODES.BIN")), read_file(folder.file("NODES.BIN")));
     EXPECT_EQ(read_file(again.file("ROUTES.BIN")), read_file(folder.file("ROUTES.BIN")));
 }

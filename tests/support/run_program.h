@@ -16,7 +16,7 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& folder, const std::string& stdout_path = "");
 
-// The path of a program built beside the tests ("kesp", "kesp-sample-db"),
+// The path of a program built beside the tests ("kesp", "kesp-db"),
 // or of another file there.
 std::string built_file(const std::string& name);
 std::string built_program(const std::string& name);

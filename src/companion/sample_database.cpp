@@ -1,16 +1,10 @@
-// Writes a synthetic sample database, NODES.BIN and ROUTES.BIN, into a folder:
-// a few hundred invented radio stations and fixes, and a route for every pair
-// of primary airports. Sample data only: the stations, their places and the
-// routes are made up. The same bytes come out on every run.
-//
-// usage: kesp-sample-db FOLDER
+#include "companion/sample_database.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -226,41 +220,21 @@ std::string routes_file(const std::vector<Place>& airports)
     return bytes + data;
 }
 
-bool save(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "kesp-sample-db: can't write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
-int main(int argc, char** argv)
+SampleDatabase make_sample_database()
 {
-    if (argc != 2) {
-        std::fputs("usage: kesp-sample-db FOLDER\n", stderr);
-        return 255;
-    }
-    std::string folder = argv[1];
     Random random{20261222u};
     std::vector<Place> airports = place_airports();
     std::vector<Station> stations = invent_stations(random, airports);
-    std::string nodes = nodes_file(stations);
+    SampleDatabase sample;
+    sample.nodes = nodes_file(stations);
 
+    // The routes are encoded by kesp's own record builder, over these nodes.
     node_database.count = 0;
-    for (std::size_t at = 0; at < nodes.size(); at += node_record_size)
+    for (std::size_t at = 0; at < sample.nodes.size(); at += node_record_size)
         node_database.nodes[++node_database.count] =
-            decode_node(reinterpret_cast<const unsigned char*>(nodes.data() + at));
-
-    std::string routes = routes_file(airports);
-    if (routes.size() > 65535) {
-        std::fputs("kesp-sample-db: routes do not fit\n", stderr);
-        return 1;
-    }
-    return save(folder + "/NODES.BIN", nodes) && save(folder + "/ROUTES.BIN", routes) ? 0 : 1;
+            decode_node(reinterpret_cast<const unsigned char*>(sample.nodes.data() + at));
+    sample.routes = routes_file(airports);
+    return sample;
 }

@@ -1,0 +1,70 @@
+// kesp-db compact: ROUTES.BIN without the bytes that no route reaches.
+#include <cstdint>
+
+#include "companion/companion.h"
+#include "database/little_endian.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "platform/process_output.h"
+
+namespace {
+
+constexpr int n = primary_airport_count;
+
+// covered[k]: whether byte k of the route data belongs to some route entry's record.
+std::vector<bool> covered_bytes()
+{
+    std::vector<bool> covered(route_store.data_length, false);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            long length = 0;
+            if (i == j || route_store.kind[i][j] != EntryKind::route || stored_record(i, j, &length) == nullptr)
+                continue;
+            for (long k = 0; k < length; ++k)
+                covered[route_store.index[i][j] + static_cast<std::size_t>(k)] = true;
+        }
+    return covered;
+}
+
+} // namespace
+
+int compact_command(const Words& words)
+{
+    if (!words.empty())
+        usage_error("compact", "unexpected argument " + words[0]);
+    lock_routes("kesp-db");
+    load_routes();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j && route_store.kind[i][j] == EntryKind::damaged)
+                companion_fail(1, "ROUTES.BIN holds damaged routes; file them again first (kesp-db check lists them)");
+
+    std::vector<bool> covered = covered_bytes();
+    std::vector<std::uint16_t> dropped_before(covered.size() + 1, 0);
+    std::string data;
+    for (std::size_t k = 0; k < covered.size(); ++k) {
+        dropped_before[k + 1] = static_cast<std::uint16_t>(dropped_before[k] + (covered[k] ? 0 : 1));
+        if (covered[k])
+            data.push_back(static_cast<char>(route_store.data[k]));
+    }
+    std::size_t dropped = covered.size() - data.size();
+    if (dropped == 0) {
+        put_text(Stream::out, "ROUTES.BIN has no unused bytes; nothing to do\n");
+        return 0;
+    }
+
+    std::string file(route_index_size, '\0');
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            std::uint16_t entry = route_store.index[i][j];
+            // The diagonal and entries that hold no route stay as read.
+            if (i != j)
+                entry = static_cast<std::uint16_t>(
+                    route_store.kind[i][j] == EntryKind::route ? entry - dropped_before[entry] + route_index_size
+                                                                 : entry + route_index_size);
+            write_u16(reinterpret_cast<unsigned char*>(&file[static_cast<std::size_t>(2 * (n * i + j))]), entry);
+        }
+    write_data_file("routes.bin", "ROUTES.BIN", file + data);
+    print_text(Stream::out, "removed %zu unused bytes from ROUTES.BIN\n", dropped);
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "companion/companion.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "database/data_file_names.h"
+#include "driver/fatal.h"
+#include "platform/atomic_replace.h"
+#include "platform/platform.h"
+#include "platform/process_output.h"
+
+void companion_fail(int status, const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    print_text(Stream::err, "kesp-db: %s\n", text);
+    end_run(status);
+}
+
+void usage_error(const char* command, const std::string& message)
+{
+    print_text(Stream::err, "kesp-db: %s\n", message.c_str());
+    print_text(Stream::err, "Try 'kesp-db %s--help' for more information.\n",
+               *command != '\0' ? (std::string(command) + " ").c_str() : "");
+    end_run(2);
+}
+
+bool asks_for_help(const Words& words)
+{
+    for (const std::string& word : words)
+        if (word == "--help" || word == "-h")
+            return true;
+    return false;
+}
+
+std::string existing_data_file(const char* lower_case_name)
+{
+    std::string name = find_data_file(lower_case_name);
+    PlatformFile* file = platform.open_for_reading(name.c_str());
+    if (file == nullptr)
+        return "";
+    platform.close_read(file);
+    return name;
+}
+
+std::string read_data_file(const char* lower_case_name, const char* label)
+{
+    std::string name = find_data_file(lower_case_name);
+    PlatformFile* file = platform.open_for_reading(name.c_str());
+    if (file == nullptr)
+        file_error(format_message("route: can't open file %s\n", label).c_str(), 2);
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        long got = platform.read(file, block, sizeof block);
+        if (got < 0) {
+            platform.close_read(file);
+            file_error(format_message("route: error reading %s\n", label).c_str(), 2);
+        }
+        if (got == 0)
+            break;
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+    platform.close_read(file);
+    return bytes;
+}
+
+void write_data_file(const char* lower_case_name, const char* label, const std::string& bytes)
+{
+    std::string name = existing_data_file(lower_case_name);
+    if (name.empty())
+        name = label;  // new files are named as the simulator ships them
+    if (!replace_file_atomically(name, {{bytes.data(), bytes.size()}}))
+        companion_fail(1, "error writing new %s", label);
+}

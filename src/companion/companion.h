@@ -1,0 +1,46 @@
+#pragma once
+// kesp-db, the companion of kesp: what its commands share. Each command is a
+// function of its own file, given the words after its name; it returns the
+// status of its end (0 fine, 1 problems found or refused, 2 a file cannot be
+// read or a usage error), or ends the run through end_run() as kesp does.
+
+#include <string>
+#include <vector>
+
+using Words = std::vector<std::string>;
+
+struct Command {
+    const char* name;
+    const char* summary;  // one line for kesp-db --help
+    const char* usage;    // the text of kesp-db COMMAND --help
+    int (*run)(const Words& words);
+};
+
+int nodes_command(const Words& words);
+int dump_command(const Words& words);
+int check_command(const Words& words);
+int new_command(const Words& words);
+int sample_command(const Words& words);
+int compact_command(const Words& words);
+int lint_command(const Words& words);
+
+// "kesp-db: " and the message on the error stream, then the end of the run with `status`.
+[[noreturn]] void companion_fail(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A usage error of `command`: the message, a pointer to --help, status 2.
+[[noreturn]] void usage_error(const char* command, const std::string& message);
+
+// Whether `words` ask for the command's help.
+bool asks_for_help(const Words& words);
+
+// The whole data file `lower_case_name` of the current folder, found by kesp's
+// name rules; `label` (NODES.BIN, ROUTES.BIN) names it in kesp's own messages
+// when it cannot be opened or read (status 2).
+std::string read_data_file(const char* lower_case_name, const char* label);
+
+// The name under which the data file exists, or "" when it does not.
+std::string existing_data_file(const char* lower_case_name);
+
+// Replaces (or creates, as `label`) the data file through kesp's atomic
+// replace; ends the run with status 1 when that fails.
+void write_data_file(const char* lower_case_name, const char* label, const std::string& bytes);

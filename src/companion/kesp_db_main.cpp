@@ -1,0 +1,142 @@
+// kesp-db: see, check, repair and start a route database, and lint a plan.
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "companion/companion.h"
+#include "platform/platform.h"
+#include "platform/process_output.h"
+
+namespace {
+
+const Command commands[] = {
+    {"nodes", "list the nodes of NODES.BIN",
+     "usage: kesp-db nodes [NAME-PREFIX] [--near NAME [--within NM]] [--csv]\n"
+     "\n"
+     "Lists the nodes of NODES.BIN: index, name, frequency (MHz), the two map\n"
+     "coordinates and the reception range (nm). Names that kesp may not find\n"
+     "(twice in the file, or out of sort order) are flagged.\n"
+     "\n"
+     "  NAME-PREFIX      only nodes whose names begin so\n"
+     "  --near NAME      nodes by distance from node NAME, nearest first\n"
+     "  --within NM      with --near: only nodes at most NM nautical miles away\n"
+     "  --csv            comma-separated values with a header row\n",
+     nodes_command},
+    {"dump", "print every stored route as one plan file",
+     "usage: kesp-db dump\n"
+     "\n"
+     "Prints every stored route as kesp REPORT prints it, pairs in airport-table\n"
+     "order, as one plan file that kesp can file again. Pairs with no route or a\n"
+     "damaged route are comment lines.\n",
+     dump_command},
+    {"check", "list every problem of NODES.BIN and ROUTES.BIN",
+     "usage: kesp-db check\n"
+     "\n"
+     "Reads both data files and lists every problem found, errors first, then\n"
+     "notes, and a summary. Status 1 when there are errors.\n",
+     check_command},
+    {"new", "write a ROUTES.BIN that holds no routes",
+     "usage: kesp-db new [--force]\n"
+     "\n"
+     "Writes a ROUTES.BIN of an index with no routes (1352 zero bytes), ready for\n"
+     "kesp to file into.\n"
+     "\n"
+     "  --force          replace an existing ROUTES.BIN\n",
+     new_command},
+    {"sample", "write the synthetic sample database",
+     "usage: kesp-db sample [DIR] [--force]\n"
+     "\n"
+     "Writes the synthetic sample database (NODES.BIN and ROUTES.BIN, invented\n"
+     "stations and routes for trying kesp out) into DIR, or the current folder.\n"
+     "\n"
+     "  --force          replace existing data files\n",
+     sample_command},
+    {"compact", "drop the bytes of ROUTES.BIN that no route uses",
+     "usage: kesp-db compact\n"
+     "\n"
+     "Rewrites ROUTES.BIN without the route bytes that no index entry reaches;\n"
+     "every pair reports as before. Refused while routes are damaged.\n",
+     compact_command},
+    {"lint", "read a plan as kesp would, and say what is wrong with it",
+     "usage: kesp-db lint PLAN\n"
+     "\n"
+     "Reads PLAN exactly as kesp would and writes nothing. Reports every error\n"
+     "(going on at the next ROUTE or REPORT line) and warns where kesp is silent\n"
+     "or misleading. Status 0 when kesp would file the plan without error.\n",
+     lint_command},
+};
+
+void print_help()
+{
+    put_text(Stream::out,
+             "usage: kesp-db [-C DIR] COMMAND [ARGUMENTS]\n"
+             "\n"
+             "Works on NODES.BIN and ROUTES.BIN in the current folder, or in DIR.\n"
+             "\n"
+             "Commands:\n");
+    for (const Command& command : commands)
+        print_text(Stream::out, "  %-9s %s\n", command.name, command.summary);
+    put_text(Stream::out,
+             "\n"
+             "Options:\n"
+             "  -C DIR      work in folder DIR\n"
+             "  --help      show this help; kesp-db COMMAND --help shows a command's\n"
+             "  --version   show the version\n"
+             "\n"
+             "Status: 0 fine, 1 problems found or refused, 2 a file cannot be read or\n"
+             "a usage error.\n");
+}
+
+int run_companion(int argc, char** argv)
+{
+    Words words(argv + 1, argv + argc);
+    std::size_t at = 0;
+    while (at < words.size() && words[at].size() > 1 && words[at][0] == '-') {
+        const std::string& option = words[at];
+        if (option == "--help" || option == "-h") {
+            print_help();
+            return 0;
+        }
+        if (option == "--version") {
+            put_text(Stream::out, "kesp-db 1.0.0\n");
+            return 0;
+        }
+        if (option == "-C") {
+            if (at + 1 >= words.size())
+                usage_error("", "-C needs a folder");
+            std::error_code error;
+            std::filesystem::current_path(words[at + 1], error);
+            if (error)
+                companion_fail(2, "can't change to folder %s", words[at + 1].c_str());
+            at += 2;
+            continue;
+        }
+        usage_error("", "unknown option " + option);
+    }
+    if (at >= words.size())
+        usage_error("", "no command given");
+    for (const Command& command : commands)
+        if (words[at] == command.name) {
+            Words rest(words.begin() + static_cast<long>(at) + 1, words.end());
+            if (asks_for_help(rest)) {
+                put_text(Stream::out, command.usage);
+                return 0;
+            }
+            return command.run(rest);
+        }
+    usage_error("", "unknown command " + words[at]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    prepare_process_streams();
+    int status = run_companion(argc, argv);
+    flush_output();
+    if (standard_output_failed()) {
+        put_text(Stream::err, "kesp-db: error writing standard output\n");
+        status = 1;
+    }
+    end_run(status);
+}

@@ -1,0 +1,21 @@
+// kesp-db new: a ROUTES.BIN with an index and no routes.
+#include "companion/companion.h"
+#include "database/route_store.h"
+#include "platform/process_output.h"
+
+int new_command(const Words& words)
+{
+    bool force = false;
+    for (const std::string& word : words) {
+        if (word == "--force")
+            force = true;
+        else
+            usage_error("new", "unexpected argument " + word);
+    }
+    lock_routes("kesp-db");
+    if (!force && !existing_data_file("routes.bin").empty())
+        companion_fail(1, "ROUTES.BIN exists already; --force replaces it");
+    write_data_file("routes.bin", "ROUTES.BIN", std::string(route_index_size, '\0'));
+    put_text(Stream::out, "wrote ROUTES.BIN: an index with no routes\n");
+    return 0;
+}

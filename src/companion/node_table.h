@@ -1,0 +1,27 @@
+#pragma once
+// NODES.BIN as kesp-db shows it: every record, with its frequency and what
+// keeps kesp from finding it.
+
+#include <string>
+#include <vector>
+
+#include "database/node_database.h"
+
+struct NodeEntry {
+    int index;           // 1..count, in file order
+    NodeRecord record;   // as kesp decodes it
+    std::string frequency;  // "115.15", or "" for a node without one
+    bool duplicate;      // its name appears more than once
+    bool out_of_order;   // its name sorts before the one before it
+    bool findable;       // find_node() answers this very record
+};
+
+// The frequency of a 13-byte record in MHz, "" for none (bytes 5 and 6 both
+// 0, or 0 and 0x40). Both bytes are packed decimal; bit 7 of byte 6 is not
+// part of the number.
+std::string node_frequency(const unsigned char* record);
+
+// Reads every whole record of NODES.BIN (also past kesp's 599), and fills the
+// node database with the first 599 as kesp would. *trailing: the bytes of a
+// trailing partial record.
+std::vector<NodeEntry> read_node_table(std::size_t* trailing = nullptr);

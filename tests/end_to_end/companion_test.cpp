@@ -1,0 +1,184 @@
+// kesp-db, run as a user would, on databases made from readable tables.
+#include "end_to_end/kesp_run.h"
+
+namespace {
+
+class Companion : public KespRun {
+protected:
+    RunResult db(const std::vector<std::string>& arguments)
+    {
+        return run_program(built_program("kesp-db"), arguments, folder.path());
+    }
+};
+
+const std::string abq_atl = route_record("ABQ", "ATL", {{"V12", {{"ABQ", 45}, {"TCC", 51}}}});
+const std::string abq_bos = route_record("ABQ", "BOS", {{"DIRECT", {{"ZUN", 1}}}});
+
+TEST_F(Companion, ANewDatabaseIsFilledByKespAndDumped)
+{
+    EXPECT_EQ(db({"new"}).status, 1) << "ROUTES.BIN exists";
+    EXPECT_EQ(routes(), full_routes_bin());
+    RunResult made = db({"new", "--force"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(routes(), std::string(1352, '\0'));
+    ASSERT_EQ(plan("ROUTE ATL ABQ\nDIRECT\nTCC 2\n").status, 0);
+    RunResult dump = db({"dump"});
+    EXPECT_EQ(dump.status, 0);
+    const std::string start = "; Every route of ROUTES.BIN, as kesp REPORT prints it\n"
+                              "\n; Clearance data for ATL-ABQ\n;\nROUTE ATL-ABQ\n  AIRWAY DIRECT\n    TCC 2\n"
+                              "\n\n; ABQ-BOS: no route stored\n\n; ABQ-ORD: no route stored\n";
+    EXPECT_EQ(dump.out.substr(0, start.size()), start);
+}
+
+TEST_F(Companion, RefusesToOverwriteAndRejectsBadArguments)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"sample"}, 1, "kesp-db: NODES.BIN exists already; --force replaces the data files\n"},
+        {{"new", "extra"}, 2, "kesp-db: unexpected argument extra\nTry 'kesp-db new --help' for more information.\n"},
+        {{"frobnicate"}, 2, "kesp-db: unknown command frobnicate\nTry 'kesp-db --help' for more information.\n"},
+        {{}, 2, "kesp-db: no command given\nTry 'kesp-db --help' for more information.\n"},
+        {{"nodes", "--within", "5"}, 2, "kesp-db: --within goes with --near\nTry 'kesp-db nodes --help' for more information.\n"},
+        {{"nodes", "--near", "QQQ"}, 1, "kesp-db: node QQQ not found in NODES.BIN\n"},
+        {{"lint", "missing.txt"}, 2, "kesp-db: can't open flight plan file missing.txt\n"},
+        {{"-C", "no-such-folder", "dump"}, 2, "kesp-db: can't change to folder no-such-folder\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = db(c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(routes(), full_routes_bin());
+    std::remove(folder.file("NODES.BIN").c_str());
+    RunResult no_nodes = db({"dump"});
+    EXPECT_EQ(no_nodes.status, 2);
+    EXPECT_EQ(no_nodes.err, "route: can't open file NODES.BIN\n");
+    EXPECT_EQ(db({"--version"}).out, "kesp-db 1.0.0\n");
+    EXPECT_EQ(db({"check", "--help"}).out.rfind("usage: kesp-db check", 0), 0u);
+}
+
+TEST_F(Companion, ADamagedPairIsRepairedByFilingThenCompacted)
+{
+    std::string file = routes_bin({{"ABQ", "BOS", abq_bos}}) + std::string(20, 'x');
+    file[2] = '\x60';  // (ABQ, ATL) and (ATL, ABQ) point past the data
+    file[3] = '\xEA';
+    file[2 * 26] = file[2];
+    file[2 * 26 + 1] = file[3];
+    write_file(folder.file("ROUTES.BIN"), file);
+    RunResult refused = db({"compact"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(routes(), file);
+    RunResult filed = plan("ROUTE ABQ ATL\nAIRWAY V12\nABQ 90\nTCC 102\n");
+    EXPECT_EQ(filed.err, after_banner("kesp warning: replaced damaged route for ABQ-ATL\n"));
+    std::string before = db({"dump"}).out;
+    RunResult compacted = db({"compact"});
+    EXPECT_EQ(compacted.status, 0) << compacted.err;
+    EXPECT_EQ(compacted.out, "removed 20 unused bytes from ROUTES.BIN\n");
+    EXPECT_EQ(db({"dump"}).out, before);
+    EXPECT_EQ(routes(), routes_bin({{"ABQ", "BOS", abq_bos}, {"ABQ", "ATL", abq_atl}}));
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN", "plan.txt"}));
+}
+
+TEST_F(Companion, DumpFileDumpGivesTheSameText)
+{
+    TempDir sample;
+    ASSERT_EQ(run_program(built_program("kesp-db"), {"sample", sample.path()}, folder.path()).status, 0);
+    RunResult first = run_program(built_program("kesp-db"), {"-C", sample.path(), "dump"}, folder.path());
+    ASSERT_EQ(first.status, 0);
+    write_file(sample.file("dump.txt"), first.out);
+    ASSERT_EQ(run_program(built_program("kesp"), {"dump.txt"}, sample.path()).status, 0);
+    RunResult second = run_program(built_program("kesp-db"), {"dump"}, sample.path());
+    EXPECT_EQ(second.out, first.out);
+}
+
+TEST_F(Companion, CheckFindsEveryKindOfProblem)
+{
+    std::string nodes = nodes_bin({{"ABQ", 0, 0, 357}, {"TCC", 300, 400, 100}, {"ATL", 0, 0, 0},
+                                   {"TCC", 0, 0, 0}, {"ZUN", 20000, 0, 7}}) + "xyz";
+    write_file(folder.file("NODES.BIN"), nodes);
+    std::string far = route_record("ABQ", "BOS", {{"V1", {{"ABQ", 1}, {"ZUN", 200}, {"QQQ", 2}}}});
+    std::string file = routes_bin({{"ABQ", "ATL", abq_atl}, {"ABQ", "BOS", far}, {"ORD", "CLE", abq_atl}});
+    file += "junk";
+    auto put = [&](const char* a, const char* b, std::uint16_t value) {
+        std::size_t at = static_cast<std::size_t>(2 * (26 * airport_index(a) + airport_index(b)));
+        file[at] = static_cast<char>(value & 0xFF);
+        file[at + 1] = static_cast<char>(value >> 8);
+    };
+    put("CLE", "ORD", 1352);  // the record of ABQ-ATL, not its own, and unlike (ORD, CLE)
+    put("DFW", "DEN", 60000);  // past the data
+    write_file(folder.file("ROUTES.BIN"), file);
+    RunResult check = db({"check"});
+    EXPECT_EQ(check.status, 1);
+    for (const char* expected : {
+             "error: NODES.BIN: node 3 ATL is out of sort order\n",
+             "error: NODES.BIN: kesp cannot find node",
+             "(its name appears more than once)\n",
+             "error: ABQ-BOS: node ZUN has the radial 400, above 359\n",
+             "error: ABQ-BOS: node QQQ is not in NODES.BIN\n",
+             "error: DFW-DEN is damaged: its entry points at byte 60000, past the",
+             "note: NODES.BIN ends with a partial record of 3 bytes, which kesp ignores\n",
+             "note: ORD-CLE and CLE-ORD point at different routes\n",
+             "note: CLE-ORD points at the route filed for ABQ-ATL\n",
+             "note: 4 bytes of route data are reached by no entry",
+             "note: ABQ-BOS: 1 range warning when filed again\n",
+             "pairs have no route\n",
+         })
+        EXPECT_NE(check.out.find(expected), std::string::npos) << expected << "\n" << check.out;
+    EXPECT_NE(check.out.find(" errors, "), std::string::npos);
+}
+
+TEST_F(Companion, LintReportsEveryErrorWithItsLine)
+{
+    write_file(folder.file("plan.txt"),
+               "; two blocks with errors, one good one\n"
+               "ROUTE ABQ XXX\n"
+               "DIRECT\n"
+               "ROUTE ABQ ATL\n"
+               "DIRECT\n"
+               "ABQ -91\n"
+               "TCX 4\n"
+               "ROUTE ABQ BOS\n"
+               "AIRWAY V1\n"
+               "ABQ 2\n"
+               "ROUTE BOS ABQ\n"
+               "AIRWAY V1\n"
+               "ZUN 2\n");
+    RunResult lint = db({"lint", "plan.txt"});
+    EXPECT_EQ(lint.status, 1);
+    EXPECT_EQ(lint.out, "plan.txt:2: error: destination airport XXX is not a primary\n"
+                        "plan.txt:6: warning: a dash before a radial is a separator: -91 files as the radial 91\n"
+                        "plan.txt:6: warning: odd radial 91 is stored as 90\n"
+                        "plan.txt:7: error: node TCX not found in database (closest: TCC)\n"
+                        "plan.txt:11: warning: BOS-ABQ is filed more than once in this plan; only the last route stays\n");
+    EXPECT_EQ(routes(), full_routes_bin());
+    write_file(folder.file("good.txt"), "ROUTE ABQ BOS\nAIRWAY V1\nABQ 2\n");
+    EXPECT_EQ(db({"lint", "good.txt"}).status, 0);
+}
+
+TEST_F(Companion, NodesShowFrequenciesAndFlags)
+{
+    std::string nodes = nodes_bin({{"ABQ", 1, 2, 357}, {"ATL", 0, 0, 0}, {"FIX", 0, 0, 0}, {"BOS", 5, 5, 0}});
+    nodes[5] = '\x45';  // ABQ 113.45: bytes 0x45 and 0x13 with bit 7 set
+    nodes[6] = '\x93';
+    nodes[13 + 5] = 0;  // ATL: 0 and 0, no frequency
+    nodes[13 + 6] = 0;
+    nodes[26 + 5] = 0;  // FIX: 0 and 0x40, no frequency
+    nodes[26 + 6] = '\x40';
+    write_file(folder.file("NODES.BIN"), nodes);
+    RunResult table = db({"nodes"});
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.out, "index  name   MHz      coord_a  coord_b  range\n"
+                         "    1  ABQ    113.45         1        2     50\n"
+                         "    2  ATL                   0        0      0\n"
+                         "    3  FIX                   0        0      0\n"
+                         "    4  BOS    115.15         5        5      0  (out of sort order)\n");
+    RunResult near = db({"nodes", "--near", "bos", "--csv"});
+    EXPECT_EQ(near.out.substr(0, near.out.find('\n', near.out.find('\n') + 1) + 1),
+              "index,name,frequency_mhz,coord_a,coord_b,range_nm,distance_nm,flags\n"
+              "4,BOS,115.15,5,5,0,0.0,out of order\n");
+}
+
+} // namespace
