@@ -46,25 +46,35 @@ std::string existing_data_file(const char* lower_case_name)
     return name;
 }
 
-std::string read_data_file(const char* lower_case_name, const char* label)
+ReadResult read_whole_file(const std::string& path, std::string* bytes)
 {
-    std::string name = find_data_file(lower_case_name);
-    PlatformFile* file = platform.open_for_reading(name.c_str());
+    PlatformFile* file = platform.open_for_reading(path.c_str());
     if (file == nullptr)
-        file_error(format_message("route: can't open file %s\n", label).c_str(), 2);
-    std::string bytes;
+        return ReadResult::cannot_open;
+    bytes->clear();
     char block[65536];
     for (;;) {
         long got = platform.read(file, block, sizeof block);
         if (got < 0) {
             platform.close_read(file);
-            file_error(format_message("route: error reading %s\n", label).c_str(), 2);
+            return ReadResult::read_error;
         }
         if (got == 0)
             break;
-        bytes.append(block, static_cast<std::size_t>(got));
+        bytes->append(block, static_cast<std::size_t>(got));
     }
     platform.close_read(file);
+    return ReadResult::read;
+}
+
+std::string read_data_file(const char* lower_case_name, const char* label)
+{
+    std::string bytes;
+    ReadResult result = read_whole_file(find_data_file(lower_case_name), &bytes);
+    if (result == ReadResult::cannot_open)
+        file_error(format_message("route: can't open file %s\n", label).c_str(), 2);
+    if (result == ReadResult::read_error)
+        file_error(format_message("route: error reading %s\n", label).c_str(), 2);
     return bytes;
 }
 

@@ -33,6 +33,12 @@ int lint_command(const Words& words);
 // Whether `words` ask for the command's help.
 bool asks_for_help(const Words& words);
 
+// What read_whole_file() answers.
+enum class ReadResult { read, cannot_open, read_error };
+
+// Reads the file `path` whole into *bytes.
+ReadResult read_whole_file(const std::string& path, std::string* bytes);
+
 // The whole data file `lower_case_name` of the current folder, found by kesp's
 // name rules; `label` (NODES.BIN, ROUTES.BIN) names it in kesp's own messages
 // when it cannot be opened or read (status 2).

@@ -236,22 +236,12 @@ void parse_plan(const std::string& raw)
 
 std::string read_plan(const std::string& path)
 {
-    PlatformFile* file = platform.open_for_reading(path.c_str());
-    if (file == nullptr)
-        companion_fail(2, "can't open flight plan file %s", path.c_str());
     std::string bytes;
-    char block[65536];
-    for (;;) {
-        long got = platform.read(file, block, sizeof block);
-        if (got < 0) {
-            platform.close_read(file);
-            companion_fail(2, "error reading flight plan file %s", path.c_str());
-        }
-        if (got == 0)
-            break;
-        bytes.append(block, static_cast<std::size_t>(got));
-    }
-    platform.close_read(file);
+    ReadResult result = read_whole_file(path, &bytes);
+    if (result == ReadResult::cannot_open)
+        companion_fail(2, "can't open flight plan file %s", path.c_str());
+    if (result == ReadResult::read_error)
+        companion_fail(2, "error reading flight plan file %s", path.c_str());
     return bytes;
 }
 
