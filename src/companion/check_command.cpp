@@ -27,7 +27,7 @@ std::string pair_name(int i, int j)
     return std::string(PrimaryAirportTable[i]) + "-" + PrimaryAirportTable[j];
 }
 
-std::string format(const char* format_text, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* format_text, ...) __attribute__((format(KESP_PRINTF_FORMAT, 1, 2)));
 std::string format(const char* format_text, ...)
 {
     char text[512];

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_output.h"
+
 using Words = std::vector<std::string>;
 
 struct Command {
@@ -25,7 +27,7 @@ int compact_command(const Words& words);
 int lint_command(const Words& words);
 
 // "kesp-db: " and the message on the error stream, then the end of the run with `status`.
-[[noreturn]] void companion_fail(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void companion_fail(int status, const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 2, 3)));
 
 // A usage error of `command`: the message, a pointer to --help, status 2.
 [[noreturn]] void usage_error(const char* command, const std::string& message);

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/process_output.h"
+
 // The text of one fatal error, formatted by the code that found it.
 using Message = std::string;
 
 // printf-style formatting of a Message; user text goes in as an argument, never as the format.
-Message format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+Message format_message(const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 1, 2)));
 
 // Prints "kesp: line N: message" (or "kesp: message" when line is 0) and ends with status 1.
 [[noreturn]] void fatal(const Message& message, std::uint64_t line);

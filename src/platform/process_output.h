@@ -6,6 +6,14 @@
 // (see standard_output_failed); one on the error stream is ignored.
 
 #include <cstddef>
+#include <cstdio>
+
+// The printf checks of the C library in use (MinGW's C99 printf on Windows).
+#ifdef __MINGW_PRINTF_FORMAT
+#define KESP_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define KESP_PRINTF_FORMAT printf
+#endif
 
 enum class Stream { out, err };
 
@@ -14,7 +22,7 @@ void put_text(Stream stream, const char* text, std::size_t size);
 // Appends a NUL-terminated text.
 void put_text(Stream stream, const char* text);
 // Appends printf-style text; user text goes in as an argument, never as the format.
-void print_text(Stream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void print_text(Stream stream, const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 2, 3)));
 
 // Writes everything pending on both streams.
 void flush_output();
