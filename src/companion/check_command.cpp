@@ -1,17 +1,17 @@
 // kesp-db check: every problem of NODES.BIN and ROUTES.BIN, not only the first.
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "companion/companion.h"
 #include "companion/node_table.h"
+#include "driver/fatal.h"
 #include "database/little_endian.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "plan/vor_range.h"
 #include "platform/process_output.h"
+#include "report/clearance_report.h"
 
 namespace {
 
@@ -27,40 +27,19 @@ std::string pair_name(int i, int j)
     return std::string(PrimaryAirportTable[i]) + "-" + PrimaryAirportTable[j];
 }
 
-std::string format(const char* format_text, ...) __attribute__((format(KESP_PRINTF_FORMAT, 1, 2)));
-std::string format(const char* format_text, ...)
-{
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format_text);
-    std::vsnprintf(text, sizeof text, format_text, arguments);
-    va_end(arguments);
-    return text;
-}
-
 void check_nodes(const std::vector<NodeEntry>& nodes, std::size_t trailing, Findings& found)
 {
     if (nodes.size() > 599)
-        found.errors.push_back(format("NODES.BIN holds %zu nodes; kesp takes at most 599", nodes.size()));
+        found.errors.push_back(format_message("NODES.BIN holds %zu nodes; kesp takes at most 599", nodes.size()));
     if (trailing != 0)
-        found.notes.push_back(format("NODES.BIN ends with a partial record of %zu bytes, which kesp ignores", trailing));
+        found.notes.push_back(format_message("NODES.BIN ends with a partial record of %zu bytes, which kesp ignores", trailing));
     for (const NodeEntry& node : nodes) {
         if (node.out_of_order)
-            found.errors.push_back(format("NODES.BIN: node %d %s is out of sort order", node.index, node.record.name));
+            found.errors.push_back(format_message("NODES.BIN: node %d %s is out of sort order", node.index, node.record.name));
         if (node.index < 600 && !node.findable)
-            found.errors.push_back(format("NODES.BIN: kesp cannot find node %d %s%s", node.index, node.record.name,
+            found.errors.push_back(format_message("NODES.BIN: kesp cannot find node %d %s%s", node.index, node.record.name,
                                           node.duplicate ? " (its name appears more than once)" : ""));
     }
-}
-
-// A stored node name as kesp prints it: up to 5 bytes, cut at the last blank.
-std::string stored_name(const unsigned char* entry)
-{
-    char name[6] = {};
-    std::memcpy(name, entry, 5);
-    if (char* blank = std::strrchr(name, ' '))
-        *blank = '\0';
-    return name;
 }
 
 // Node names, radials and range warnings of the record of pair (i, j).
@@ -74,9 +53,11 @@ void check_record(int i, int j, const unsigned char* record, Findings& found)
         p += std::strlen(reinterpret_cast<const char*>(p)) + 1;
         int count = *p++;
         for (int k = 0; k < count; ++k, p += 6) {
-            std::string name = stored_name(p);
+            char stored[6];
+            stored_node_name(p, stored);
+            std::string name = stored;
             if (2 * p[5] > 359)
-                found.errors.push_back(format("%s: node %s has the radial %d, above 359", pair_name(i, j).c_str(),
+                found.errors.push_back(format_message("%s: node %s has the radial %d, above 359", pair_name(i, j).c_str(),
                                               name.c_str(), 2 * p[5]));
             int node = find_node(name.c_str());
             if (node < 0)
@@ -88,16 +69,16 @@ void check_record(int i, int j, const unsigned char* record, Findings& found)
         }
     }
     for (const std::string& name : unknown)
-        found.errors.push_back(format("%s: node %s is not in NODES.BIN", pair_name(i, j).c_str(), name.c_str()));
+        found.errors.push_back(format_message("%s: node %s is not in NODES.BIN", pair_name(i, j).c_str(), name.c_str()));
     if (warnings > 0)
-        found.notes.push_back(format("%s: %d range warning%s when filed again", pair_name(i, j).c_str(), warnings,
+        found.notes.push_back(format_message("%s: %d range warning%s when filed again", pair_name(i, j).c_str(), warnings,
                                      warnings == 1 ? "" : "s"));
 }
 
 void check_routes(std::size_t data_size, Findings& found)
 {
     if (data_size > static_cast<std::size_t>(max_route_data))
-        found.notes.push_back(format("ROUTES.BIN holds %zu bytes of routes; kesp keeps the first %d when it rewrites it",
+        found.notes.push_back(format_message("ROUTES.BIN holds %zu bytes of routes; kesp keeps the first %d when it rewrites it",
                                      data_size, max_route_data));
     std::vector<bool> covered(route_store.data_length, false);
     int no_route = 0;
@@ -107,7 +88,7 @@ void check_routes(std::size_t data_size, Findings& found)
                 continue;
             std::uint16_t offset = route_store.index[i][j];
             if (j > i && offset != route_store.index[j][i])
-                found.notes.push_back(format("%s and %s point at different routes", pair_name(i, j).c_str(),
+                found.notes.push_back(format_message("%s and %s point at different routes", pair_name(i, j).c_str(),
                                              pair_name(j, i).c_str()));
             EntryKind kind = route_store.kind[i][j];
             if (kind == EntryKind::no_route) {
@@ -119,17 +100,17 @@ void check_routes(std::size_t data_size, Findings& found)
             if (record == nullptr) {
                 found.errors.push_back(
                     offset >= route_store.data_length
-                        ? format("%s is damaged: its entry points at byte %u, past the %u bytes of route data",
+                        ? format_message("%s is damaged: its entry points at byte %u, past the %u bytes of route data",
                                  pair_name(i, j).c_str(), offset + route_index_size,
                                  route_store.data_length + route_index_size)
-                        : format("%s is damaged: its route at byte %u runs past the end of the data",
+                        : format_message("%s is damaged: its route at byte %u runs past the end of the data",
                                  pair_name(i, j).c_str(), offset + route_index_size));
                 continue;
             }
             std::string ids(reinterpret_cast<const char*>(record), 6);
             std::string a = PrimaryAirportTable[i], b = PrimaryAirportTable[j];
             if (ids != a + b && ids != b + a)
-                found.notes.push_back(format("%s points at the route filed for %s-%s", pair_name(i, j).c_str(),
+                found.notes.push_back(format_message("%s points at the route filed for %s-%s", pair_name(i, j).c_str(),
                                              ids.substr(0, 3).c_str(), ids.substr(3).c_str()));
             for (long k = 0; k < length; ++k)
                 covered[offset + static_cast<std::size_t>(k)] = true;
@@ -137,12 +118,12 @@ void check_routes(std::size_t data_size, Findings& found)
                 check_record(i, j, record, found);
         }
     if (no_route > 0)
-        found.notes.push_back(format("%d pair%s no route", no_route, no_route == 1 ? " has" : "s have"));
+        found.notes.push_back(format_message("%d pair%s no route", no_route, no_route == 1 ? " has" : "s have"));
     std::size_t unused = 0;
     for (bool used : covered)
         unused += used ? 0 : 1;
     if (unused > 0)
-        found.notes.push_back(format("%zu bytes of route data are reached by no entry (kesp-db compact drops them)", unused));
+        found.notes.push_back(format_message("%zu bytes of route data are reached by no entry (kesp-db compact drops them)", unused));
 }
 
 } // namespace

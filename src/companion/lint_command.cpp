@@ -75,11 +75,6 @@ bool is_keyword_line(const char* line)
     return false;
 }
 
-bool is_separator(char c)
-{
-    return *skip_separators(std::string(1, c).c_str()) == '\0';
-}
-
 // Radials written so that kesp files something else than the writer may think.
 void check_radials(const std::string& raw)
 {

@@ -1,6 +1,5 @@
 #include "database/route_store.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "database/data_file_names.h"

@@ -5,14 +5,10 @@
 #include "driver/fatal.h"
 #include "plan/plan_reader.h"
 
-namespace {
-
 bool is_separator(char c)
 {
     return c == ' ' || c == '\t' || c == ',' || c == '-';
 }
-
-} // namespace
 
 const char* skip_separators(const char* p)
 {

@@ -8,6 +8,9 @@ inline char upper_case_letter(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Whether `c` separates tokens: blank, tab, comma or dash.
+bool is_separator(char c);
+
 // The first character at or after `p` that is not a separator (maybe the end).
 const char* skip_separators(const char* p);
 

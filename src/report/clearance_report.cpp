@@ -24,17 +24,22 @@ int read_report_airport(const char** p, std::uint64_t line)
     return index;
 }
 
-// A stored node name: up to 5 bytes ending at a NUL, cut at its last blank.
 void print_node(const unsigned char* entry)
 {
-    char name[6] = {};
-    std::memcpy(name, entry, 5);
-    if (char* blank = std::strrchr(name, ' '))
-        *blank = '\0';
+    char name[6];
+    stored_node_name(entry, name);
     print_text(Stream::out, "    %s %d\n", name, 2 * entry[5]);
 }
 
 } // namespace
+
+void stored_node_name(const unsigned char* entry, char name[6])
+{
+    std::memcpy(name, entry, 5);
+    name[5] = '\0';
+    if (char* blank = std::strrchr(name, ' '))
+        *blank = '\0';
+}
 
 void report_pair(const char* text, bool from_command_line)
 {
