@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The benchmark: kesp against floor programs that do only the unavoidable
+# work, on synthetic data. Prints a table of ratios; fails nothing.
+#   bench/run.sh TOOLS-FOLDER WORK-FOLDER [--quick]
+# TOOLS-FOLDER holds kesp, make_workload, bench_runner, floor_plan and null.
+# WORK-FOLDER should be on the disk file system the users' databases live on,
+# not a tmpfs, or the fsync that kesp and the floor both pay goes missing.
+set -euo pipefail
+tools=$(cd "$1" && pwd)
+work=$2
+rounds=21
+if [ "${3:-}" = "--quick" ]; then
+    rounds=3
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+"$tools/make_workload" "$work"
+cd "$work"
+
+# Every pair stored: file the plan once into an empty database, then once
+# more, which must come back to the same bytes (so that each measured run
+# does the same work).
+head -c 1352 /dev/zero > ROUTES.BIN
+"$tools/kesp" plan.txt 2>/dev/null
+"$tools/kesp" plan.txt 2> diagnostics.txt
+cp ROUTES.BIN expected-routes.bin
+"$tools/kesp" plan.txt 2>/dev/null
+cmp -s ROUTES.BIN expected-routes.bin || { echo "bench: filing the plan again changed ROUTES.BIN" >&2; exit 1; }
+"$tools/kesp" REPORT $(cat report-args.txt) > report.txt 2>/dev/null
+
+echo "lines in plan.txt: $(wc -l < plan.txt), warnings: $(grep -c 'out of VOR range' diagnostics.txt)," \
+     "route data: $(($(stat -c %s ROUTES.BIN) - 1352)) bytes, lines in plan-100.txt: $(wc -l < plan-100.txt)"
+echo "cores: $(nproc), rounds: $rounds"
+cat > spec.txt <<SPEC
+full-database plan | $work | $tools/kesp plan.txt | $tools/floor_plan plan.txt diagnostics.txt expected-routes.bin
+report of all 650 ordered pairs | $work | $tools/kesp REPORT @report-args.txt | /bin/cat report.txt
+plan repeated 100 times | $work | $tools/kesp plan-100.txt | $tools/floor_plan plan-100.txt
+growth, 2 x lines (kesp against kesp) | $work | $tools/kesp plan-100.txt | $tools/kesp plan-50.txt
+memory, full plan (against a null C program) | $work | $tools/kesp plan.txt | $tools/null
+SPEC
+"$tools/bench_runner" "$rounds" spec.txt
