@@ -85,4 +85,5 @@ void write_data_file(const char* lower_case_name, const char* label, const std::
         name = label;  // new files are named as the simulator ships them
     if (!replace_file_atomically(name, {{bytes.data(), bytes.size()}}))
         companion_fail(1, "error writing new %s", label);
+    forget_folder_listing();
 }

@@ -50,6 +50,7 @@ std::vector<NodeEntry> read_node_table(std::size_t* trailing)
     for (const NodeEntry& node : nodes)
         if (node_database.count < node_table_size - 1)
             node_database.nodes[++node_database.count] = node.record;
+    index_node_names();
     for (NodeEntry& node : nodes) {
         node.duplicate = seen[node.record.name] > 1;
         node.findable = node.index < node_table_size && find_node(node.record.name) == node.index;

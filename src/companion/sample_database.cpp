@@ -235,6 +235,7 @@ SampleDatabase make_sample_database()
     for (std::size_t at = 0; at < sample.nodes.size(); at += node_record_size)
         node_database.nodes[++node_database.count] =
             decode_node(reinterpret_cast<const unsigned char*>(sample.nodes.data() + at));
+    index_node_names();
     sample.routes = routes_file(airports);
     return sample;
 }

@@ -8,6 +8,9 @@
 
 namespace {
 
+std::vector<std::string> folder_names;
+bool folder_listed = false;
+
 bool same_without_case(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -20,14 +23,29 @@ bool same_without_case(const std::string& a, const std::string& b)
 
 } // namespace
 
+const std::vector<std::string>& current_folder_names()
+{
+    if (!folder_listed) {
+        folder_names = platform.list_directory(".");
+        std::sort(folder_names.begin(), folder_names.end());
+        folder_listed = true;
+    }
+    return folder_names;
+}
+
+void forget_folder_listing()
+{
+    folder_names.clear();
+    folder_listed = false;
+}
+
 std::string find_data_file(const char* lower_case_name)
 {
     std::string lower_name = lower_case_name;
     std::string upper_name = lower_name;
     std::transform(upper_name.begin(), upper_name.end(), upper_name.begin(), upper_case_letter);
 
-    std::vector<std::string> names = platform.list_directory(".");
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string>& names = current_folder_names();
     if (std::binary_search(names.begin(), names.end(), lower_name))
         return lower_name;
     if (std::binary_search(names.begin(), names.end(), upper_name))

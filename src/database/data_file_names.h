@@ -6,5 +6,13 @@
 // exists the lower-case name is returned, and opening it fails.
 
 #include <string>
+#include <vector>
 
 std::string find_data_file(const char* lower_case_name);
+
+// The names in the current folder, sorted in byte order. The folder is listed
+// once and the listing kept until forget_folder_listing().
+const std::vector<std::string>& current_folder_names();
+
+// Drops the kept listing: at the start of a run, and after a file was created.
+void forget_folder_listing();

@@ -53,27 +53,26 @@ void load_nodes()
     if (file == nullptr)
         file_error("route: can't open file NODES.BIN\n", 2);
 
-    node_database.count = 0;
-    unsigned char record[node_record_size];
-    for (;;) {
-        long got = read_fully(file, record, node_record_size);
-        if (got < 0) {
-            platform.close_read(file);
-            file_error("route: error reading NODES.BIN\n", 2);
-        }
-        if (got < node_record_size)
-            break;
-        // Cutting the list would make later nodes "not found" for no visible reason.
-        if (node_database.count == node_table_size - 1) {
-            platform.close_read(file);
-            file_error("route: too many nodes in NODES.BIN (max=599)\n", 2);
-        }
-        node_database.nodes[++node_database.count] = decode_node(record);
-    }
+    // One read for the whole table; one record more shows that there are too many.
+    static unsigned char bytes[node_table_size * node_record_size];
+    long got = read_fully(file, bytes, sizeof bytes);
     platform.close_read(file);
+    if (got < 0)
+        file_error("route: error reading NODES.BIN\n", 2);
+    // Cutting the list would make later nodes "not found" for no visible reason.
+    if (got == static_cast<long>(sizeof bytes))
+        file_error("route: too many nodes in NODES.BIN (max=599)\n", 2);
+    node_database.count = static_cast<int>(got / node_record_size);
+    for (int k = 1; k <= node_database.count; ++k)
+        node_database.nodes[k] = decode_node(bytes + (k - 1) * node_record_size);
+    index_node_names();
 }
 
-int find_node(const char* name)
+namespace {
+
+// Binary search, as the simulator's own tools search: on an unsorted file or
+// one with duplicate names its answer is not simply "the node of that name".
+int search_node_names(const char* name)
 {
     int lo = 0;
     int hi = node_database.count + 1;
@@ -87,6 +86,60 @@ int find_node(const char* name)
         else
             hi = mid;
     }
+    return -1;
+}
+
+// The search's answer for every distinct name, in an open-addressing table
+// keyed by the name's bytes.
+constexpr int name_slots = 2048;  // a power of two, over three times node_table_size
+struct NameSlot {
+    std::uint64_t key;  // 0: empty; names are never empty when looked up
+    int answer;
+};
+NameSlot name_table[name_slots];
+
+// The bytes of a name of up to 5 characters as one number; 0 for longer ones.
+std::uint64_t name_key(const char* name)
+{
+    std::uint64_t key = 0;
+    for (int i = 0; name[i] != '\0'; ++i) {
+        if (i == 5)
+            return 0;
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    }
+    return key;
+}
+
+int first_slot(std::uint64_t key)
+{
+    return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> 53);  // 11 bits: 2048 slots
+}
+
+} // namespace
+
+void index_node_names()
+{
+    std::memset(name_table, 0, sizeof name_table);
+    for (int k = 1; k <= node_database.count; ++k) {
+        const char* name = node_database.nodes[k].name;
+        std::uint64_t key = name_key(name);
+        if (key == 0)
+            continue;
+        int slot = first_slot(key);
+        while (name_table[slot].key != 0 && name_table[slot].key != key)
+            slot = (slot + 1) & (name_slots - 1);
+        name_table[slot] = {key, search_node_names(name)};
+    }
+}
+
+int find_node(const char* name)
+{
+    std::uint64_t key = name_key(name);
+    if (key == 0)
+        return -1;  // no node has a name that long (or empty)
+    for (int slot = first_slot(key); name_table[slot].key != 0; slot = (slot + 1) & (name_slots - 1))
+        if (name_table[slot].key == key)
+            return name_table[slot].answer;
     return -1;
 }
 

@@ -39,8 +39,14 @@ NodeRecord decode_node(const unsigned char* bytes);
 // Converts a raw range to whole nautical miles, rounded, halves up, low 8 bits kept.
 std::uint8_t convert_range(std::uint16_t raw_range);
 
-// The node index (1..count) of the node named `name`, or -1. Binary search.
+// The node index (1..count) of the node named `name`, or -1: exactly what a
+// binary search over the table answers, also for unsorted tables and
+// duplicate names, but in constant time from a table made by index_node_names().
 int find_node(const char* name);
+
+// Makes find_node's table; load_nodes does it, and so must anything else that
+// fills the node database.
+void index_node_names();
 
 // The node with index `index` (1..count).
 const NodeRecord& node_at(int index);

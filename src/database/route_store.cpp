@@ -1,6 +1,7 @@
 #include "database/route_store.h"
 
 #include <cstring>
+#include <vector>
 
 #include "database/data_file_names.h"
 #include "database/little_endian.h"
@@ -32,7 +33,10 @@ void remove_stale_temporaries(const std::string& target)
     std::string folder = folder_of(target);
     std::string base = base_name_of(target);
     bool bare = target.find_first_of("/\\") == std::string::npos;
-    for (const std::string& name : platform.list_directory(folder.c_str()))
+    std::vector<std::string> listed;
+    if (!bare)
+        listed = platform.list_directory(folder.c_str());
+    for (const std::string& name : bare ? current_folder_names() : listed)
         if (is_temporary_name(base, name))
             platform.remove((bare ? name : folder + "/" + name).c_str());
 }
@@ -60,16 +64,19 @@ void load_routes()
     if (file == nullptr)
         file_error("route: can't open file ROUTES.BIN\n", 2);
 
-    unsigned char index_bytes[route_index_size];
-    long got = read_fully(file, index_bytes, route_index_size);
-    // A short data part kept after a read error would be written back and lose the rest.
-    long data = got < 0 ? -1 : read_fully(file, route_store.data, max_route_data);
+    // One read for the whole file; bytes past the largest possible file are left alone.
+    static unsigned char bytes[route_index_size + max_route_data];
+    long got = read_fully(file, bytes, sizeof bytes);
     platform.close_read(file);
-    if (got < 0 || data < 0)
+    // A short data part kept after a read error would be written back and lose the rest.
+    if (got < 0)
         file_error("route: error reading ROUTES.BIN\n", 2);
     if (got < route_index_size)
         file_error("route: ROUTES.BIN is shorter than its 1352-byte index\n", 2);
 
+    const unsigned char* index_bytes = bytes;
+    long data = got - route_index_size;
+    std::memcpy(route_store.data, bytes + route_index_size, static_cast<std::size_t>(data));
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             route_store.index[i][j] = read_u16(index_bytes + 2 * (n * i + j));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/data_file_names.h"
 #include "database/node_database.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
@@ -53,6 +54,7 @@ int finish_output(bool routes_rewritten)
 void start_up(int argc, char** argv)
 {
     reset_output();
+    forget_folder_listing();
     print_text(Stream::err, "kesp %d.%d%d by Quillmere - Orvex flight plan editor\n", version_major,
                  version_minor, version_patch);
     if (argc < 2)

@@ -19,38 +19,18 @@ void reset_reader(PlatformFile* file, const char* file_name)
     plan_reader.line_number = 0;
 }
 
-// Reads characters up to and including a line feed, at most 127. false at the end.
-bool read_piece()
+// Reads characters up to and including a line feed, at most 127, upper-cased.
+// Their number; 0 at the end.
+int read_piece()
 {
-    int length = 0;
-    while (length < plan_line_size - 1) {
-        int c = next_text_char(plan_reader.text);
-        if (c == text_read_error)
-            // Treating it as the end would file a partial plan as a success.
-            fatal(format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
-        if (c == text_end)
-            break;
-        plan_reader.line[length++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
+    int length = read_text_piece(plan_reader.text, plan_reader.line, plan_line_size - 1);
+    if (length == text_read_error)
+        // Treating it as the end would file a partial plan as a success.
+        fatal(format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
+    for (int i = 0; i < length; ++i)
+        plan_reader.line[i] = upper_case_letter(plan_reader.line[i]);
     plan_reader.line[length] = '\0';
-    return length > 0;
-}
-
-void upper_case_line()
-{
-    for (char* p = plan_reader.line; *p != '\0'; ++p)
-        *p = upper_case_letter(*p);
-}
-
-void cut_line_feed()
-{
-    for (char* p = plan_reader.line; *p != '\0'; ++p)
-        if (*p == '\n') {
-            *p = '\0';
-            return;
-        }
+    return length;
 }
 
 } // namespace
@@ -77,14 +57,16 @@ const char* next_line()
         return skip_separators(plan_reader.line);
     }
     for (;;) {
-        if (!read_piece())
+        int length = read_piece();
+        if (length == 0)
             return nullptr;
         ++plan_reader.line_number;
-        upper_case_line();
         const char* p = skip_separators(plan_reader.line);
         if (*p == ';' || *p == '\n')
             continue;
-        cut_line_feed();
+        // The line feed ends a piece, so it can only be the last character.
+        if (plan_reader.line[length - 1] == '\n')
+            plan_reader.line[length - 1] = '\0';
         return p;
     }
 }

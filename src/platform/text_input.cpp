@@ -4,39 +4,28 @@
 
 namespace {
 
-constexpr int ctrl_z = 0x1A;
-constexpr std::size_t chunk_size = 4096;
+constexpr char ctrl_z = 0x1A;
+constexpr std::size_t block_size = 65536;
 
 // Makes at least one raw byte available. false at the end; sets `failed` on a read error.
 bool fill(TextInput& input, bool* failed)
 {
-    if (input.position < input.pending.size())
+    if (input.position < input.filled)
         return true;
-    input.pending.clear();
     input.position = 0;
+    input.filled = 0;
     if (input.file == nullptr)
         return false;
     // What a plan typed at a terminal asked for is shown before it waits for more.
     flush_output();
-    char chunk[chunk_size];
-    long got = platform.read(input.file, chunk, chunk_size);
+    input.block.resize(block_size);
+    long got = platform.read(input.file, input.block.data(), block_size);
     if (got < 0) {
         *failed = true;
         return false;
     }
-    if (got == 0)
-        return false;
-    input.pending.assign(chunk, static_cast<std::size_t>(got));
-    return true;
-}
-
-// The next raw byte, text_end or text_read_error.
-int next_raw(TextInput& input)
-{
-    bool failed = false;
-    if (!fill(input, &failed))
-        return failed ? text_read_error : text_end;
-    return static_cast<unsigned char>(input.pending[input.position++]);
+    input.filled = static_cast<std::size_t>(got);
+    return got > 0;
 }
 
 } // namespace
@@ -44,35 +33,75 @@ int next_raw(TextInput& input)
 void start_text_input(TextInput& input, PlatformFile* file)
 {
     input.file = file;
-    input.pending.clear();
     input.position = 0;
+    input.filled = 0;
     input.ended = false;
 }
 
 void start_text_from_bytes(TextInput& input, const std::string& text)
 {
     start_text_input(input, nullptr);
-    input.pending = text;
+    input.block.assign(text.begin(), text.end());
+    input.filled = text.size();
 }
 
 int next_text_char(TextInput& input)
 {
     if (input.ended)
         return text_end;
-    int c = next_raw(input);
-    if (c == text_read_error)
-        return c;
-    if (c == text_end || c == ctrl_z) {
+    bool failed = false;
+    if (!fill(input, &failed)) {
+        if (failed)
+            return text_read_error;
+        input.ended = true;
+        return text_end;
+    }
+    char c = input.block[input.position++];
+    if (c == ctrl_z) {
         input.ended = true;
         return text_end;
     }
     if (c != '\r')
-        return c;
-    bool failed = false;
+        return static_cast<unsigned char>(c);
     if (!fill(input, &failed))
         return failed ? text_read_error : '\r';
-    if (input.pending[input.position] != '\n')
+    if (input.block[input.position] != '\n')
         return '\r';
     ++input.position;
     return '\n';
+}
+
+int read_text_piece(TextInput& input, char* piece, int max_length)
+{
+    int length = 0;
+    while (length < max_length) {
+        // Plain bytes already read are taken straight from the block.
+        const char* block = input.block.data();
+        std::size_t at = input.position;
+        std::size_t stop = input.ended ? at : input.filled;
+        while (at < stop && length < max_length) {
+            char c = block[at];
+            if (c == '\r' || c == ctrl_z)
+                break;
+            ++at;
+            piece[length++] = c;
+            if (c == '\n') {
+                input.position = at;
+                return length;
+            }
+        }
+        input.position = at;
+        if (length == max_length)
+            break;
+        // A carriage return, Ctrl-Z, or the block used up.
+        int c = next_text_char(input);
+        if (c == text_read_error)
+            return text_read_error;
+        if (c == text_end)
+            break;
+        piece[length++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    return length;
 }

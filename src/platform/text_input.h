@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -12,10 +13,11 @@ constexpr int text_end = -1;
 constexpr int text_read_error = -2;
 
 struct TextInput {
-    PlatformFile* file;   // nullptr: only the bytes already in `pending`
-    std::string pending;  // raw bytes read but not yet taken
-    std::size_t position;
-    bool ended;           // end of file or Ctrl-Z seen: nothing more is read
+    PlatformFile* file;       // nullptr: only the bytes already in `block`
+    std::vector<char> block;  // raw bytes read from the file
+    std::size_t position;     // the next raw byte not yet taken
+    std::size_t filled;       // raw bytes in `block`
+    bool ended;               // end of file or Ctrl-Z seen: nothing more is read
 };
 
 // Starts reading `file` (which may be nullptr for an in-memory text).
@@ -26,3 +28,7 @@ void start_text_from_bytes(TextInput& input, const std::string& text);
 
 // The next character of the text, text_end at its end, text_read_error when the file fails.
 int next_text_char(TextInput& input);
+
+// Reads characters into `piece` up to and including a line feed, at most
+// `max_length`. The number read (0 at the end of the text), or text_read_error.
+int read_text_piece(TextInput& input, char* piece, int max_length);

@@ -31,8 +31,9 @@ long read_or_fail(PlatformFile* file, void* buffer, std::size_t size)
 
 TEST(LoadFailures, ReadErrorsAreReportedAndLeaveRoutesUntouched)
 {
-    // A filed block, then more than one read of comments, then a REPORT.
-    std::string plan = "ROUTE ATL ABQ\nDIRECT\nTCC 10\n" + std::string(5000, ';') + "\nREPORT ABQ ATL\n";
+    // A filed block, then more than one block of comments, then a REPORT. The
+    // data files are read whole, so their read 2 is the one that finds the end.
+    std::string plan = "ROUTE ATL ABQ\nDIRECT\nTCC 10\n" + std::string(70000, ';') + "\nREPORT ABQ ATL\n";
     struct Case {
         const char* file;
         int read;
@@ -40,7 +41,7 @@ TEST(LoadFailures, ReadErrorsAreReportedAndLeaveRoutesUntouched)
         int status;
     } cases[] = {
         {"NODES.BIN", 1, "route: error reading NODES.BIN\n", 2},
-        {"NODES.BIN", 3, "route: error reading NODES.BIN\n", 2},
+        {"NODES.BIN", 2, "route: error reading NODES.BIN\n", 2},  // after all its bytes
         {"ROUTES.BIN", 1, "route: error reading ROUTES.BIN\n", 2},
         {"ROUTES.BIN", 2, "route: error reading ROUTES.BIN\n", 2},
         {"plan.txt", 1, "kesp: error reading flight plan file plan.txt\n", 1},

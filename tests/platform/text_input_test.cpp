@@ -2,7 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "support/memory_platform.h"
+
 namespace {
+
+// The memory platform, but each read hands out a single byte, so that every
+// byte of the text stands at the edge of a block.
+long read_one_byte(PlatformFile* file, void* buffer, std::size_t size)
+{
+    return memory_platform().read(file, buffer, std::min<std::size_t>(size, 1));
+}
+
+// The text read in pieces of at most `max_length`, from a file read a byte at a time.
+std::string decode_in_pieces(const std::string& raw, int max_length)
+{
+    Platform saved = platform;
+    platform = memory_platform();
+    platform.read = read_one_byte;
+    memory_files["text"] = raw;
+    TextInput input{};
+    start_text_input(input, platform.open_for_reading("text"));
+    std::string text;
+    char piece[8];
+    for (int length; (length = read_text_piece(input, piece, max_length)) > 0;) {
+        std::string got(piece, static_cast<std::size_t>(length));
+        // A line feed ends a piece.
+        EXPECT_EQ(got.find('\n'), got.back() == '\n' ? got.size() - 1 : std::string::npos);
+        text += got;
+    }
+    platform.close_read(input.file);
+    platform = saved;
+    return text;
+}
 
 std::string decode(const std::string& raw)
 {
@@ -30,8 +63,11 @@ TEST(TextInput, AppliesTextModeRules)
         {"NUL bytes pass through", std::string("A\0B", 3), std::string("A\0B", 3)},
         {"LF CR is not a line end pair", "A\n\rB", "A\n\rB"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(decode(c.raw), c.text) << c.why;
+        for (int max_length : {1, 2, 3, 7})
+            EXPECT_EQ(decode_in_pieces(c.raw, max_length), c.text) << c.why << ", pieces of " << max_length;
+    }
 }
 
 TEST(TextInput, NothingIsReadAfterCtrlZ)

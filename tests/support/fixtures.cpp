@@ -142,4 +142,5 @@ void set_node_database(const std::string& nodes_file)
     for (std::size_t at = 0; at + node_record_size <= nodes_file.size(); at += node_record_size)
         node_database.nodes[++node_database.count] =
             decode_node(reinterpret_cast<const unsigned char*>(nodes_file.data() + at));
+    index_node_names();
 }
