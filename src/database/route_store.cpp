@@ -1,5 +1,6 @@
 #include "database/route_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,7 +42,201 @@ void remove_stale_temporaries(const std::string& target)
             platform.remove((bare ? name : folder + "/" + name).c_str());
 }
 
+void check_fit(long old_length)
+{
+    long new_data_length = route_store.data_length - old_length + record_length;
+    if (new_data_length > max_route_data)
+        fatal(format_message("route %s-%s does not fit in ROUTES.BIN (max=%d bytes of routes)",
+                             flight_plan.origin_id, flight_plan.destination_id, max_route_data),
+              plan_reader.line_number);
+}
+
+// While a plan is filed, a record that is cut out is left in place as a gap
+// and the new one is appended after everything, so that filing costs no move
+// of the records behind it. The entries of kind route then hold physical
+// positions, and the offset the literal cut-and-move would have given an entry
+// is its position less the gap bytes before it. That holds while no entry
+// points strictly inside a record being cut; where one does, or where a record
+// would have to be walked across a gap, the data is settled and cut literally.
+struct Gap {
+    std::uint32_t start;
+    std::uint32_t length;
+};
+
+struct OpenRoutes {
+    bool open;                 // route kind entries are in `place`, data may have gaps
+    std::uint32_t end;         // physical bytes in use
+    std::vector<Gap> gaps;     // in order, never touching each other
+    std::uint32_t place[n][n];
+};
+
+OpenRoutes open_routes;
+
+// Starts filing with gaps, unless an entry of kind route points at or past
+// the end of the data (the literal cut moves those only sometimes).
+bool open_gaps()
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (route_store.kind[i][j] == EntryKind::route && route_store.index[i][j] >= route_store.data_length)
+                return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            open_routes.place[i][j] = route_store.index[i][j];
+    open_routes.end = route_store.data_length;
+    open_routes.gaps.clear();
+    open_routes.open = true;
+    return true;
+}
+
+// The first live byte at or after `position`, and the end of the live run it is in.
+void locate(std::uint32_t position, std::uint32_t* first, std::uint32_t* run_end)
+{
+    const std::vector<Gap>& gaps = open_routes.gaps;
+    auto gap = std::lower_bound(gaps.begin(), gaps.end(), position,
+                                [](const Gap& g, std::uint32_t p) { return g.start + g.length <= p; });
+    *first = position;
+    if (gap != gaps.end() && gap->start <= position) {
+        *first = gap->start + gap->length;
+        ++gap;
+    }
+    *run_end = gap != gaps.end() ? gap->start : open_routes.end;
+}
+
+void add_gap(std::uint32_t start, std::uint32_t length)
+{
+    std::vector<Gap>& gaps = open_routes.gaps;
+    auto at = std::lower_bound(gaps.begin(), gaps.end(), start,
+                               [](const Gap& g, std::uint32_t p) { return g.start < p; });
+    bool joins_before = at != gaps.begin() && (at - 1)->start + (at - 1)->length == start;
+    bool joins_after = at != gaps.end() && start + length == at->start;
+    if (joins_before && joins_after) {
+        (at - 1)->length += length + at->length;
+        gaps.erase(at);
+    } else if (joins_before) {
+        (at - 1)->length += length;
+    } else if (joins_after) {
+        at->start = start;
+        at->length += length;
+    } else {
+        gaps.insert(at, {start, length});
+    }
+}
+
+// Whether an entry of kind route points strictly inside [first, first + length).
+bool entry_inside(std::uint32_t first, long length)
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (route_store.kind[i][j] == EntryKind::route && open_routes.place[i][j] > first &&
+                open_routes.place[i][j] < first + static_cast<std::uint32_t>(length))
+                return true;
+    return false;
+}
+
+// Files the current record with gaps: false when the literal cut is needed.
+// Sets *damaged when the pair's route entry cannot be walked.
+bool file_with_gaps(int origin, int destination, bool* damaged)
+{
+    EntryKind kind = route_store.kind[origin][destination];
+    long old_length = 0;
+    std::uint32_t first = 0;
+    if (kind == EntryKind::route) {
+        std::uint32_t run_end;
+        locate(open_routes.place[origin][destination], &first, &run_end);
+        old_length = first < open_routes.end ? walk_record(route_store.data + first, run_end - first) : -1;
+        if (old_length < 0 && run_end < open_routes.end)
+            return false;  // the record may go on past the gap
+        if (old_length >= 0 && entry_inside(first, old_length))
+            return false;
+        if (old_length < 0)
+            kind = EntryKind::damaged;
+    }
+    *damaged = kind == EntryKind::damaged;
+    if (kind != EntryKind::route)
+        old_length = 0;
+    check_fit(old_length);
+    if (open_routes.end + static_cast<std::uint32_t>(record_length) > route_data_capacity)
+        return false;
+    if (old_length > 0)
+        add_gap(first, static_cast<std::uint32_t>(old_length));
+    std::memcpy(route_store.data + open_routes.end, record_buffer, static_cast<std::size_t>(record_length));
+    open_routes.place[origin][destination] = open_routes.end;
+    open_routes.place[destination][origin] = open_routes.end;
+    open_routes.end += static_cast<std::uint32_t>(record_length);
+    route_store.data_length = static_cast<std::uint16_t>(route_store.data_length - old_length + record_length);
+    return true;
+}
+
+// The literal filing: the old record cut out, the data behind it moved down,
+// the entries of kind route behind it lowered, the new record appended.
+void file_in_place(int origin, int destination, bool* damaged)
+{
+    long old_length = 0;
+    EntryKind kind = route_store.kind[origin][destination];
+    // A record that can no longer be walked is as damaged as one that never could.
+    if (kind == EntryKind::route && stored_record(origin, destination, &old_length) == nullptr)
+        kind = EntryKind::damaged;
+    *damaged = kind == EntryKind::damaged;
+    if (kind != EntryKind::route)
+        old_length = 0;
+    check_fit(old_length);
+
+    std::uint16_t placed = route_store.data_length;
+    if (kind == EntryKind::route) {
+        std::uint16_t old = route_store.index[origin][destination];
+        std::uint16_t end = static_cast<std::uint16_t>(old + old_length);
+        std::uint16_t tail = static_cast<std::uint16_t>(route_store.data_length - end);
+        if (tail != 0) {
+            std::memmove(route_store.data + old, route_store.data + end, tail);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    if (i != j && route_store.kind[i][j] == EntryKind::route && route_store.index[i][j] > old)
+                        route_store.index[i][j] =
+                            static_cast<std::uint16_t>(route_store.index[i][j] - old_length);
+        }
+        placed = static_cast<std::uint16_t>(old + tail);
+    }
+    std::memcpy(route_store.data + placed, record_buffer, static_cast<std::size_t>(record_length));
+    route_store.index[origin][destination] = placed;
+    route_store.index[destination][origin] = placed;
+    route_store.data_length = static_cast<std::uint16_t>(route_store.data_length - old_length + record_length);
+}
+
 } // namespace
+
+void settle_routes()
+{
+    if (!open_routes.open)
+        return;
+    open_routes.open = false;
+    const std::vector<Gap>& gaps = open_routes.gaps;
+    // Gap bytes before each gap, for the offsets.
+    std::vector<std::uint32_t> before(gaps.size() + 1, 0);
+    for (std::size_t g = 0; g < gaps.size(); ++g)
+        before[g + 1] = before[g] + gaps[g].length;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if (route_store.kind[i][j] != EntryKind::route)
+                continue;
+            std::uint32_t position = open_routes.place[i][j];
+            auto gap = std::lower_bound(gaps.begin(), gaps.end(), position,
+                                        [](const Gap& g, std::uint32_t p) { return g.start < p; });
+            std::size_t g = static_cast<std::size_t>(gap - gaps.begin());
+            std::uint32_t dropped = before[g];
+            // A position inside the gap before it counts only the gap bytes before it.
+            if (g > 0 && position < gaps[g - 1].start + gaps[g - 1].length)
+                dropped = before[g - 1] + (position - gaps[g - 1].start);
+            route_store.index[i][j] = static_cast<std::uint16_t>(position - dropped);
+        }
+    std::uint32_t to = gaps.empty() ? open_routes.end : gaps[0].start;
+    for (std::size_t g = 0; g < gaps.size(); ++g) {
+        std::uint32_t from = gaps[g].start + gaps[g].length;
+        std::uint32_t run_end = g + 1 < gaps.size() ? gaps[g + 1].start : open_routes.end;
+        std::memmove(route_store.data + to, route_store.data + from, run_end - from);
+        to += run_end - from;
+    }
+}
 
 void lock_routes(const char* program)
 {
@@ -81,6 +276,7 @@ void load_routes()
         for (int j = 0; j < n; ++j)
             route_store.index[i][j] = read_u16(index_bytes + 2 * (n * i + j));
     route_store.data_length = static_cast<std::uint16_t>(data);
+    open_routes.open = false;
     shift_entries(static_cast<std::uint16_t>(-route_index_size));
     classify_entries(route_store.index, route_store.data, route_store.data_length, route_store.kind);
 }
@@ -104,6 +300,7 @@ void classify_entries(const std::uint16_t entries[n][n], const unsigned char* da
 
 const unsigned char* stored_record(int a, int b, long* length)
 {
+    settle_routes();
     std::uint16_t offset = route_store.index[a][b];
     if (offset >= route_store.data_length)
         return nullptr;
@@ -116,47 +313,21 @@ void store_record()
 {
     int origin = flight_plan.origin;
     int destination = flight_plan.destination;
-    long old_length = 0;
-    EntryKind kind = route_store.kind[origin][destination];
-    // A record that can no longer be walked is as damaged as one that never could.
-    if (kind == EntryKind::route && stored_record(origin, destination, &old_length) == nullptr)
-        kind = EntryKind::damaged;
-    if (kind != EntryKind::route)
-        old_length = 0;
-    long new_data_length = route_store.data_length - old_length + record_length;
-    if (new_data_length > max_route_data)
-        fatal(format_message("route %s-%s does not fit in ROUTES.BIN (max=%d bytes of routes)",
-                             flight_plan.origin_id, flight_plan.destination_id, max_route_data),
-              plan_reader.line_number);
-
-    std::uint16_t placed = route_store.data_length;
-    if (kind == EntryKind::route) {
-        std::uint16_t old = route_store.index[origin][destination];
-        std::uint16_t end = static_cast<std::uint16_t>(old + old_length);
-        std::uint16_t tail = static_cast<std::uint16_t>(route_store.data_length - end);
-        if (tail != 0) {
-            std::memmove(route_store.data + old, route_store.data + end, tail);
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j)
-                    if (i != j && route_store.kind[i][j] == EntryKind::route && route_store.index[i][j] > old)
-                        route_store.index[i][j] =
-                            static_cast<std::uint16_t>(route_store.index[i][j] - old_length);
-        }
-        placed = static_cast<std::uint16_t>(old + tail);
+    bool damaged = false;
+    if (!(open_routes.open || open_gaps()) || !file_with_gaps(origin, destination, &damaged)) {
+        settle_routes();
+        file_in_place(origin, destination, &damaged);
     }
-    std::memcpy(route_store.data + placed, record_buffer, static_cast<std::size_t>(record_length));
-    route_store.index[origin][destination] = placed;
-    route_store.index[destination][origin] = placed;
     route_store.kind[origin][destination] = EntryKind::route;
     route_store.kind[destination][origin] = EntryKind::route;
-    route_store.data_length = static_cast<std::uint16_t>(new_data_length);
-    if (kind == EntryKind::damaged)
+    if (damaged)
         print_text(Stream::err, "kesp warning: replaced damaged route for %s-%s\n", flight_plan.origin_id,
                    flight_plan.destination_id);
 }
 
 void write_routes()
 {
+    settle_routes();
     unsigned char index_bytes[route_index_size];
     shift_entries(route_index_size);
     for (int i = 0; i < n; ++i)

@@ -25,14 +25,17 @@
 
 constexpr int route_index_size = 2 * primary_airport_count * primary_airport_count;  // 1352
 constexpr int max_route_data = 65535 - route_index_size;                             // 64183
+// Room for the route data and for the records appended while a plan is filed.
+constexpr int route_data_capacity = 2 * 65536;
 
 enum class EntryKind : unsigned char { route, no_route, damaged };
 
 struct RouteStore {
     // While in memory, off-diagonal entries are offsets into `data`, not into the file.
+    // Filing leaves `index` and `data` unsettled: call settle_routes() before reading them.
     std::uint16_t index[primary_airport_count][primary_airport_count];
-    unsigned char data[max_route_data];
-    std::uint16_t data_length;
+    unsigned char data[route_data_capacity];
+    std::uint16_t data_length;  // always the length the route data has once settled
     EntryKind kind[primary_airport_count][primary_airport_count];  // off-diagonal entries
     std::string file_name;  // the name ROUTES.BIN was read from
 };
@@ -60,6 +63,11 @@ void classify_entries(const std::uint16_t entries[primary_airport_count][primary
 // the pair had no route nothing is cut; where its route was damaged nothing is
 // cut and a warning says so. Fatal when the new data would not fit.
 void store_record();
+
+// Puts `index` and `data` back into the form the file has, as the literal
+// cut-and-move of every filing would have left them. stored_record and
+// write_routes do it themselves.
+void settle_routes();
 
 // Rewrites ROUTES.BIN through a temporary file; on any failure the old file
 // stays as it was and the run ends with status 1.

@@ -40,11 +40,13 @@ protected:
 
     std::uint16_t entry(const char* a, const char* b) const
     {
+        settle_routes();
         return route_store.index[airport_index(a)][airport_index(b)];
     }
 
     std::string data() const
     {
+        settle_routes();
         return std::string(reinterpret_cast<const char*>(route_store.data), route_store.data_length);
     }
 
