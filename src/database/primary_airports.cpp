@@ -10,8 +10,13 @@ const char* const PrimaryAirportTable[primary_airport_count] = {
 
 int find_primary(const char* id)
 {
-    for (int index = 0; index < primary_airport_count; ++index)
-        if (std::strcmp(id, PrimaryAirportTable[index]) == 0)
+    // Every ID is three characters.
+    if (id[0] == '\0' || id[1] == '\0' || id[2] == '\0' || id[3] != '\0')
+        return -1;
+    for (int index = 0; index < primary_airport_count; ++index) {
+        const char* known = PrimaryAirportTable[index];
+        if (id[0] == known[0] && id[1] == known[1] && id[2] == known[2])
             return index;
+    }
     return -1;
 }

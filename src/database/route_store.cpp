@@ -67,8 +67,12 @@ struct OpenRoutes {
     bool open;                 // route kind entries are in `place`, data may have gaps
     std::uint32_t end;         // physical bytes in use
     std::vector<Gap> gaps;     // in order, never touching each other
-    std::uint32_t place[n][n];
+    // Where each route entry points; where the entry is of another kind, a
+    // position no record is ever at.
+    std::uint32_t place[n * n];
 };
+
+constexpr std::uint32_t nowhere = 0xFFFFFFFF;
 
 OpenRoutes open_routes;
 
@@ -82,7 +86,8 @@ bool open_gaps()
                 return false;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            open_routes.place[i][j] = route_store.index[i][j];
+            open_routes.place[n * i + j] =
+                route_store.kind[i][j] == EntryKind::route ? route_store.index[i][j] : nowhere;
     open_routes.end = route_store.data_length;
     open_routes.gaps.clear();
     open_routes.open = true;
@@ -126,12 +131,12 @@ void add_gap(std::uint32_t start, std::uint32_t length)
 // Whether an entry of kind route points strictly inside [first, first + length).
 bool entry_inside(std::uint32_t first, long length)
 {
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (route_store.kind[i][j] == EntryKind::route && open_routes.place[i][j] > first &&
-                open_routes.place[i][j] < first + static_cast<std::uint32_t>(length))
-                return true;
-    return false;
+    // One unsigned comparison per entry, and no branch: place - first - 1 < length - 1.
+    std::uint32_t span = static_cast<std::uint32_t>(length) - 1;
+    bool inside = false;
+    for (std::uint32_t place : open_routes.place)
+        inside |= place - first - 1 < span;
+    return inside;
 }
 
 // Files the current record with gaps: false when the literal cut is needed.
@@ -143,7 +148,7 @@ bool file_with_gaps(int origin, int destination, bool* damaged)
     std::uint32_t first = 0;
     if (kind == EntryKind::route) {
         std::uint32_t run_end;
-        locate(open_routes.place[origin][destination], &first, &run_end);
+        locate(open_routes.place[n * origin + destination], &first, &run_end);
         old_length = first < open_routes.end ? walk_record(route_store.data + first, run_end - first) : -1;
         if (old_length < 0 && run_end < open_routes.end)
             return false;  // the record may go on past the gap
@@ -161,8 +166,8 @@ bool file_with_gaps(int origin, int destination, bool* damaged)
     if (old_length > 0)
         add_gap(first, static_cast<std::uint32_t>(old_length));
     std::memcpy(route_store.data + open_routes.end, record_buffer, static_cast<std::size_t>(record_length));
-    open_routes.place[origin][destination] = open_routes.end;
-    open_routes.place[destination][origin] = open_routes.end;
+    open_routes.place[n * origin + destination] = open_routes.end;
+    open_routes.place[n * destination + origin] = open_routes.end;
     open_routes.end += static_cast<std::uint32_t>(record_length);
     route_store.data_length = static_cast<std::uint16_t>(route_store.data_length - old_length + record_length);
     return true;
@@ -219,7 +224,7 @@ void settle_routes()
         for (int j = 0; j < n; ++j) {
             if (route_store.kind[i][j] != EntryKind::route)
                 continue;
-            std::uint32_t position = open_routes.place[i][j];
+            std::uint32_t position = open_routes.place[n * i + j];
             auto gap = std::lower_bound(gaps.begin(), gaps.end(), position,
                                         [](const Gap& g, std::uint32_t p) { return g.start < p; });
             std::size_t g = static_cast<std::size_t>(gap - gaps.begin());
@@ -259,9 +264,10 @@ void load_routes()
     if (file == nullptr)
         file_error("route: can't open file ROUTES.BIN\n", 2);
 
-    // One read for the whole file; bytes past the largest possible file are left alone.
-    static unsigned char bytes[route_index_size + max_route_data];
-    long got = read_fully(file, bytes, sizeof bytes);
+    // One read for the whole file, into the data buffer, which is larger than
+    // any ROUTES.BIN; bytes past the largest possible file are left alone.
+    unsigned char* bytes = route_store.data;
+    long got = read_fully(file, bytes, route_index_size + max_route_data);
     platform.close_read(file);
     // A short data part kept after a read error would be written back and lose the rest.
     if (got < 0)
@@ -269,12 +275,11 @@ void load_routes()
     if (got < route_index_size)
         file_error("route: ROUTES.BIN is shorter than its 1352-byte index\n", 2);
 
-    const unsigned char* index_bytes = bytes;
-    long data = got - route_index_size;
-    std::memcpy(route_store.data, bytes + route_index_size, static_cast<std::size_t>(data));
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            route_store.index[i][j] = read_u16(index_bytes + 2 * (n * i + j));
+            route_store.index[i][j] = read_u16(bytes + 2 * (n * i + j));
+    long data = got - route_index_size;
+    std::memmove(route_store.data, bytes + route_index_size, static_cast<std::size_t>(data));
     route_store.data_length = static_cast<std::uint16_t>(data);
     open_routes.open = false;
     shift_entries(static_cast<std::uint16_t>(-route_index_size));

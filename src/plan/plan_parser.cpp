@@ -45,8 +45,7 @@ int read_half_radial(const char* p)
 
 bool ends_node_list(const char* line)
 {
-    return std::strncmp(line, "ROUTE", 5) == 0 || std::strncmp(line, "REPORT", 6) == 0 ||
-           std::strncmp(line, "AIRWAY", 6) == 0;
+    return starts_with(line, "ROUTE") || starts_with(line, "REPORT") || starts_with(line, "AIRWAY");
 }
 
 } // namespace

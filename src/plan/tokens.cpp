@@ -17,12 +17,19 @@ const char* skip_separators(const char* p)
     return p;
 }
 
+bool starts_with(const char* text, const char* prefix)
+{
+    for (; *prefix != '\0'; ++prefix, ++text)
+        if (*text != *prefix)
+            return false;
+    return true;
+}
+
 const char* match_keyword(const char* keyword, const char* line)
 {
-    std::size_t length = std::strlen(keyword);
-    if (std::strncmp(keyword, line, length) != 0)
+    if (!starts_with(line, keyword))
         return nullptr;
-    return skip_separators(line + length);
+    return skip_separators(line + std::strlen(keyword));
 }
 
 const char* get_token(const char* p, int max, char* buffer, const char* what)

@@ -14,6 +14,9 @@ bool is_separator(char c);
 // The first character at or after `p` that is not a separator (maybe the end).
 const char* skip_separators(const char* p);
 
+// Whether `text` begins with `prefix`.
+bool starts_with(const char* text, const char* prefix);
+
 // When `line` begins with `keyword` (a prefix test), the first non-separator
 // after it; otherwise nullptr.
 const char* match_keyword(const char* keyword, const char* line);

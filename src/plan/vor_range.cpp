@@ -48,8 +48,16 @@ void check_vor_range()
         const NodeRecord& b = node_at(flight_plan.nodes[k + 1].node_index);
         unsigned amount = 0;
         if (out_of_range(a, b, &amount)) {
-            print_text(Stream::err, "kesp warning: out of VOR range between %s and %s for appx %u nm\n",
-                         a.name, b.name, amount);
+            // "kesp warning: out of VOR range between A and B for appx N nm", made without printf.
+            char warning[128];
+            char* at = put_string(warning, "kesp warning: out of VOR range between ");
+            at = put_string(at, a.name);
+            at = put_string(at, " and ");
+            at = put_string(at, b.name);
+            at = put_string(at, " for appx ");
+            at = put_decimal(at, amount);
+            at = put_string(at, " nm\n");
+            put_text(Stream::err, warning, static_cast<std::size_t>(at - warning));
         }
     }
 }

@@ -24,6 +24,19 @@ void put_text(Stream stream, const char* text);
 // Appends printf-style text; user text goes in as an argument, never as the format.
 void print_text(Stream stream, const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 2, 3)));
 
+// Writes the decimal digits of `value` at `at` and returns the end: text made
+// without printf, where much of it is made.
+char* put_decimal(char* at, unsigned value);
+
+// Writes `size` bytes of `text` at `at` and returns the end.
+char* put_bytes(char* at, const char* text, std::size_t size);
+
+// Writes the NUL-terminated `text` at `at` and returns the end.
+inline char* put_string(char* at, const char* text)
+{
+    return put_bytes(at, text, __builtin_strlen(text));
+}
+
 // Writes everything pending on both streams.
 void flush_output();
 

@@ -1,6 +1,5 @@
 #include "report/clearance_report.h"
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -24,21 +23,46 @@ int read_report_airport(const char** p, std::uint64_t line)
     return index;
 }
 
-void print_node(const unsigned char* entry)
+// A report is made in one piece of text and handed over at once. Each part of
+// a record becomes at most 5 characters per byte: a leg name and its 2 bytes
+// of terminator and count "  AIRWAY NAME\n", a 6-byte node "    NAME 358\n".
+constexpr std::size_t report_header_size = 64;
+char report_text[report_header_size + 5 * max_route_data];
+
+char* put_airport_pair(char* at, const char* first, const char* second)
+{
+    at = put_string(at, first);
+    *at++ = '-';
+    return put_string(at, second);
+}
+
+char* put_node(char* at, const unsigned char* entry)
 {
     char name[6];
-    stored_node_name(entry, name);
-    print_text(Stream::out, "    %s %d\n", name, 2 * entry[5]);
+    int length = stored_node_name(entry, name);
+    at = put_string(at, "    ");
+    at = put_bytes(at, name, static_cast<std::size_t>(length));
+    *at++ = ' ';
+    at = put_decimal(at, 2u * entry[5]);
+    *at++ = '\n';
+    return at;
 }
 
 } // namespace
 
-void stored_node_name(const unsigned char* entry, char name[6])
+int stored_node_name(const unsigned char* entry, char name[6])
 {
-    std::memcpy(name, entry, 5);
-    name[5] = '\0';
-    if (char* blank = std::strrchr(name, ' '))
-        *blank = '\0';
+    // The five bytes up to the first NUL, cut at the last blank among them.
+    int length = 0;
+    int last_blank = -1;
+    for (; length < 5 && entry[length] != 0; ++length) {
+        name[length] = static_cast<char>(entry[length]);
+        if (entry[length] == ' ')
+            last_blank = length;
+    }
+    length = last_blank >= 0 ? last_blank : length;
+    name[length] = '\0';
+    return length;
 }
 
 void report_pair(const char* text, bool from_command_line)
@@ -71,18 +95,25 @@ void print_route(int a, int b)
     const char* second = PrimaryAirportTable[b];
     if (std::memcmp(record, first, 3) != 0)
         std::swap(first, second);
-    print_text(Stream::out, "\n; Clearance data for %s-%s\n;\n", first, second);
-    print_text(Stream::out, "ROUTE %s-%s\n", first, second);
+    char* at = put_string(report_text, "\n; Clearance data for ");
+    at = put_airport_pair(at, first, second);
+    at = put_string(at, "\n;\nROUTE ");
+    at = put_airport_pair(at, first, second);
+    *at++ = '\n';
 
     // walk_record has checked every name and count below against the data.
     const unsigned char* p = record + record_header_size;
     for (int leg = 0; leg < record[6]; ++leg) {
         const char* name = reinterpret_cast<const char*>(p);
-        print_text(Stream::out, "  AIRWAY %s\n", name);
-        p += std::strlen(name) + 1;
+        std::size_t name_length = std::strlen(name);
+        at = put_string(at, "  AIRWAY ");
+        at = put_bytes(at, name, name_length);
+        *at++ = '\n';
+        p += name_length + 1;
         int nodes = *p++;
         for (int node = 0; node < nodes; ++node, p += 6)
-            print_node(p);
+            at = put_node(at, p);
     }
-    print_text(Stream::out, "\n");
+    *at++ = '\n';
+    put_text(Stream::out, report_text, static_cast<std::size_t>(at - report_text));
 }

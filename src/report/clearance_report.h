@@ -7,8 +7,8 @@
 void report_pair(const char* text, bool from_command_line);
 
 // The name of a stored node entry as a report prints it: up to 5 bytes
-// ending at a NUL, cut at its last blank.
-void stored_node_name(const unsigned char* entry, char name[6]);
+// ending at a NUL, cut at its last blank. Returns its length.
+int stored_node_name(const unsigned char* entry, char name[6]);
 
 // Prints the stored route of airports a and b on standard output.
 void print_route(int a, int b);
