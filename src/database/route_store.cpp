@@ -133,10 +133,11 @@ bool entry_inside(std::uint32_t first, long length)
 {
     // One unsigned comparison per entry, and no branch: place - first - 1 < length - 1.
     std::uint32_t span = static_cast<std::uint32_t>(length) - 1;
-    bool inside = false;
+    std::uint32_t from = first + 1;
+    std::uint32_t inside = 0;
     for (std::uint32_t place : open_routes.place)
-        inside |= place - first - 1 < span;
-    return inside;
+        inside += place - from < span ? 1u : 0u;
+    return inside != 0;
 }
 
 // Files the current record with gaps: false when the literal cut is needed.

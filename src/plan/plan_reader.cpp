@@ -23,12 +23,14 @@ void reset_reader(PlatformFile* file, const char* file_name)
 // Their number; 0 at the end.
 int read_piece()
 {
-    int length = read_text_piece(plan_reader.text, plan_reader.line, plan_line_size - 1);
+    static char upper_case[256];
+    if (upper_case['a'] == '\0')
+        for (int c = 0; c < 256; ++c)
+            upper_case[c] = upper_case_letter(static_cast<char>(c));
+    int length = read_text_piece(plan_reader.text, plan_reader.line, plan_line_size - 1, upper_case);
     if (length == text_read_error)
         // Treating it as the end would file a partial plan as a success.
         fatal(format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
-    for (int i = 0; i < length; ++i)
-        plan_reader.line[i] = upper_case_letter(plan_reader.line[i]);
     plan_reader.line[length] = '\0';
     return length;
 }

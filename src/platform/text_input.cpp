@@ -71,7 +71,7 @@ int next_text_char(TextInput& input)
     return '\n';
 }
 
-int read_text_piece(TextInput& input, char* piece, int max_length)
+int read_text_piece(TextInput& input, char* piece, int max_length, const char* translate)
 {
     int length = 0;
     while (length < max_length) {
@@ -84,7 +84,7 @@ int read_text_piece(TextInput& input, char* piece, int max_length)
             if (c == '\r' || c == ctrl_z)
                 break;
             ++at;
-            piece[length++] = c;
+            piece[length++] = translate[static_cast<unsigned char>(c)];
             if (c == '\n') {
                 input.position = at;
                 return length;
@@ -99,7 +99,7 @@ int read_text_piece(TextInput& input, char* piece, int max_length)
             return text_read_error;
         if (c == text_end)
             break;
-        piece[length++] = static_cast<char>(c);
+        piece[length++] = translate[c];
         if (c == '\n')
             break;
     }

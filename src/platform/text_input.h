@@ -30,5 +30,7 @@ void start_text_from_bytes(TextInput& input, const std::string& text);
 int next_text_char(TextInput& input);
 
 // Reads characters into `piece` up to and including a line feed, at most
-// `max_length`. The number read (0 at the end of the text), or text_read_error.
-int read_text_piece(TextInput& input, char* piece, int max_length);
+// `max_length`, each put through `translate` (256 entries; the line feed,
+// carriage return and Ctrl-Z rules apply to the characters before it). The
+// number read (0 at the end of the text), or text_read_error.
+int read_text_piece(TextInput& input, char* piece, int max_length, const char* translate);

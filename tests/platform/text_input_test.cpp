@@ -26,7 +26,10 @@ std::string decode_in_pieces(const std::string& raw, int max_length)
     start_text_input(input, platform.open_for_reading("text"));
     std::string text;
     char piece[8];
-    for (int length; (length = read_text_piece(input, piece, max_length)) > 0;) {
+    char same[256];
+    for (int c = 0; c < 256; ++c)
+        same[c] = static_cast<char>(c);
+    for (int length; (length = read_text_piece(input, piece, max_length, same)) > 0;) {
         std::string got(piece, static_cast<std::size_t>(length));
         // A line feed ends a piece.
         EXPECT_EQ(got.find('\n'), got.back() == '\n' ? got.size() - 1 : std::string::npos);
