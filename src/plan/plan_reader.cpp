@@ -8,6 +8,17 @@ PlanReader plan_reader;
 
 namespace {
 
+// upper_case_letter for every byte, applied as the plan is cut into lines.
+struct UpperCaseTable {
+    char map[256];
+    UpperCaseTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            map[c] = upper_case_letter(static_cast<char>(c));
+    }
+};
+const UpperCaseTable upper_case;
+
 void reset_reader(PlatformFile* file, const char* file_name)
 {
     if (plan_reader.text.file != nullptr)
@@ -23,11 +34,7 @@ void reset_reader(PlatformFile* file, const char* file_name)
 // Their number; 0 at the end.
 int read_piece()
 {
-    static char upper_case[256];
-    if (upper_case['a'] == '\0')
-        for (int c = 0; c < 256; ++c)
-            upper_case[c] = upper_case_letter(static_cast<char>(c));
-    int length = read_text_piece(plan_reader.text, plan_reader.line, plan_line_size - 1, upper_case);
+    int length = read_text_piece(plan_reader.text, plan_reader.line, plan_line_size - 1, upper_case.map);
     if (length == text_read_error)
         // Treating it as the end would file a partial plan as a success.
         fatal(format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
