@@ -115,14 +115,14 @@ Platform memory_platform()
     return table;
 }
 
-int run_in_memory(std::vector<std::string> words)
+int run_in_memory(std::vector<std::string> words, const Platform& table)
 {
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(&word[0]);
     argv.push_back(nullptr);
     Platform saved = platform;
-    platform = memory_platform();
+    platform = table;
     memory_operations = 0;
     memory_out.clear();
     memory_err.clear();

@@ -26,6 +26,7 @@ Platform memory_platform();
 extern std::string memory_out;
 extern std::string memory_err;
 
-// Runs kesp with `words` (words[0] is the program name) on memory_files;
-// returns the status. Clears memory_out and memory_err first.
-int run_in_memory(std::vector<std::string> words);
+// Runs kesp with `words` (words[0] is the program name) on memory_files,
+// through `table` (the memory platform, or one built on it); returns the
+// status. Clears memory_out and memory_err first.
+int run_in_memory(std::vector<std::string> words, const Platform& table = memory_platform());
