@@ -91,12 +91,9 @@ int search_node_names(const char* name)
 
 // The search's answer for every distinct name, in an open-addressing table
 // keyed by the name's bytes.
-constexpr int name_slots = 2048;  // a power of two, over three times node_table_size
-struct NameSlot {
-    std::uint64_t key;  // 0: empty; names are never empty when looked up
-    int answer;
-};
-NameSlot name_table[name_slots];
+constexpr int name_slots = 1024;  // a power of two, well over node_table_size
+std::uint64_t slot_key[name_slots];  // 0: empty; names are never empty when looked up
+std::int16_t slot_answer[name_slots];
 
 // The bytes of a name of up to 5 characters as one number; 0 for longer ones.
 std::uint64_t name_key(const char* name)
@@ -112,23 +109,34 @@ std::uint64_t name_key(const char* name)
 
 int first_slot(std::uint64_t key)
 {
-    return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> 53);  // 11 bits: 2048 slots
+    return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> 54);  // 10 bits: 1024 slots
+}
+
+bool names_strictly_ascending()
+{
+    for (int k = 2; k <= node_database.count; ++k)
+        if (compare_names(node_database.nodes[k - 1].name, node_database.nodes[k].name) >= 0)
+            return false;
+    return true;
 }
 
 } // namespace
 
 void index_node_names()
 {
-    std::memset(name_table, 0, sizeof name_table);
+    std::memset(slot_key, 0, sizeof slot_key);
+    // In a table sorted without duplicates the search finds every node where it is.
+    bool sorted = names_strictly_ascending();
     for (int k = 1; k <= node_database.count; ++k) {
         const char* name = node_database.nodes[k].name;
         std::uint64_t key = name_key(name);
         if (key == 0)
             continue;
         int slot = first_slot(key);
-        while (name_table[slot].key != 0 && name_table[slot].key != key)
+        while (slot_key[slot] != 0 && slot_key[slot] != key)
             slot = (slot + 1) & (name_slots - 1);
-        name_table[slot] = {key, search_node_names(name)};
+        slot_key[slot] = key;
+        slot_answer[slot] = static_cast<std::int16_t>(sorted ? k : search_node_names(name));
     }
 }
 
@@ -137,9 +145,9 @@ int find_node(const char* name)
     std::uint64_t key = name_key(name);
     if (key == 0)
         return -1;  // no node has a name that long (or empty)
-    for (int slot = first_slot(key); name_table[slot].key != 0; slot = (slot + 1) & (name_slots - 1))
-        if (name_table[slot].key == key)
-            return name_table[slot].answer;
+    for (int slot = first_slot(key); slot_key[slot] != 0; slot = (slot + 1) & (name_slots - 1))
+        if (slot_key[slot] == key)
+            return slot_answer[slot];
     return -1;
 }
 

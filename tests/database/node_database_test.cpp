@@ -1,5 +1,6 @@
 #include "database/node_database.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,51 @@ TEST(NodeDatabase, DuplicateNamesGiveTheFirstMidpointReached)
     set_node_database(nodes_bin({{"A", 1, 0, 0}, {"A", 2, 0, 0}, {"A", 3, 0, 0}, {"B", 4, 0, 0}, {"C", 5, 0, 0}}));
     EXPECT_EQ(find_node("A"), 3);
     EXPECT_EQ(find_node("B"), 4);
+}
+
+// The binary search over the table, as plainly as it can be written.
+int searched_index(const std::string& name)
+{
+    int lo = 0;
+    int hi = node_database.count + 1;
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        int order = std::string(name).compare(node_database.nodes[mid].name);
+        if (order == 0)
+            return mid;
+        (order > 0 ? lo : hi) = mid;
+    }
+    return -1;
+}
+
+TEST(NodeDatabase, AnswersWhatTheBinarySearchAnswersOnAnyTable)
+{
+    std::uint32_t state = 11;
+    auto below = [&state](int bound) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(bound));
+    };
+    // Names from a small alphabet, so that duplicates are common; a few with a high byte.
+    auto random_name = [&below]() {
+        std::string name;
+        for (int length = 1 + below(3); length > 0; --length)
+            name += "ABC\xC9"[below(4)];
+        return name;
+    };
+    for (int table = 0; table < 200; ++table) {
+        std::vector<NodeRow> rows(static_cast<std::size_t>(1 + below(599)));
+        for (NodeRow& row : rows)
+            row.name = random_name();
+        if (below(2) == 0)  // sorted, as real files are, or as it comes
+            std::sort(rows.begin(), rows.end(),
+                      [](const NodeRow& a, const NodeRow& b) { return a.name < b.name; });
+        set_node_database(nodes_bin(rows));
+        for (int query = 0; query < 100; ++query) {
+            std::string name = below(2) ? rows[static_cast<std::size_t>(below(static_cast<int>(rows.size())))].name
+                                        : random_name();
+            ASSERT_EQ(find_node(name.c_str()), searched_index(name)) << "table " << table << ", " << name;
+        }
+    }
 }
 
 } // namespace
