@@ -25,6 +25,8 @@ int new_command(const Words& words);
 int sample_command(const Words& words);
 int compact_command(const Words& words);
 int lint_command(const Words& words);
+int map_command(const Words& words);
+int suggest_command(const Words& words);
 
 // "kesp-db: " and the message on the error stream, then the end of the run with `status`.
 [[noreturn]] void companion_fail(int status, const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 2, 3)));
@@ -34,6 +36,10 @@ int lint_command(const Words& words);
 
 // Whether `words` ask for the command's help.
 bool asks_for_help(const Words& words);
+
+// A pair of primary airports as a command's argument, "ABQ-ATL" (kesp's
+// separators, any case), into *a and *b; a usage error of `command` otherwise.
+void parse_airport_pair(const char* command, const std::string& word, int* a, int* b);
 
 // What read_whole_file() answers.
 enum class ReadResult { read, cannot_open, read_error };

@@ -64,6 +64,43 @@ const Command commands[] = {
      "(going on at the next ROUTE or REPORT line) and warns where kesp is silent\n"
      "or misleading. Status 0 when kesp would file the plan without error.\n",
      lint_command},
+    {"map", "draw the nodes and routes as an SVG picture or an HTML page",
+     "usage: kesp-db map [PAIR...] [--plan PLAN] [--html] [--flip-north] [-o FILE]\n"
+     "\n"
+     "Draws every node of NODES.BIN on its map place with its name: stations with\n"
+     "a range as dots, fixes without one as squares, the node named like each\n"
+     "primary airport ringed. With pairs (ABQ-ATL ...), draws their stored routes\n"
+     "in flight order with airway names, the reception range of every node on\n"
+     "them, and every stretch kesp warns about, dashed, with its \"appx N nm\".\n"
+     "Without pairs, draws every stored route thinly, stretches out of range\n"
+     "dashed. coord_a grows to the east, coord_b to the north.\n"
+     "\n"
+     "  --plan PLAN      draw the routes of a plan file instead of the stored ones\n"
+     "  --html           write one HTML page: the map, the pairs to choose from and\n"
+     "                   the chosen route's plan text\n"
+     "  --flip-north     coord_b grows to the south\n"
+     "  -o FILE          write to FILE (default map.svg, or map.html); - for\n"
+     "                   standard output\n",
+     map_command},
+    {"suggest", "find a route between two airports that stays in radio range",
+     "usage: kesp-db suggest FROM-TO [--from NODE] [--to NODE] [--max-gap NM] [--file]\n"
+     "                       [--flip-north]\n"
+     "\n"
+     "Prints, as a plan ready to file, the shortest chain of nodes from the node\n"
+     "named like airport FROM to the node named like airport TO in which every\n"
+     "node between the ends is a station with a range and every two nodes in a\n"
+     "row are within radio range by kesp's rule (ties: fewer nodes, then lower\n"
+     "node indexes). The radials are bearings on the map, to be checked. Status 1\n"
+     "when there is no such chain. Nothing is written unless --file is given.\n"
+     "\n"
+     "  --from NODE      start at node NODE\n"
+     "  --to NODE        end at node NODE\n"
+     "  --max-gap NM     when no chain stays in range, accept stretches out of\n"
+     "                   range by up to NM nm: the chain whose largest gap is\n"
+     "                   smallest, then the shortest\n"
+     "  --file           file the route into ROUTES.BIN as kesp would\n"
+     "  --flip-north     coord_b grows to the south (for the radials)\n",
+     suggest_command},
 };
 
 void print_help()

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/map_bearing.h"
 #include "database/little_endian.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double nm_per_range_unit = 0.1399822222222222;
 
 // A small fixed generator, so the sample is the same everywhere.
@@ -94,6 +94,10 @@ std::vector<Station> invent_stations(Random& random, const std::vector<Place>& a
     for (int i = 0; i < 24; ++i)
         stations.push_back({invent_name(random, used, 5), random.between(0, 19000),
                             random.between(0, 11000), 0});
+    // A station named like each airport, at the airport, as real databases have.
+    for (std::size_t i = 0; i < airports.size(); ++i)
+        if (used.insert(PrimaryAirportTable[i]).second)
+            stations.push_back({PrimaryAirportTable[i], airports[i].x, airports[i].y, random.between(60, 130)});
     return stations;
 }
 
@@ -137,10 +141,7 @@ int nearest_station(const Place& place)
 
 int bearing(int from, int to)
 {
-    const NodeRecord& a = node_at(from);
-    const NodeRecord& b = node_at(to);
-    double degrees = std::atan2(b.coord_a - a.coord_a, b.coord_b - a.coord_b) * 180 / pi;
-    return (static_cast<int>(std::lround(degrees)) + 360) % 360;
+    return map_bearing(node_at(from), node_at(to), false);
 }
 
 void add_leg(const char* name, const std::vector<int>& nodes, std::size_t first, std::size_t last)

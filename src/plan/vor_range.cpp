@@ -9,10 +9,6 @@
 
 namespace {
 
-// 0.13994666666666666 nm per map unit, given by its bits. It differs slightly
-// from the factor that converts ranges in NODES.BIN, and must.
-constexpr double distance_factor = 0x1.1e9c5ba423ef8p-3;
-
 // Map coordinates wrap: their difference is taken as a signed 16-bit number.
 double coordinate_difference(std::uint16_t a, std::uint16_t b)
 {
@@ -25,7 +21,7 @@ double node_distance(const NodeRecord& a, const NodeRecord& b)
 {
     double d1 = coordinate_difference(a.coord_a, b.coord_a);
     double d2 = coordinate_difference(a.coord_b, b.coord_b);
-    return std::sqrt(d1 * d1 + d2 * d2) * distance_factor;
+    return std::sqrt(d1 * d1 + d2 * d2) * nm_per_map_unit;
 }
 
 bool out_of_range(const NodeRecord& a, const NodeRecord& b, unsigned* amount)

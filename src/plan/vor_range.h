@@ -4,6 +4,10 @@
 
 #include "database/node_database.h"
 
+// 0.13994666666666666 nm per map unit, given by its bits. It differs slightly
+// from the factor that converts ranges in NODES.BIN, and must.
+constexpr double nm_per_map_unit = 0x1.1e9c5ba423ef8p-3;
+
 // The distance between two nodes in nautical miles.
 double node_distance(const NodeRecord& a, const NodeRecord& b);
 

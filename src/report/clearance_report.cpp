@@ -91,6 +91,13 @@ void print_route(int a, int b)
                              PrimaryAirportTable[b]),
               plan_reader.line_number);
 
+    std::size_t length_of_text = 0;
+    const char* text = format_report(record, a, b, &length_of_text);
+    put_text(Stream::out, text, length_of_text);
+}
+
+const char* format_report(const unsigned char* record, int a, int b, std::size_t* length)
+{
     const char* first = PrimaryAirportTable[a];
     const char* second = PrimaryAirportTable[b];
     if (std::memcmp(record, first, 3) != 0)
@@ -115,5 +122,6 @@ void print_route(int a, int b)
             at = put_node(at, p);
     }
     *at++ = '\n';
-    put_text(Stream::out, report_text, static_cast<std::size_t>(at - report_text));
+    *length = static_cast<std::size_t>(at - report_text);
+    return report_text;
 }

@@ -2,6 +2,8 @@
 // Prints a stored route as plan text under a clearance-data heading, so that
 // a report can be edited and filed again.
 
+#include <cstddef>
+
 // Reads two airport IDs from `text` and prints their route. Unknown IDs are
 // fatal, numbered with the plan line unless from_command_line.
 void report_pair(const char* text, bool from_command_line);
@@ -12,3 +14,7 @@ int stored_node_name(const unsigned char* entry, char name[6]);
 
 // Prints the stored route of airports a and b on standard output.
 void print_route(int a, int b);
+
+// The report of the walkable `record` of airports a and b, as print_route
+// prints it: the text and its *length, valid until the next call.
+const char* format_report(const unsigned char* record, int a, int b, std::size_t* length);

@@ -1,0 +1,40 @@
+#pragma once
+// The picture of kesp-db map: nodes on their map places, routes, radio
+// ranges and the stretches kesp warns about, as one self-contained SVG (or an
+// HTML page around it). Colours are told apart by shape and line style too,
+// so that the picture reads in grayscale.
+
+#include <string>
+#include <vector>
+
+struct MapLeg {
+    std::string name;        // airway name, or DIRECT
+    std::vector<int> nodes;  // node indexes; -1 for a name NODES.BIN does not have
+};
+
+struct MapRoute {
+    std::string pair;        // as filed, "ABQ-ATL"
+    std::vector<MapLeg> legs;
+    std::string plan_text;   // the route as plan text, for the HTML page
+};
+
+struct MapOptions {
+    std::string title;
+    bool flip_north;  // coord_b grows to the south
+    bool in_full;     // routes with airway names, ranges and amounts; else all of them thinly
+};
+
+// Colours the render check looks for.
+constexpr const char* map_warning_colour = "#e8590c";
+constexpr const char* map_station_colour = "#1b1b1b";
+
+// The SVG of the node database with `routes` on it.
+std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& options);
+
+// One HTML page: every route's drawing, a list of the pairs to choose one
+// from, and the chosen route's plan text beside the map.
+std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions& options);
+
+// `text` made safe for XML and HTML: markup characters escaped, bytes above
+// 127 taken as Latin-1, control characters replaced.
+std::string xml_text(const std::string& text);

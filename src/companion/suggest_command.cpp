@@ -1,0 +1,176 @@
+// kesp-db suggest: a route between two airports that stays within radio range.
+#include <cstdlib>
+#include <cstring>
+
+#include "companion/companion.h"
+#include "companion/map_bearing.h"
+#include "companion/station_chain.h"
+#include "database/node_database.h"
+#include "database/primary_airports.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "plan/flight_plan.h"
+#include "plan/tokens.h"
+#include "plan/vor_range.h"
+#include "platform/process_output.h"
+
+namespace {
+
+struct SuggestOptions {
+    int origin = -1;
+    int destination = -1;
+    std::string from_node;
+    std::string to_node;
+    ChainOptions chain{false, 0};
+    bool file = false;
+    bool flip_north = false;
+};
+
+std::string upper_cased(std::string text)
+{
+    for (char& c : text)
+        c = upper_case_letter(c);
+    return text;
+}
+
+SuggestOptions parse_options(const Words& words)
+{
+    SuggestOptions options;
+    bool have_pair = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        bool has_value = i + 1 < words.size();
+        if (word == "--file") {
+            options.file = true;
+        } else if (word == "--flip-north") {
+            options.flip_north = true;
+        } else if ((word == "--from" || word == "--to") && has_value) {
+            (word == "--from" ? options.from_node : options.to_node) = upper_cased(words[++i]);
+        } else if (word == "--max-gap" && has_value) {
+            char* end = nullptr;
+            long gap = std::strtol(words[i + 1].c_str(), &end, 10);
+            if (end == words[i + 1].c_str() || *end != '\0' || gap < 0 || gap > 65535)
+                usage_error("suggest", "--max-gap needs a whole number of nm, not " + words[i + 1]);
+            options.chain = {true, static_cast<unsigned>(gap)};
+            ++i;
+        } else if (word == "--from" || word == "--to" || word == "--max-gap") {
+            usage_error("suggest", word + " needs a value");
+        } else if (!word.empty() && word[0] == '-' && word.size() > 1) {
+            usage_error("suggest", "unknown option " + word);
+        } else if (!have_pair) {
+            parse_airport_pair("suggest", word, &options.origin, &options.destination);
+            have_pair = true;
+        } else {
+            usage_error("suggest", "unexpected argument " + word);
+        }
+    }
+    if (!have_pair)
+        usage_error("suggest", "give the pair of airports, for example ABQ-ATL");
+    return options;
+}
+
+// The node a chain starts or ends at: the one named, or the one named like the airport.
+int end_node(const std::string& named, int airport, const char* option)
+{
+    if (!named.empty()) {
+        int node = find_node(named.c_str());
+        if (node < 0)
+            companion_fail(2, "node %s not found in NODES.BIN", named.c_str());
+        return node;
+    }
+    int node = find_node(PrimaryAirportTable[airport]);
+    if (node < 0)
+        companion_fail(2, "no node named %s in NODES.BIN; name one with %s NODE", PrimaryAirportTable[airport],
+                       option);
+    return node;
+}
+
+// The chain as the current flight plan: one DIRECT leg. Returns the radials.
+std::vector<int> set_flight_plan(const SuggestOptions& options, const StationChain& chain)
+{
+    std::vector<int> radials;
+    std::strcpy(flight_plan.origin_id, PrimaryAirportTable[options.origin]);
+    std::strcpy(flight_plan.destination_id, PrimaryAirportTable[options.destination]);
+    flight_plan.origin = options.origin;
+    flight_plan.destination = options.destination;
+    flight_plan.leg_count = 1;
+    std::strcpy(flight_plan.legs[0].name, "DIRECT");
+    flight_plan.legs[0].node_count = static_cast<int>(chain.nodes.size());
+    flight_plan.node_count = static_cast<int>(chain.nodes.size());
+    for (std::size_t k = 0; k < chain.nodes.size(); ++k) {
+        // Toward the next node; the last keeps the bearing of the stretch that reaches it.
+        int radial = 0;
+        if (k + 1 < chain.nodes.size())
+            radial = map_bearing(node_at(chain.nodes[k]), node_at(chain.nodes[k + 1]), options.flip_north);
+        else if (k > 0)
+            radial = map_bearing(node_at(chain.nodes[k - 1]), node_at(chain.nodes[k]), options.flip_north);
+        flight_plan.nodes[k] = {chain.nodes[k], radial / 2};
+        radials.push_back(radial);
+    }
+    return radials;
+}
+
+void print_plan(const SuggestOptions& options, const StationChain& chain, const std::vector<int>& radials)
+{
+    const char* from = PrimaryAirportTable[options.origin];
+    const char* to = PrimaryAirportTable[options.destination];
+    print_text(Stream::out, "; kesp-db suggest: the shortest chain of radio stations from %s to %s, %.0f nm,\n",
+               from, to, chain.distance);
+    if (chain.has_gap)
+        print_text(Stream::out,
+                   "; but no chain stays in radio range: its largest gap is appx %u nm (--max-gap %u).\n",
+                   chain.largest_gap, options.chain.max_gap);
+    else
+        put_text(Stream::out, "; every two nodes in a row within radio range.\n");
+    put_text(Stream::out, "; The radials are computed from the map and should be checked.\n");
+    print_text(Stream::out, "ROUTE %s-%s\n  DIRECT\n", from, to);
+    for (int k = 0; k < flight_plan.node_count; ++k)
+        print_text(Stream::out, "    %s %d\n", node_at(flight_plan.nodes[k].node_index).name,
+                   radials[static_cast<std::size_t>(k)]);
+}
+
+[[noreturn]] void refuse(const SuggestOptions& options, int from, int to, const NearestGap& gap)
+{
+    const char* allowed = options.chain.allow_gaps ? " within the gaps allowed" : " in radio range";
+    if (!gap.found)
+        companion_fail(1, "no chain of stations%s from %s to %s: the %d nodes reached from %s lead nowhere else",
+                       allowed, node_at(from).name, node_at(to).name, gap.reachable, node_at(from).name);
+    companion_fail(1,
+                   "no chain of stations%s from %s to %s: the %d nodes reached from %s come closest to the "
+                   "rest between %s and %s, appx %u nm out of range",
+                   allowed, node_at(from).name, node_at(to).name, gap.reachable, node_at(from).name,
+                   node_at(gap.from).name, node_at(gap.to).name, gap.amount);
+}
+
+} // namespace
+
+int suggest_command(const Words& words)
+{
+    SuggestOptions options = parse_options(words);
+    load_nodes();  // ends as kesp would on a file it cannot use
+    int from = end_node(options.from_node, options.origin, "--from");
+    int to = end_node(options.to_node, options.destination, "--to");
+
+    NearestGap gap{};
+    StationChain chain = find_station_chain(from, to, options.chain, &gap);
+    if (chain.nodes.empty())
+        refuse(options, from, to, gap);
+    if (static_cast<int>(chain.nodes.size()) > max_plan_nodes)
+        companion_fail(1, "the chain from %s to %s has %zu nodes; kesp takes at most %d", node_at(from).name,
+                       node_at(to).name, chain.nodes.size(), max_plan_nodes);
+    std::vector<int> radials = set_flight_plan(options, chain);
+    print_plan(options, chain, radials);
+    if (!options.file)
+        return 0;
+
+    flush_output();
+    lock_routes("kesp-db");
+    load_routes();
+    check_vor_range();
+    build_record();
+    store_record();
+    write_routes();
+    print_text(Stream::err, "kesp-db: filed %s-%s into ROUTES.BIN\n", flight_plan.origin_id,
+               flight_plan.destination_id);
+    return 0;
+}
