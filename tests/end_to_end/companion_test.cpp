@@ -1,6 +1,8 @@
 // kesp-db, run as a user would, on databases made from readable tables.
 #include "end_to_end/kesp_run.h"
 
+#include "database/primary_airports.h"
+
 namespace {
 
 class Companion : public KespRun {
@@ -179,6 +181,97 @@ TEST_F(Companion, NodesShowFrequenciesAndFlags)
     EXPECT_EQ(near.out.substr(0, near.out.find('\n', near.out.find('\n') + 1) + 1),
               "index,name,frequency_mhz,coord_a,coord_b,range_nm,distance_nm,flags\n"
               "4,BOS,115.15,5,5,0,0.0,out of order\n");
+}
+
+} // namespace
+
+namespace {
+
+class CompanionOnSample : public Companion {
+protected:
+    void SetUp() override
+    {
+        std::remove(folder.file("NODES.BIN").c_str());
+        std::remove(folder.file("ROUTES.BIN").c_str());
+        ASSERT_EQ(db({"sample"}).status, 0);
+    }
+};
+
+TEST_F(CompanionOnSample, KespFilesEverySuggestionWithoutARangeWarning)
+{
+    std::string all;
+    int suggested = 0;
+    for (int a = 0; a < 26; ++a)
+        for (int b = a + 1; b < 26; ++b) {
+            std::string pair = std::string(PrimaryAirportTable[a]) + "-" + PrimaryAirportTable[b];
+            RunResult suggestion = db({"suggest", pair});
+            ASSERT_TRUE(suggestion.status == 0 || suggestion.status == 1) << pair << suggestion.err;
+            if (suggestion.status == 1) {
+                EXPECT_EQ(suggestion.err.rfind("kesp-db: no chain of stations in radio range from ", 0), 0u) << pair;
+                continue;
+            }
+            ++suggested;
+            all += suggestion.out;
+        }
+    EXPECT_GT(suggested, 250) << "most pairs of the sample can be joined";
+    RunResult filed = plan(all);
+    EXPECT_EQ(filed.status, 0);
+    EXPECT_EQ(filed.err, after_banner("")) << "no range warning";
+}
+
+TEST_F(CompanionOnSample, SuggestFilesOnlyWhenAskedAndRefusesAnUncrossableGap)
+{
+    std::string before = routes();
+    RunResult shown = db({"suggest", "abq-atl"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\nROUTE ABQ-ATL\n  DIRECT\n    ABQ "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\n    ATL "), std::string::npos);
+    EXPECT_EQ(routes(), before);
+
+    RunResult filed = db({"suggest", "ABQ-ATL", "--file"});
+    ASSERT_EQ(filed.status, 0) << filed.err;
+    EXPECT_EQ(filed.err, "kesp-db: filed ABQ-ATL into ROUTES.BIN\n");
+    RunResult report = kesp({"REPORT", "ABQ-ATL"});
+    EXPECT_NE(report.out.find("ROUTE ABQ-ATL\n  AIRWAY DIRECT\n    ABQ "), std::string::npos) << report.out;
+
+    // Seattle's stations are out of reach of the rest of the sample.
+    RunResult refused = db({"suggest", "ABQ-SEA"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(" nm out of range\n"), std::string::npos) << refused.err;
+    RunResult gap = db({"suggest", "ABQ-SEA", "--max-gap", "200"});
+    EXPECT_EQ(gap.status, 0) << gap.err;
+    EXPECT_NE(gap.out.find("but no chain stays in radio range: its largest gap is appx "), std::string::npos);
+
+    EXPECT_EQ(db({"suggest", "ABQ-XYZ"}).status, 2);
+    EXPECT_EQ(db({"suggest", "ABQ-ATL", "--from", "NOPE"}).err, "kesp-db: node NOPE not found in NODES.BIN\n");
+}
+
+TEST_F(CompanionOnSample, MapDrawsTheDatabaseAPairOrAPlan)
+{
+    RunResult whole = db({"map"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::string svg = read_file(folder.file("map.svg"));
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    EXPECT_NE(svg.find("every stored route"), std::string::npos);
+
+    RunResult pair = db({"map", "PHX-LAS", "-o", "-"});
+    ASSERT_EQ(pair.status, 0) << pair.err;
+    EXPECT_NE(pair.out.find("data-pair=\"LAS-PHX\""), std::string::npos) << "named as filed";
+    EXPECT_NE(pair.out.find(": PHX-LAS</text>"), std::string::npos) << "the title names the pair";
+
+    RunResult page = db({"map", "--html", "ABQ-ATL"});
+    ASSERT_EQ(page.status, 0) << page.err;
+    std::string html = read_file(folder.file("map.html"));
+    EXPECT_NE(html.find("<pre class=\"plan\" data-pair=\"ABQ-ATL\" hidden>\n; Clearance data for ABQ-ATL\n"),
+              std::string::npos);
+    EXPECT_EQ(html.find("<script src"), std::string::npos) << "self-contained";
+
+    write_file(folder.file("plan.txt"), "ROUTE ABQ ATL\nDIRECT\nABQ 90\nREPORT ABQ ATL\nROUTE ABQ BOS\nDIRECT\nNOPE 1\n");
+    RunResult bad = db({"map", "--plan", "plan.txt", "-o", "-"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "") << "neither the report nor a picture";
+    EXPECT_EQ(bad.err, "kesp: line 7: node NOPE not found in database\n");
 }
 
 } // namespace
