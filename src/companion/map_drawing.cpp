@@ -214,8 +214,10 @@ std::string draw_route(const Frame& frame, const MapRoute& route, Labeler& label
     std::size_t first = 0;
     for (const MapLeg& leg : route.legs) {
         std::size_t count = leg.nodes.size();
-        std::size_t from = count >= 2 ? first + (count - 1) / 2 : (first > 0 ? first - 1 : first);
-        if (from + 1 < nodes.size() && nodes[from] > 0 && nodes[from + 1] > 0 && count > 0) {
+        // A first leg of one node has no stretch of its own: it starts the route.
+        bool has_stretch = count >= 2 || (count == 1 && first > 0);
+        std::size_t from = count >= 2 ? first + (count - 1) / 2 : first - 1;
+        if (has_stretch && nodes[from] > 0 && nodes[from + 1] > 0) {
             double x = (x_of(frame, node_at(nodes[from])) + x_of(frame, node_at(nodes[from + 1]))) / 2;
             double y = (y_of(frame, node_at(nodes[from])) + y_of(frame, node_at(nodes[from + 1]))) / 2;
             *texts += label(labels.place(x, y, text_width(leg.name, 10), 10, 5), leg.name, 10, route_colour,
