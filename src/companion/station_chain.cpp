@@ -120,7 +120,7 @@ NearestGap nearest_gap(int from, int to, const std::vector<Label>& labels)
                 !out_of_range(node_at(a), node_at(b), &amount))
                 continue;
             double distance = node_distance(node_at(a), node_at(b));
-            if (!gap.found || amount < gap.amount || (amount == gap.amount && distance < gap_distance)) {
+            if (!gap.found || distance < gap_distance || (distance == gap_distance && amount < gap.amount)) {
                 gap = {true, a, b, amount, gap.reachable};
                 gap_distance = distance;
             }

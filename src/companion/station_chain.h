@@ -22,7 +22,7 @@ struct StationChain {
 };
 
 // Where the nodes that can be reached from the first end come closest to the
-// rest: the stretch with the smallest gap (then the shortest).
+// rest: the shortest stretch out of range between them (then the smallest gap).
 struct NearestGap {
     bool found;
     int from;
