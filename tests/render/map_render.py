@@ -18,6 +18,7 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 
 WARNING = (0xE8, 0x59, 0x0C)
+AMOUNT = (0xA3, 0x3A, 0x00)
 STATION = (0x1B, 0x1B, 0x1B)
 PAIRS = ["ABQ-PHX", "PHX-LAS", "LAX-SFO"]
 
@@ -111,7 +112,16 @@ def picture_position(svg_root, a, b):
     return left + (a - int(get("data-min-a"))) * scale, top + from_top * scale
 
 
-def check_picture(png, root, offset, kesp_db, work, what):
+def amount_labels(markup, pair):
+    """Where the picture should show the "appx N nm" labels of one route's group."""
+    places = []
+    for group in re.findall(r'<g class="route" data-pair="%s"[^>]*>(.*?)</g>' % pair, markup, re.S):
+        for x, y, anchor in re.findall(r'<text x="([\d.]+)" y="([\d.]+)" text-anchor="(\w+)"[^>]*class="amount"', group):
+            places.append((float(x), float(y), anchor))
+    return places
+
+
+def check_picture(png, root, offset, kesp_db, work, what, markup):
     width, height, rows = read_png(png)
 
     def pixel(x, y):
@@ -129,7 +139,18 @@ def check_picture(png, root, offset, kesp_db, work, what):
         sys.exit("%s: no station mark at SEA's place (%.1f, %.1f): %s" % (what, x, y, pixel(x, y)))
     if near(pixel(x + 30, y + 30), STATION, 10) and near(pixel(x - 30, y - 30), STATION, 10):
         sys.exit("%s: the picture is dark everywhere" % what)
-    print("%s: %dx%d, warning colour on ZDV-LZZ at %d of 17 points, SEA's mark in place" % (what, width, height, warned))
+    # The chosen route's own drawing is shown: its amounts of "appx N nm" are there in their colour.
+    labels = amount_labels(markup, "LAX-SFO")
+    if not labels:
+        sys.exit("%s: no amount label in the LAX-SFO drawing" % what)
+    for x, y, anchor in labels:
+        start = {"start": x, "middle": x - 35, "end": x - 70}[anchor]
+        inked = sum(near(pixel(px, py), AMOUNT, 60) for px in range(int(start), int(start) + 70)
+                    for py in range(int(y) - 10, int(y) + 2))
+        if inked < 10:
+            sys.exit("%s: the label at (%.0f, %.0f) is not drawn in the amount colour" % (what, x, y))
+    print("%s: %dx%d, warning colour on ZDV-LZZ at %d of 17 points, SEA's mark in place, %d amount labels drawn"
+          % (what, width, height, warned, len(labels)))
 
 
 def main():
@@ -145,14 +166,14 @@ def main():
         render(chromium, svg, width, height, os.path.abspath(sys.argv[7]))
         return
     render(chromium, svg, width, height, os.path.join(work, "map.png"))
-    check_picture(os.path.join(work, "map.png"), root, 0, kesp_db, work, "SVG")
+    check_picture(os.path.join(work, "map.png"), root, 0, kesp_db, work, "SVG", open(svg).read())
     # The page: the map 12 pixels in from the corner, LAX-SFO chosen by default.
     run([kesp_db, "map", "--html", "LAX-SFO", "ABQ-PHX", "-o", "map.html"], work)
     page = open(os.path.join(work, "map.html")).read()
     if re.search(r"<(script|link|img)[^>]+(src|href)=", page):
         sys.exit("the page loads something from outside")
     render(chromium, os.path.join(work, "map.html"), width + 400, height + 40, os.path.join(work, "page.png"))
-    check_picture(os.path.join(work, "page.png"), root, 12, kesp_db, work, "HTML page")
+    check_picture(os.path.join(work, "page.png"), root, 12, kesp_db, work, "HTML page", page)
 
 
 if __name__ == "__main__":
