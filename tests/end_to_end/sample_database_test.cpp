@@ -36,9 +36,11 @@ TEST_F(SampleDatabase, HoldsSortedNodesWithTypicalRanges)
     EXPECT_LE(count, 599u);
     std::string previous;
     int without_range = 0;
+    std::set<std::string> names;
     for (std::size_t k = 0; k < count; ++k) {
         std::string field = nodes.substr(13 * k, 5);
         std::string name = field.substr(0, field.find('\0'));
+        names.insert(name);
         EXPECT_GE(name.size(), 2u);
         EXPECT_GT(name, previous) << "sorted, no duplicates";
         previous = name;
@@ -50,6 +52,9 @@ TEST_F(SampleDatabase, HoldsSortedNodesWithTypicalRanges)
             EXPECT_TRUE(miles >= 25 && miles <= 130) << name << " " << miles;
     }
     EXPECT_GT(without_range, 0);
+    // A station named like each airport, where a route to or from it starts and ends.
+    for (const char* airport : all_airports)
+        EXPECT_EQ(names.count(airport), 1u) << airport;
 }
 
 TEST_F(SampleDatabase, HoldsOneRecordForEveryPairInBothDirections)
