@@ -86,25 +86,6 @@ void print_text(Stream stream, const char* format, ...)
     va_end(again);
 }
 
-char* put_decimal(char* at, unsigned value)
-{
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (count > 0)
-        *at++ = digits[--count];
-    return at;
-}
-
-char* put_bytes(char* at, const char* text, std::size_t size)
-{
-    std::memcpy(at, text, size);
-    return at + size;
-}
-
 void flush_output()
 {
     write_pending(Stream::out);

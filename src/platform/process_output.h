@@ -26,10 +26,25 @@ void print_text(Stream stream, const char* format, ...) __attribute__((format(KE
 
 // Writes the decimal digits of `value` at `at` and returns the end: text made
 // without printf, where much of it is made.
-char* put_decimal(char* at, unsigned value);
+inline char* put_decimal(char* at, unsigned value)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
 
 // Writes `size` bytes of `text` at `at` and returns the end.
-char* put_bytes(char* at, const char* text, std::size_t size);
+inline char* put_bytes(char* at, const char* text, std::size_t size)
+{
+    __builtin_memcpy(at, text, size);
+    return at + size;
+}
 
 // Writes the NUL-terminated `text` at `at` and returns the end.
 inline char* put_string(char* at, const char* text)

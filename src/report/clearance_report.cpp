@@ -38,10 +38,12 @@ char* put_airport_pair(char* at, const char* first, const char* second)
 
 char* put_node(char* at, const unsigned char* entry)
 {
-    char name[6];
+    char name[6] = {};
     int length = stored_node_name(entry, name);
     at = put_string(at, "    ");
-    at = put_bytes(at, name, static_cast<std::size_t>(length));
+    // All five bytes at once, then only the name's length counted: what follows overwrites the rest.
+    put_bytes(at, name, 5);
+    at += length;
     *at++ = ' ';
     at = put_decimal(at, 2u * entry[5]);
     *at++ = '\n';
