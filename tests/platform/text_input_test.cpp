@@ -8,19 +8,30 @@
 
 namespace {
 
-// The memory platform, but each read hands out a single byte, so that every
-// byte of the text stands at the edge of a block.
-long read_one_byte(PlatformFile* file, void* buffer, std::size_t size)
+std::uint32_t random_state = 1;
+
+int random_below(int bound)
 {
-    return memory_platform().read(file, buffer, std::min<std::size_t>(size, 1));
+    random_state = random_state * 1664525u + 1013904223u;
+    return static_cast<int>((random_state >> 8) % static_cast<std::uint32_t>(bound));
 }
 
-// The text read in pieces of at most `max_length`, from a file read a byte at a time.
+// Bytes per read: 1 puts every byte of the text at the edge of a block; 0 a
+// random amount from 1 to 7 each time.
+int read_size = 1;
+
+long read_some(PlatformFile* file, void* buffer, std::size_t size)
+{
+    std::size_t most = static_cast<std::size_t>(read_size > 0 ? read_size : 1 + random_below(7));
+    return memory_platform().read(file, buffer, std::min(size, most));
+}
+
+// The text read in pieces of at most `max_length`, from a file read read_size bytes at a time.
 std::string decode_in_pieces(const std::string& raw, int max_length)
 {
     Platform saved = platform;
     platform = memory_platform();
-    platform.read = read_one_byte;
+    platform.read = read_some;
     memory_files["text"] = raw;
     TextInput input{};
     start_text_input(input, platform.open_for_reading("text"));
@@ -29,10 +40,13 @@ std::string decode_in_pieces(const std::string& raw, int max_length)
     char same[256];
     for (int c = 0; c < 256; ++c)
         same[c] = static_cast<char>(c);
+    bool short_piece_seen = false;
     for (int length; (length = read_text_piece(input, piece, max_length, same)) > 0;) {
         std::string got(piece, static_cast<std::size_t>(length));
-        // A line feed ends a piece.
+        // A line feed ends a piece, and only the last piece may be short without one.
         EXPECT_EQ(got.find('\n'), got.back() == '\n' ? got.size() - 1 : std::string::npos);
+        EXPECT_FALSE(short_piece_seen) << "a short piece before the end";
+        short_piece_seen = length < max_length && got.back() != '\n';
         text += got;
     }
     platform.close_read(input.file);
@@ -80,6 +94,22 @@ TEST(TextInput, NothingIsReadAfterCtrlZ)
     EXPECT_EQ(next_text_char(input), 'A');
     EXPECT_EQ(next_text_char(input), text_end);
     EXPECT_EQ(next_text_char(input), text_end);
+}
+
+TEST(TextInput, PiecesGiveTheCharactersOfTheTextWhateverTheReads)
+{
+    const char alphabet[] = {'A', 'a', ' ', '\r', '\n', '\x1A', '\0', ','};
+    random_state = 5;
+    for (int text = 0; text < 3000; ++text) {
+        std::string raw;
+        for (int length = random_below(40); length > 0; --length)
+            raw += alphabet[random_below(static_cast<int>(sizeof alphabet))];
+        read_size = random_below(2) == 0 ? 0 : 1 + random_below(3);
+        int max_length = 1 + random_below(7);
+        ASSERT_EQ(decode_in_pieces(raw, max_length), decode(raw))
+            << "text " << text << ", reads of " << read_size << ", pieces of " << max_length;
+    }
+    read_size = 1;
 }
 
 } // namespace
