@@ -2,8 +2,8 @@
 // round (interleaved, so that a busy machine slows both alike), with both
 // output streams read through pipes, and prints a table of time ratios and
 // peak resident memory.
-//   bench_runner ROUNDS SPEC
-// SPEC has one workload per line: NAME | FOLDER | KESP COMMAND | FLOOR COMMAND
+//   bench_runner ROUNDS WORKLOADS
+// WORKLOADS has one workload per line: NAME | FOLDER | KESP COMMAND | FLOOR COMMAND
 // (commands split at blanks; an argument "@FILE" stands for the lines of FILE).
 
 #include <poll.h>
@@ -59,7 +59,7 @@ std::vector<std::string> split_command(const std::string& folder, const std::str
     return words;
 }
 
-std::vector<Workload> read_spec(const char* path)
+std::vector<Workload> read_workloads(const char* path)
 {
     std::vector<Workload> workloads;
     std::ifstream in(path);
@@ -147,11 +147,11 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_runner ROUNDS SPEC\n");
+        std::fprintf(stderr, "usage: bench_runner ROUNDS WORKLOADS\n");
         return 2;
     }
     int rounds = std::max(1, std::atoi(argv[1]));
-    std::vector<Workload> workloads = read_spec(argv[2]);
+    std::vector<Workload> workloads = read_workloads(argv[2]);
     std::printf("| workload | kesp / floor, median | min | max | peak RSS, kesp − floor |\n");
     std::printf("|---|---|---|---|---|\n");
     for (const Workload& workload : workloads) {

@@ -33,11 +33,11 @@ cmp -s ROUTES.BIN expected-routes.bin || { echo "bench: filing the plan again ch
 echo "lines in plan.txt: $(wc -l < plan.txt), warnings: $(grep -c 'out of VOR range' diagnostics.txt)," \
      "route data: $(($(stat -c %s ROUTES.BIN) - 1352)) bytes, lines in plan-100.txt: $(wc -l < plan-100.txt)"
 echo "cores: $(nproc), rounds: $rounds"
-cat > spec.txt <<SPEC
+cat > workloads.txt <<WORKLOADS
 full-database plan | $work | $tools/kesp plan.txt | $tools/floor_plan plan.txt diagnostics.txt expected-routes.bin
 report of all 650 ordered pairs | $work | $tools/kesp REPORT @report-args.txt | /bin/cat report.txt
 plan repeated 100 times | $work | $tools/kesp plan-100.txt | $tools/floor_plan plan-100.txt
 growth, 2 x lines (kesp against kesp) | $work | $tools/kesp plan-100.txt | $tools/kesp plan-50.txt
 memory, full plan (against a null C program) | $work | $tools/kesp plan.txt | $tools/null
-SPEC
-"$tools/bench_runner" "$rounds" spec.txt
+WORKLOADS
+"$tools/bench_runner" "$rounds" workloads.txt
