@@ -47,9 +47,8 @@ NodeOptions parse_options(const Words& words)
     }
     if (options.within >= 0 && options.near.empty())
         usage_error("nodes", "--within goes with --near");
-    for (std::string* text : {&options.prefix, &options.near})
-        for (char& c : *text)
-            c = upper_case_letter(c);
+    options.prefix = upper_cased(options.prefix);
+    options.near = upper_cased(options.near);
     return options;
 }
 

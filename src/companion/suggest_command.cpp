@@ -26,13 +26,6 @@ struct SuggestOptions {
     bool flip_north = false;
 };
 
-std::string upper_cased(std::string text)
-{
-    for (char& c : text)
-        c = upper_case_letter(c);
-    return text;
-}
-
 SuggestOptions parse_options(const Words& words)
 {
     SuggestOptions options;

@@ -42,8 +42,7 @@ void forget_folder_listing()
 std::string find_data_file(const char* lower_case_name)
 {
     std::string lower_name = lower_case_name;
-    std::string upper_name = lower_name;
-    std::transform(upper_name.begin(), upper_name.end(), upper_name.begin(), upper_case_letter);
+    std::string upper_name = upper_cased(lower_name);
 
     const std::vector<std::string>& names = current_folder_names();
     if (std::binary_search(names.begin(), names.end(), lower_name))

@@ -23,17 +23,9 @@ constexpr int version_major = 1;
 constexpr int version_minor = 0;
 constexpr int version_patch = 0;
 
-void upper_case(std::string& text)
-{
-    for (char& c : text)
-        c = upper_case_letter(c);
-}
-
 bool is_report_keyword(const char* argument)
 {
-    std::string word = argument;
-    upper_case(word);
-    return word == "REPORT";
+    return upper_cased(argument) == "REPORT";
 }
 
 } // namespace
@@ -77,7 +69,7 @@ void report_mode(int argc, char** argv)
         std::string pair = argv[i];
         if (pair.find('-') == std::string::npos)
             usage();
-        upper_case(pair);
+        pair = upper_cased(pair);
         report_pair(pair.c_str(), true);
     }
     end_run(finish_output(false));

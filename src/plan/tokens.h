@@ -2,10 +2,20 @@
 // The lexical rules of the plan language. Separators are blank, tab, comma
 // and dash; a token is a run of any other characters. Text is NUL-terminated.
 
+#include <string>
+
 // Upper-casing changes only the letters a to z; every other byte stays.
 inline char upper_case_letter(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// `text` with upper_case_letter applied to every byte.
+inline std::string upper_cased(std::string text)
+{
+    for (char& c : text)
+        c = upper_case_letter(c);
+    return text;
 }
 
 // Whether `c` separates tokens: blank, tab, comma or dash.
