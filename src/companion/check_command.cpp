@@ -12,6 +12,7 @@
 #include "plan/vor_range.h"
 #include "platform/process_output.h"
 #include "report/clearance_report.h"
+#include "report/round_trip.h"
 
 namespace {
 
@@ -100,9 +101,10 @@ void check_routes(std::size_t data_size, Findings& found)
             if (record == nullptr) {
                 found.errors.push_back(
                     offset >= route_store.data_length
-                        ? format_message("%s is damaged: its entry points at byte %u, past the %u bytes of route data",
+                        ? format_message("%s is damaged: its entry points at byte %u, past the %u bytes of route data"
+                                         " after the %d-byte index",
                                  pair_name(i, j).c_str(), offset + route_index_size,
-                                 route_store.data_length + route_index_size)
+                                 route_store.data_length, route_index_size)
                         : format_message("%s is damaged: its route at byte %u runs past the end of the data",
                                  pair_name(i, j).c_str(), offset + route_index_size));
                 continue;
@@ -114,8 +116,13 @@ void check_routes(std::size_t data_size, Findings& found)
                                              ids.substr(0, 3).c_str(), ids.substr(3).c_str()));
             for (long k = 0; k < length; ++k)
                 covered[offset + static_cast<std::size_t>(k)] = true;
-            if (j > i || route_store.index[j][i] != offset)
+            if (j > i || route_store.index[j][i] != offset) {
                 check_record(i, j, record, found);
+                RoundTripFault fault = round_trip_fault(record);
+                if (!fault.text.empty() && !fault.radial_only)
+                    found.errors.push_back(format_message("%s: its route would not file back as it is: %s",
+                                                          pair_name(i, j).c_str(), fault.text.c_str()));
+            }
         }
     if (no_route > 0)
         found.notes.push_back(format_message("%d pair%s no route", no_route, no_route == 1 ? " has" : "s have"));

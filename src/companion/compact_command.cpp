@@ -64,7 +64,8 @@ int compact_command(const Words& words)
                                                                  : entry + route_index_size);
             write_u16(reinterpret_cast<unsigned char*>(&file[static_cast<std::size_t>(2 * (n * i + j))]), entry);
         }
-    write_data_file("routes.bin", "ROUTES.BIN", file + data);
+    const std::string bytes = file + data;
+    write_data_files({{"routes.bin", "ROUTES.BIN", &bytes}}, WriteMode::replace);
     print_text(Stream::out, "removed %zu unused bytes from ROUTES.BIN\n", dropped);
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "companion/companion.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "database/data_file_names.h"
 #include "database/primary_airports.h"
@@ -60,19 +63,26 @@ void parse_airport_pair(const char* command, const std::string& word, int* a, in
         usage_error(command, "the two airports of " + word + " are the same");
 }
 
+namespace {
+
+std::vector<std::string> files_written;
+
+} // namespace
+
 std::string existing_data_file(const char* lower_case_name)
 {
+    forget_folder_listing();
+    const std::vector<std::string>& names = current_folder_names();
+    if (folder_listing_failed())
+        companion_fail(2, "can't list the current folder to see whether %s exists: %s",
+                       upper_cased(lower_case_name).c_str(), std::strerror(errno));
     std::string name = find_data_file(lower_case_name);
-    PlatformFile* file = platform.open_for_reading(name.c_str());
-    if (file == nullptr)
-        return "";
-    platform.close_read(file);
-    return name;
+    return std::binary_search(names.begin(), names.end(), name) ? name : "";
 }
 
-ReadResult read_whole_file(const std::string& path, std::string* bytes)
+ReadResult read_whole_file(const std::string& path, std::string* bytes, bool regular_only)
 {
-    PlatformFile* file = platform.open_for_reading(path.c_str());
+    PlatformFile* file = platform.open_for_reading(path.c_str(), regular_only);
     if (file == nullptr)
         return ReadResult::cannot_open;
     bytes->clear();
@@ -94,7 +104,7 @@ ReadResult read_whole_file(const std::string& path, std::string* bytes)
 std::string read_data_file(const char* lower_case_name, const char* label)
 {
     std::string bytes;
-    ReadResult result = read_whole_file(find_data_file(lower_case_name), &bytes);
+    ReadResult result = read_whole_file(find_data_file(lower_case_name), &bytes, true);
     if (result == ReadResult::cannot_open)
         file_error(format_message("route: can't open file %s\n", label).c_str(), 2);
     if (result == ReadResult::read_error)
@@ -102,12 +112,47 @@ std::string read_data_file(const char* lower_case_name, const char* label)
     return bytes;
 }
 
-void write_data_file(const char* lower_case_name, const char* label, const std::string& bytes)
+namespace {
+
+[[noreturn]] void refuse_write(WriteResult result, const char* label)
 {
-    std::string name = existing_data_file(lower_case_name);
-    if (name.empty())
-        name = label;  // new files are named as the simulator ships them
-    if (!replace_file_atomically(name, {{bytes.data(), bytes.size()}}))
-        companion_fail(1, "error writing new %s", label);
+    if (result == WriteResult::exists)
+        companion_fail(1, "%s exists already; --force replaces it", label);
+    if (result == WriteResult::not_regular)
+        companion_fail(1, "%s is not a regular file; nothing was replaced", label);
+    companion_fail(1, "error writing new %s", label);
+}
+
+} // namespace
+
+void write_data_files(const std::vector<DataFile>& files, WriteMode mode)
+{
+    std::vector<PreparedFile> prepared(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        std::string name = find_data_file(files[k].lower_case_name);
+        if (!std::binary_search(current_folder_names().begin(), current_folder_names().end(), name))
+            name = files[k].label;  // new files are named as the simulator ships them
+        const std::string& bytes = *files[k].bytes;
+        WriteResult result = prepare_file(name, {{bytes.data(), bytes.size()}}, mode, &prepared[k]);
+        if (result != WriteResult::written) {
+            discard_prepared(prepared);
+            refuse_write(result, files[k].label);
+        }
+    }
+    WriteResult result = put_in_place(prepared);
     forget_folder_listing();
+    for (std::size_t k = 0; k < files.size(); ++k)
+        if (prepared[k].temporary.empty() && result == WriteResult::written)
+            files_written.push_back(files[k].label);
+    if (result != WriteResult::written) {
+        std::string labels;
+        for (const DataFile& file : files)
+            labels += (labels.empty() ? "" : " or ") + std::string(file.label);
+        refuse_write(result, labels.c_str());
+    }
+}
+
+const std::vector<std::string>& written_files()
+{
+    return files_written;
 }

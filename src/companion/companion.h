@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_replace.h"
 #include "platform/process_output.h"
 
 using Words = std::vector<std::string>;
@@ -44,17 +45,32 @@ void parse_airport_pair(const char* command, const std::string& word, int* a, in
 // What read_whole_file() answers.
 enum class ReadResult { read, cannot_open, read_error };
 
-// Reads the file `path` whole into *bytes.
-ReadResult read_whole_file(const std::string& path, std::string* bytes);
+// Reads the file `path` whole into *bytes; with `regular_only` (data files)
+// anything but a regular file is refused as cannot_open.
+ReadResult read_whole_file(const std::string& path, std::string* bytes, bool regular_only);
 
 // The whole data file `lower_case_name` of the current folder, found by kesp's
 // name rules; `label` (NODES.BIN, ROUTES.BIN) names it in kesp's own messages
 // when it cannot be opened or read (status 2).
 std::string read_data_file(const char* lower_case_name, const char* label);
 
-// The name under which the data file exists, or "" when it does not.
+// The name under which the data file exists, by kesp's name rules, in a
+// listing of the current folder made now; "" when it does not exist. A folder
+// that cannot be listed ends the run with status 2: a name it hides may exist.
 std::string existing_data_file(const char* lower_case_name);
 
-// Replaces (or creates, as `label`) the data file through kesp's atomic
-// replace; ends the run with status 1 when that fails.
-void write_data_file(const char* lower_case_name, const char* label, const std::string& bytes);
+// One data file to write: found by kesp's name rules, or created as `label`.
+struct DataFile {
+    const char* lower_case_name;
+    const char* label;
+    const std::string* bytes;
+};
+
+// Writes the data files together through kesp's atomic replace: all are
+// written and synced before any is put in place. With create_new, each is put
+// in place only where no file of its name exists. Ends the run with status 1
+// when that fails or is refused, every old file as it was.
+void write_data_files(const std::vector<DataFile>& files, WriteMode mode);
+
+// The files this run has rewritten or made, for the last message.
+const std::vector<std::string>& written_files();

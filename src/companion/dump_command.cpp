@@ -5,6 +5,7 @@
 #include "database/route_store.h"
 #include "platform/process_output.h"
 #include "report/clearance_report.h"
+#include "report/round_trip.h"
 
 int dump_command(const Words& words)
 {
@@ -24,6 +25,12 @@ int dump_command(const Words& words)
             }
             if (stored_record(i, j, &length) == nullptr) {
                 print_text(Stream::out, "\n; %s-%s: the route in ROUTES.BIN is damaged\n", a, b);
+                continue;
+            }
+            RoundTripFault fault = round_trip_fault(stored_record(i, j, &length));
+            if (!fault.text.empty()) {
+                print_text(Stream::out, "\n; %s-%s: the stored route would not file back as it is (%s)\n", a, b,
+                           fault.text.c_str());
                 continue;
             }
             if (route_store.index[j][i] != route_store.index[i][j])

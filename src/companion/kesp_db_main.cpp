@@ -172,7 +172,14 @@ int main(int argc, char** argv)
     int status = run_companion(argc, argv);
     flush_output();
     if (standard_output_failed()) {
-        put_text(Stream::err, "kesp-db: error writing standard output\n");
+        std::string written;
+        for (const std::string& label : written_files())
+            written += (written.empty() ? "" : " and ") + label;
+        if (written.empty())
+            put_text(Stream::err, "kesp-db: error writing standard output\n");
+        else
+            print_text(Stream::err, "kesp-db: error writing standard output (%s %s rewritten)\n", written.c_str(),
+                       written_files().size() == 1 ? "was" : "were");
         status = 1;
     }
     end_run(status);

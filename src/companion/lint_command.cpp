@@ -232,7 +232,7 @@ void parse_plan(const std::string& raw)
 std::string read_plan(const std::string& path)
 {
     std::string bytes;
-    ReadResult result = read_whole_file(path, &bytes);
+    ReadResult result = read_whole_file(path, &bytes, false);
     if (result == ReadResult::cannot_open)
         companion_fail(2, "can't open flight plan file %s", path.c_str());
     if (result == ReadResult::read_error)

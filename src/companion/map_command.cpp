@@ -188,7 +188,10 @@ int map_command(const Words& words)
         put_text(Stream::out, picture.data(), picture.size());
         return 0;
     }
-    if (!replace_file_atomically(options.output, {{picture.data(), picture.size()}}))
+    WriteResult written = write_output_file(options.output, {{picture.data(), picture.size()}});
+    if (written == WriteResult::not_regular)
+        companion_fail(1, "%s is not a regular file; nothing was replaced", options.output.c_str());
+    if (written != WriteResult::written)
         companion_fail(1, "error writing %s", options.output.c_str());
     print_text(Stream::err, "kesp-db: wrote %s: %d nodes, %zu routes\n", options.output.c_str(),
                node_database.count, routes.size());

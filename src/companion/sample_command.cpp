@@ -29,14 +29,17 @@ int sample_command(const Words& words)
             companion_fail(2, "can't change to folder %s", folder.c_str());
     }
     lock_routes("kesp-db");
+    // Looked at under the lock; creating fails anyway when a name turns up.
     if (!force)
-        for (const char* name : {"nodes.bin", "routes.bin"})
-            if (!existing_data_file(name).empty())
-                companion_fail(1, "%s exists already; --force replaces the data files",
-                               existing_data_file(name).c_str());
+        for (const char* name : {"nodes.bin", "routes.bin"}) {
+            std::string existing = existing_data_file(name);
+            if (!existing.empty())
+                companion_fail(1, "%s exists already; --force replaces the data files", existing.c_str());
+        }
     SampleDatabase sample = make_sample_database();
-    write_data_file("nodes.bin", "NODES.BIN", sample.nodes);
-    write_data_file("routes.bin", "ROUTES.BIN", sample.routes);
+    // Both written and synced before either is put in place: a failure keeps both old files.
+    write_data_files({{"nodes.bin", "NODES.BIN", &sample.nodes}, {"routes.bin", "ROUTES.BIN", &sample.routes}},
+                     force ? WriteMode::replace : WriteMode::create_new);
     put_text(Stream::out, "wrote the sample NODES.BIN and ROUTES.BIN\n");
     return 0;
 }

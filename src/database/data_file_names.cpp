@@ -1,6 +1,7 @@
 #include "database/data_file_names.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "plan/tokens.h"
@@ -10,6 +11,8 @@ namespace {
 
 std::vector<std::string> folder_names;
 bool folder_listed = false;
+bool listing_failed = false;
+int listing_error = 0;
 
 bool same_without_case(const std::string& a, const std::string& b)
 {
@@ -26,17 +29,29 @@ bool same_without_case(const std::string& a, const std::string& b)
 const std::vector<std::string>& current_folder_names()
 {
     if (!folder_listed) {
-        folder_names = platform.list_directory(".");
+        listing_failed = !platform.list_directory(".", &folder_names);
+        listing_error = errno;
+        // A part of a listing is no listing: a name it lacks may still exist.
+        if (listing_failed)
+            folder_names.clear();
         std::sort(folder_names.begin(), folder_names.end());
         folder_listed = true;
     }
     return folder_names;
 }
 
+bool folder_listing_failed()
+{
+    current_folder_names();
+    errno = listing_error;
+    return listing_failed;
+}
+
 void forget_folder_listing()
 {
     folder_names.clear();
     folder_listed = false;
+    listing_failed = false;
 }
 
 std::string find_data_file(const char* lower_case_name)

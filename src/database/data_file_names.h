@@ -11,8 +11,10 @@
 std::string find_data_file(const char* lower_case_name);
 
 // The names in the current folder, sorted in byte order. The folder is listed
-// once and the listing kept until forget_folder_listing().
+// once and the listing kept until forget_folder_listing(). Empty when the
+// folder cannot be listed whole; folder_listing_failed() then says so (errno set).
 const std::vector<std::string>& current_folder_names();
+bool folder_listing_failed();
 
 // Drops the kept listing: at the start of a run, and after a file was created.
 void forget_folder_listing();

@@ -49,7 +49,7 @@ NodeRecord decode_node(const unsigned char* bytes)
 void load_nodes()
 {
     std::string path = find_data_file("nodes.bin");
-    PlatformFile* file = platform.open_for_reading(path.c_str());
+    PlatformFile* file = platform.open_for_reading(path.c_str(), true);
     if (file == nullptr)
         file_error("route: can't open file NODES.BIN\n", 2);
 

@@ -10,9 +10,6 @@ int record_length;
 
 namespace {
 
-constexpr int node_entry_size = 6;
-constexpr int node_name_field = 5;
-
 void put_text(int* at, const char* text, std::size_t field)
 {
     std::size_t length = std::strlen(text);

@@ -15,6 +15,9 @@
 
 constexpr int record_buffer_size = 1000;  // a record never exceeds 767 bytes
 constexpr int record_header_size = 7;
+constexpr int leg_count_offset = 6;
+constexpr int node_entry_size = 6;
+constexpr int node_name_field = 5;
 
 extern unsigned char record_buffer[record_buffer_size];
 extern int record_length;

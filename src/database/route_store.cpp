@@ -28,18 +28,24 @@ void shift_entries(std::uint16_t amount)
                 route_store.index[i][j] = static_cast<std::uint16_t>(route_store.index[i][j] + amount);
 }
 
-// Temporary files of runs that ended without cleaning up (SIGKILL, power loss).
-void remove_stale_temporaries(const std::string& target)
+// Temporary files of writes that ended without cleaning up (SIGKILL, power
+// loss): those of ROUTES.BIN beside the file it really is, and those of both
+// data files in the current folder, under any of the names they are found by.
+void remove_stale_files(const std::string& target)
 {
-    std::string folder = folder_of(target);
-    std::string base = base_name_of(target);
     bool bare = target.find_first_of("/\\") == std::string::npos;
-    std::vector<std::string> listed;
-    if (!bare)
-        listed = platform.list_directory(folder.c_str());
-    for (const std::string& name : bare ? current_folder_names() : listed)
-        if (is_temporary_name(base, name))
-            platform.remove((bare ? name : folder + "/" + name).c_str());
+    const std::vector<std::string>& here = current_folder_names();
+    if (!bare) {
+        std::vector<std::string> listed;
+        if (platform.list_directory(folder_of(target).c_str(), &listed))
+            remove_stale_temporaries(target, listed);
+    }
+    for (const std::string& name : {find_data_file("routes.bin"), std::string("ROUTES.BIN"), std::string("routes.bin"),
+                                    find_data_file("nodes.bin"), std::string("NODES.BIN"), std::string("nodes.bin")})
+        if (name != target)
+            remove_stale_temporaries(name, here);
+    if (bare)
+        remove_stale_temporaries(target, here);
 }
 
 void check_fit(long old_length)
@@ -252,16 +258,18 @@ void lock_routes(const char* program)
         print_text(Stream::err, "%s: waiting for another run to finish with ROUTES.BIN\n", program);
         flush_output();
         locked = platform.lock_for_writing(target.c_str(), true);
+        // What the other run wrote is what this one must see.
+        forget_folder_listing();
     }
     if (locked != lock_taken)
         file_error("route: can't lock ROUTES.BIN\n", 2);
-    remove_stale_temporaries(target);
+    remove_stale_files(target);
 }
 
 void load_routes()
 {
     route_store.file_name = find_data_file("routes.bin");
-    PlatformFile* file = platform.open_for_reading(route_store.file_name.c_str());
+    PlatformFile* file = platform.open_for_reading(route_store.file_name.c_str(), true);
     if (file == nullptr)
         file_error("route: can't open file ROUTES.BIN\n", 2);
 
@@ -306,6 +314,10 @@ void classify_entries(const std::uint16_t entries[n][n], const unsigned char* da
 
 const unsigned char* stored_record(int a, int b, long* length)
 {
+    // A route damaged when loaded stays damaged whatever bytes later records
+    // put where it points.
+    if (route_store.kind[a][b] != EntryKind::route)
+        return nullptr;
     settle_routes();
     std::uint16_t offset = route_store.index[a][b];
     if (offset >= route_store.data_length)
@@ -331,9 +343,29 @@ void store_record()
                    flight_plan.destination_id);
 }
 
+namespace {
+
+// An entry damaged when loaded keeps its bytes while they still read as
+// damaged; one that the new data would make readable points past any route
+// data instead, so that it reads as damaged in every later run.
+void keep_damaged_entries_damaged()
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            std::uint16_t offset = route_store.index[i][j];
+            if (i == j || route_store.kind[i][j] != EntryKind::damaged || offset >= route_store.data_length)
+                continue;
+            if (walk_record(route_store.data + offset, route_store.data_length - offset) >= 0)
+                route_store.index[i][j] = static_cast<std::uint16_t>(damaged_file_offset - route_index_size);
+        }
+}
+
+} // namespace
+
 void write_routes()
 {
     settle_routes();
+    keep_damaged_entries_damaged();
     unsigned char index_bytes[route_index_size];
     shift_entries(route_index_size);
     for (int i = 0; i < n; ++i)

@@ -16,7 +16,9 @@
 //             that cannot be walked to its end inside the data
 //   route     anything else
 // Only route entries move when a record is cut out; the others are written
-// back exactly as read, until their pair is filed.
+// back exactly as read, until their pair is filed. A damaged entry that new
+// records would make readable is written as damaged_file_offset, past any
+// route data, so that it never comes back to life as another route.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +27,7 @@
 
 constexpr int route_index_size = 2 * primary_airport_count * primary_airport_count;  // 1352
 constexpr int max_route_data = 65535 - route_index_size;                             // 64183
+constexpr int damaged_file_offset = 65535;
 // Room for the route data and for the records appended while a plan is filed.
 constexpr int route_data_capacity = 2 * 65536;
 
@@ -73,6 +76,6 @@ void settle_routes();
 // stays as it was and the run ends with status 1.
 void write_routes();
 
-// The record stored for airports a and b, or nullptr when it would run past
-// the route data. Sets *length.
+// The record stored for airports a and b, or nullptr when there is none: no
+// route, damaged when loaded, or running past the route data. Sets *length.
 const unsigned char* stored_record(int a, int b, long* length);

@@ -46,7 +46,7 @@ int read_piece()
 
 bool open_plan(const char* file_name)
 {
-    PlatformFile* file = platform.open_for_reading(file_name);
+    PlatformFile* file = platform.open_for_reading(file_name, false);
     if (file == nullptr)
         return false;
     reset_reader(file, file_name);

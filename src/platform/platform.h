@@ -11,8 +11,10 @@
 struct PlatformFile;
 
 struct Platform {
-    // Opens an existing file for reading, in binary. nullptr when it cannot be opened.
-    PlatformFile* (*open_for_reading)(const char* path);
+    // Opens an existing file for reading, in binary, without waiting on a FIFO
+    // or a device. With `regular_only`, anything but a regular file (after
+    // symbolic links) is refused. nullptr when it cannot be opened or is refused.
+    PlatformFile* (*open_for_reading)(const char* path, bool regular_only);
     // Reads at most `size` bytes. Returns the count, 0 at the end of the file, -1 on a read error.
     long (*read)(PlatformFile* file, void* buffer, std::size_t size);
     // Closes a file that was only read.
@@ -34,13 +36,20 @@ struct Platform {
     bool (*close_written)(PlatformFile* file);
     // Puts `from` in the place of `to` in one step, replacing it. false on failure.
     bool (*replace)(const char* from, const char* to);
+    // Puts `from` in the place of `to` in one step that fails when `to` exists,
+    // so that no race can make it replace a file: place_done, place_exists or
+    // place_failed.
+    int (*place_new)(const char* from, const char* to);
+    // What `path` names, symbolic links followed.
+    int (*file_kind)(const char* path);
     // Flushes the folder that holds `path`, so that a rename survives a crash. false on failure.
     bool (*sync_folder)(const char* path);
     // Removes a file; failures are ignored.
     void (*remove)(const char* path);
 
-    // The names in a folder, without "." and "..". Empty when it cannot be read.
-    std::vector<std::string> (*list_directory)(const char* folder);
+    // The names in a folder, without "." and "..", into *names. false (errno
+    // set) when the folder cannot be read whole.
+    bool (*list_directory)(const char* folder, std::vector<std::string>* names);
     // The file a path finally names, symbolic links followed; the path itself when that fails.
     std::string (*resolve_links)(const char* path);
 
@@ -63,6 +72,17 @@ constexpr int lock_taken = 0;
 constexpr int lock_busy = 1;
 constexpr int lock_failed = -1;
 
+// What place_new() answers.
+constexpr int place_done = 0;
+constexpr int place_exists = 1;
+constexpr int place_failed = -1;
+
+// What file_kind() answers; kind_unknown when the system cannot tell (errno set).
+constexpr int kind_missing = 0;
+constexpr int kind_regular = 1;
+constexpr int kind_other = 2;  // a folder, FIFO, device or socket
+constexpr int kind_unknown = -1;
+
 // The table in use; starts as the real one.
 extern Platform platform;
 
@@ -72,15 +92,20 @@ const Platform& real_platform();
 // Prepares the process streams (binary standard output, no signal on a closed pipe).
 void prepare_process_streams();
 
-// While a new file is being written: an interrupt (SIGINT, SIGTERM, SIGHUP;
-// Ctrl-C or Ctrl-Break on Windows) removes `temporary_path` and then ends the
-// process as the interrupt would.
+// Called before a temporary file is created: from now on an interrupt
+// (SIGINT, SIGTERM, SIGHUP; Ctrl-C or Ctrl-Break on Windows) waits until
+// guard_temporary() knows the file's name, or release_temporary().
+void hold_interrupts();
+// While new files are being written: an interrupt removes every guarded
+// temporary file (at most max_guarded_files) and then ends the process as the
+// interrupt would. An interrupt held back since hold_interrupts() acts now.
+constexpr int max_guarded_files = 2;
 void guard_temporary(const char* temporary_path);
-// Called just before the rename. When an interrupt has already claimed the
-// file (on Windows its handler runs on a thread of its own), it waits there
-// for the handler to end the process.
+// Called just before the renames. When an interrupt has already claimed the
+// files (on Windows its handler runs on a thread of its own), it waits there
+// for the handler to end the process; later interrupts wait for release_temporary().
 void begin_replace();
-// The rename is done (or the file removed): interrupts act as usual again.
+// The renames are done (or the files removed): interrupts act as usual again.
 void release_temporary();
 // Acts as an interrupt would arrive now, for tests.
 void simulate_interrupt();

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -24,9 +25,23 @@ PlatformFile* wrap(int descriptor)
     return new PlatformFile{descriptor};
 }
 
-PlatformFile* posix_open_for_reading(const char* path)
+PlatformFile* posix_open_for_reading(const char* path, bool regular_only)
 {
-    return wrap(::open(path, O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || (regular_only && !S_ISREG(status.st_mode))) {
+        int error = S_ISREG(status.st_mode) ? errno : EINVAL;
+        ::close(descriptor);
+        errno = error;
+        return nullptr;
+    }
+    // A plan may come through a pipe: its reads wait for the writer as usual.
+    if (!S_ISREG(status.st_mode))
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return wrap(descriptor);
 }
 
 long posix_read(PlatformFile* file, void* buffer, std::size_t size)
@@ -118,6 +133,31 @@ bool posix_replace(const char* from, const char* to)
     return ::rename(from, to) == 0;
 }
 
+int posix_place_new(const char* from, const char* to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return place_done;
+    if (errno == EEXIST)
+        return place_exists;
+    // File systems without the flag still make hard links.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return place_failed;
+#endif
+    if (::link(from, to) != 0)
+        return errno == EEXIST ? place_exists : place_failed;
+    ::unlink(from);
+    return place_done;
+}
+
+int posix_file_kind(const char* path)
+{
+    struct stat status;
+    if (::stat(path, &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? kind_missing : kind_unknown;
+    return S_ISREG(status.st_mode) ? kind_regular : kind_other;
+}
+
 bool posix_sync_folder(const char* path)
 {
     int folder = ::open(folder_of(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -165,19 +205,25 @@ void posix_remove(const char* path)
     ::unlink(path);
 }
 
-std::vector<std::string> posix_list_directory(const char* folder)
+bool posix_list_directory(const char* folder, std::vector<std::string>* names)
 {
-    std::vector<std::string> names;
+    names->clear();
     DIR* directory = ::opendir(folder);
     if (directory == nullptr)
-        return names;
-    while (struct dirent* entry = ::readdir(directory)) {
+        return false;
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = ::readdir(directory);
+        if (entry == nullptr)
+            break;
         std::string name = entry->d_name;
         if (name != "." && name != "..")
-            names.push_back(name);
+            names->push_back(name);
     }
+    int error = errno;
     ::closedir(directory);
-    return names;
+    errno = error;
+    return error == 0;
 }
 
 std::string posix_resolve_links(const char* path)
@@ -209,7 +255,8 @@ const Platform& real_platform()
         posix_open_for_reading, posix_read,           posix_close_read,
         posix_create_temporary, posix_write,          posix_copy_owner,
         posix_copy_permissions, posix_sync,           posix_close_written,
-        posix_replace,          posix_sync_folder,    posix_remove,
+        posix_replace,          posix_place_new,      posix_file_kind,
+        posix_sync_folder,      posix_remove,
         posix_list_directory,   posix_resolve_links,  posix_lock_for_writing,
         posix_unlock,           posix_write_stream,   posix_exit_process,
     };
@@ -225,28 +272,26 @@ void prepare_process_streams()
 namespace {
 
 const int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP};
-char guarded_path[4096];
-volatile std::sig_atomic_t guarding = 0;
+char guarded_paths[max_guarded_files][4096];
+volatile std::sig_atomic_t guarded_count = 0;
+bool handlers_set = false;
 struct sigaction saved_actions[3];
+bool holding = false;
+sigset_t saved_mask;
 
 // Only async-signal-safe calls: unlink, then the signal's own action.
 extern "C" void remove_temporary_and_reraise(int signal_number)
 {
-    if (guarding)
-        ::unlink(guarded_path);
+    for (int i = 0; i < guarded_count; ++i)
+        ::unlink(guarded_paths[i]);
     // SA_RESETHAND has put the default action back; it runs when the handler returns.
     ::raise(signal_number);
 }
 
-} // namespace
-
-void guard_temporary(const char* temporary_path)
+void set_handlers()
 {
-    std::size_t length = std::strlen(temporary_path);
-    if (length >= sizeof guarded_path)
+    if (handlers_set)
         return;
-    std::memcpy(guarded_path, temporary_path, length + 1);
-    guarding = 1;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = remove_temporary_and_reraise;
@@ -260,20 +305,58 @@ void guard_temporary(const char* temporary_path)
         if (saved_actions[i].sa_handler != SIG_IGN)
             ::sigaction(interrupt_signals[i], &action, nullptr);
     }
+    handlers_set = true;
+}
+
+void let_interrupts_through()
+{
+    if (holding) {
+        holding = false;
+        ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+    }
+}
+
+} // namespace
+
+void hold_interrupts()
+{
+    if (holding)
+        return;
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (int signal_number : interrupt_signals)
+        sigaddset(&interrupts, signal_number);
+    ::sigprocmask(SIG_BLOCK, &interrupts, &saved_mask);
+    holding = true;
+}
+
+void guard_temporary(const char* temporary_path)
+{
+    std::size_t length = std::strlen(temporary_path);
+    if (length < sizeof guarded_paths[0] && guarded_count < max_guarded_files) {
+        std::memcpy(guarded_paths[guarded_count], temporary_path, length + 1);
+        guarded_count = guarded_count + 1;
+    }
+    set_handlers();
+    let_interrupts_through();
 }
 
 void begin_replace()
 {
-    // The handler runs on this thread, so it cannot be half-way through.
+    // The handler runs on this thread, so it cannot be half-way through. From
+    // here an interrupt waits until the renames are done, so that two files
+    // put in place together are never split by one.
+    hold_interrupts();
 }
 
 void release_temporary()
 {
-    if (!guarding)
-        return;
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(interrupt_signals[i], &saved_actions[i], nullptr);
-    guarding = 0;
+    if (handlers_set)
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(interrupt_signals[i], &saved_actions[i], nullptr);
+    handlers_set = false;
+    guarded_count = 0;
+    let_interrupts_through();
 }
 
 void simulate_interrupt()

@@ -30,9 +30,18 @@ unsigned chunk(std::size_t size)
     return size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
 }
 
-PlatformFile* win32_open_for_reading(const char* path)
+PlatformFile* win32_open_for_reading(const char* path, bool regular_only)
 {
-    return wrap(::_open(path, _O_RDONLY | _O_BINARY));
+    int descriptor = ::_open(path, _O_RDONLY | _O_BINARY);
+    if (descriptor < 0 || !regular_only)
+        return wrap(descriptor);
+    // A device (CON, NUL, a serial port) or a pipe is not a data file.
+    if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor))) != FILE_TYPE_DISK) {
+        ::_close(descriptor);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return wrap(descriptor);
 }
 
 long win32_read(PlatformFile* file, void* buffer, std::size_t size)
@@ -119,6 +128,25 @@ bool win32_replace(const char* from, const char* to)
     return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+int win32_place_new(const char* from, const char* to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
+    if (::MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH) != 0)
+        return place_done;
+    DWORD error = ::GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? place_exists : place_failed;
+}
+
+int win32_file_kind(const char* path)
+{
+    DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kind_missing : kind_unknown;
+    }
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ? kind_other : kind_regular;
+}
+
 bool win32_sync_folder(const char*)
 {
     // MOVEFILE_WRITE_THROUGH has already flushed the rename.
@@ -180,20 +208,25 @@ void win32_remove(const char* path)
     ::_unlink(path);
 }
 
-std::vector<std::string> win32_list_directory(const char* folder)
+bool win32_list_directory(const char* folder, std::vector<std::string>* names)
 {
-    std::vector<std::string> names;
+    names->clear();
     WIN32_FIND_DATAA entry;
     HANDLE search = ::FindFirstFileA((std::string(folder) + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
+    if (search == INVALID_HANDLE_VALUE) {
+        errno = ::GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EIO;
+        return false;
+    }
     do {
         std::string name = entry.cFileName;
         if (name != "." && name != "..")
-            names.push_back(name);
+            names->push_back(name);
     } while (::FindNextFileA(search, &entry));
+    bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
     ::FindClose(search);
-    return names;
+    if (!complete)
+        errno = EIO;
+    return complete;
 }
 
 std::string win32_resolve_links(const char* path)
@@ -220,7 +253,8 @@ const Platform& real_platform()
         win32_open_for_reading, win32_read,           win32_close_read,
         win32_create_temporary, win32_write,          win32_copy_owner,
         win32_copy_permissions, win32_sync,           win32_close_written,
-        win32_replace,          win32_sync_folder,    win32_remove,
+        win32_replace,          win32_place_new,      win32_file_kind,
+        win32_sync_folder,      win32_remove,
         win32_list_directory,   win32_resolve_links,  win32_lock_for_writing,
         win32_unlock,           win32_write_stream,   win32_exit_process,
     };
@@ -239,46 +273,64 @@ namespace {
 // The status Windows gives a console program ended by Ctrl-C.
 constexpr UINT interrupted_status = 0xC000013A;
 
-// 0: nothing guarded; 1: writing; 2: the rename has started; 3: an interrupt claimed the file.
+// 0: nothing guarded; 1: writing; 2: the renames have started; 3: an
+// interrupt claimed the files; 4: a temporary file is being created.
 volatile LONG temporary_state = 0;
-char guarded_path[MAX_PATH * 4];
+char guarded_paths[max_guarded_files][MAX_PATH * 4];
+volatile LONG guarded_count = 0;
 
 BOOL WINAPI on_console_interrupt(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
+    // The handler runs on a thread of its own: it waits until the file being
+    // created has a name to remove.
+    while (temporary_state == 4)
+        ::Sleep(1);
     if (::InterlockedCompareExchange(&temporary_state, 3, 1) == 1) {
-        // Shared for deletion: the file goes when the process closes it, now.
-        ::DeleteFileA(guarded_path);
+        // Shared for deletion: each file goes when the process closes it, now.
+        for (LONG i = 0; i < guarded_count; ++i)
+            ::DeleteFileA(guarded_paths[i]);
         ::ExitProcess(interrupted_status);
     }
+    // During the renames the process ends only once they are done.
+    while (temporary_state == 2)
+        ::Sleep(1);
     return FALSE;
 }
 
 } // namespace
 
+void hold_interrupts()
+{
+    ::InterlockedExchange(&temporary_state, 4);
+    ::SetConsoleCtrlHandler(on_console_interrupt, TRUE);
+}
+
 void guard_temporary(const char* temporary_path)
 {
     std::size_t length = std::strlen(temporary_path);
-    if (length >= sizeof guarded_path)
-        return;
-    std::memcpy(guarded_path, temporary_path, length + 1);
-    ::InterlockedExchange(&temporary_state, 1);
+    if (length < sizeof guarded_paths[0] && guarded_count < max_guarded_files) {
+        std::memcpy(guarded_paths[guarded_count], temporary_path, length + 1);
+        ::InterlockedIncrement(&guarded_count);
+    }
     ::SetConsoleCtrlHandler(on_console_interrupt, TRUE);
+    ::InterlockedExchange(&temporary_state, 1);
 }
 
 void begin_replace()
 {
     if (::InterlockedCompareExchange(&temporary_state, 2, 1) == 3)
-        // The handler is removing the file and ending the process.
+        // The handler is removing the files and ending the process.
         for (;;)
             ::Sleep(INFINITE);
 }
 
 void release_temporary()
 {
-    ::SetConsoleCtrlHandler(on_console_interrupt, FALSE);
+    ::InterlockedExchange(&guarded_count, 0);
     ::InterlockedExchange(&temporary_state, 0);
+    ::SetConsoleCtrlHandler(on_console_interrupt, FALSE);
 }
 
 void simulate_interrupt()

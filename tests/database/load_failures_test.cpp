@@ -12,9 +12,9 @@ int failing_read;  // the read call on that file that fails, counted from 1
 PlatformFile* failing_file;
 int reads_done;
 
-PlatformFile* open_and_watch(const char* path)
+PlatformFile* open_and_watch(const char* path, bool regular_only)
 {
-    PlatformFile* file = real_platform().open_for_reading(path);
+    PlatformFile* file = real_platform().open_for_reading(path, regular_only);
     if (failing_name == path) {
         failing_file = file;
         reads_done = 0;

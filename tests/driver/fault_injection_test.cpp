@@ -26,8 +26,8 @@ bool fails_now(const char* name)
 Platform failing_nth_operation()
 {
     Platform table = catching_platform();
-    table.open_for_reading = [](const char* path) {
-        return fails_now("open") ? nullptr : real_platform().open_for_reading(path);
+    table.open_for_reading = [](const char* path, bool regular_only) {
+        return fails_now("open") ? nullptr : real_platform().open_for_reading(path, regular_only);
     };
     table.read = [](PlatformFile* file, void* buffer, std::size_t size) {
         return fails_now("read") ? -1L : real_platform().read(file, buffer, size);
@@ -56,8 +56,9 @@ Platform failing_nth_operation()
         if (!remove_fails)
             real_platform().remove(path);
     };
-    table.list_directory = [](const char* folder) {
-        return fails_now("list") ? std::vector<std::string>{} : real_platform().list_directory(folder);
+    table.list_directory = [](const char* folder, std::vector<std::string>* names) {
+        names->clear();
+        return !fails_now("list") && real_platform().list_directory(folder, names);
     };
     table.lock_for_writing = [](const char* target, bool wait) {
         return fails_now("lock") ? lock_failed : real_platform().lock_for_writing(target, wait);

@@ -15,10 +15,10 @@ long counted_read(PlatformFile* file, void* buffer, std::size_t size)
     return memory_platform().read(file, buffer, size);
 }
 
-std::vector<std::string> counted_list(const char* folder)
+bool counted_list(const char* folder, std::vector<std::string>* names)
 {
     ++listings;
-    return memory_platform().list_directory(folder);
+    return memory_platform().list_directory(folder, names);
 }
 
 TEST(SystemCalls, EachFileIsReadWholeAndTheFolderListedOnce)

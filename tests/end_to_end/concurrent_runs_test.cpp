@@ -39,11 +39,13 @@ TEST_F(KespRun, TwoRunsAtOnceBothKeepTheirRoutes)
 TEST_F(KespRun, APlanRunRemovesTemporaryFilesLeftBehind)
 {
     const std::vector<std::string> others = {"ROUTES.BIN.new-abc12", "ROUTES.BIN.new-abc1234",
-                                             "ROUTES.BIN.new-ab.123", "NODES.BIN.new-abc123", "other.new-abc123"};
+                                             "ROUTES.BIN.new-ab.123", "NODES.BIN.new-abc12", "other.new-abc123"};
     for (const std::string& name : others)
         write_file(folder.file(name), "keep");
-    write_file(folder.file("ROUTES.BIN.new-Ab12Z9"), "stale");
-    write_file(folder.file("ROUTES.BIN.new-000000"), "stale");
+    // Every temporary name the programs make: both data files, any case.
+    for (const char* name : {"ROUTES.BIN.new-Ab12Z9", "ROUTES.BIN.new-000000", "NODES.BIN.new-abc123",
+                             "routes.bin.new-q1w2e3"})
+        write_file(folder.file(name), "stale");
 
     // Also when the run fails later: the files go as soon as the lock is held.
     RunResult failed = plan("ROUTE ABQ XXX\n");

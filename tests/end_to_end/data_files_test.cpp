@@ -75,18 +75,19 @@ TEST_F(KespRun, RoutesShorterThanTheIndexAreRejected)
 
 #ifndef _WIN32
 // Windows refuses to open a folder as a file: there it cannot be opened.
-TEST_F(KespRun, ADirectoryAsAFileIsAReadError)
+TEST_F(KespRun, ADirectoryAsAPlanIsAReadErrorAndAsADataFileIsRefused)
 {
     fs::create_directory(folder.file("plans"));
     RunResult plan_dir = kesp({"plans"});
     EXPECT_EQ(plan_dir.status, 1);
     EXPECT_EQ(plan_dir.err, after_banner("kesp: error reading flight plan file plans\n"));
 
+    // A data file must be a regular file: anything else cannot be opened as one.
     fs::remove(folder.file("NODES.BIN"));
     fs::create_directory(folder.file("NODES.BIN"));
     RunResult nodes_dir = kesp({"REPORT"});
     EXPECT_EQ(nodes_dir.status, 2);
-    EXPECT_EQ(nodes_dir.err, after_banner("route: error reading NODES.BIN\n"));
+    EXPECT_EQ(nodes_dir.err, after_banner("route: can't open file NODES.BIN\n"));
 }
 #endif
 

@@ -34,7 +34,7 @@ std::string decode_in_pieces(const std::string& raw, int max_length)
     platform.read = read_some;
     memory_files["text"] = raw;
     TextInput input{};
-    start_text_input(input, platform.open_for_reading("text"));
+    start_text_input(input, platform.open_for_reading("text", false));
     std::string text;
     char piece[8];
     char same[256];

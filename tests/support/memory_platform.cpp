@@ -24,7 +24,7 @@ bool fails_now()
     return ++memory_operations == memory_failing_operation;
 }
 
-PlatformFile* memory_open(const char* path)
+PlatformFile* memory_open(const char* path, bool)
 {
     auto found = memory_files.find(path);
     if (fails_now() || found == memory_files.end())
@@ -78,12 +78,23 @@ bool memory_replace(const char* from, const char* to)
     return true;
 }
 
-std::vector<std::string> memory_list(const char*)
+int memory_place_new(const char* from, const char* to)
 {
-    std::vector<std::string> names;
+    if (fails_now())
+        return place_failed;
+    if (memory_files.count(to) != 0)
+        return place_exists;
+    memory_files[to] = memory_files[from];
+    memory_files.erase(from);
+    return place_done;
+}
+
+bool memory_list(const char*, std::vector<std::string>* names)
+{
+    names->clear();
     for (const auto& file : memory_files)
-        names.push_back(file.first);
-    return names;
+        names->push_back(file.first);
+    return true;
 }
 
 } // namespace
@@ -101,6 +112,8 @@ Platform memory_platform()
     table.sync = [](PlatformFile*) { return !fails_now(); };
     table.close_written = memory_close_written;
     table.replace = memory_replace;
+    table.place_new = memory_place_new;
+    table.file_kind = [](const char* path) { return memory_files.count(path) != 0 ? kind_regular : kind_missing; };
     table.sync_folder = [](const char*) { return !fails_now(); };
     table.remove = [](const char* path) { memory_files.erase(path); };
     table.list_directory = memory_list;
