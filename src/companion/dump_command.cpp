@@ -36,7 +36,7 @@ int dump_command(const Words& words)
             if (route_store.index[j][i] != route_store.index[i][j])
                 print_text(Stream::out, "\n; %s-%s holds another route than %s-%s; filing this gives both this one\n", b,
                            a, a, b);
-            print_route(i, j);
+            print_route(i, j, 0);
         }
     return 0;
 }

@@ -78,20 +78,19 @@ void report_pair(const char* text, bool from_command_line)
         fatal(format_message("can't report route for %s-%s", PrimaryAirportTable[first],
                              PrimaryAirportTable[second]),
               line);
-    print_route(first, second);
+    print_route(first, second, line);
 }
 
-void print_route(int a, int b)
+void print_route(int a, int b, std::uint64_t line)
 {
     if (route_store.kind[a][b] == EntryKind::no_route)
-        fatal(format_message("no route stored for %s-%s", PrimaryAirportTable[a], PrimaryAirportTable[b]),
-              plan_reader.line_number);
+        fatal(format_message("no route stored for %s-%s", PrimaryAirportTable[a], PrimaryAirportTable[b]), line);
     long length = 0;
     const unsigned char* record = stored_record(a, b, &length);
     if (record == nullptr)
         fatal(format_message("route for %s-%s in ROUTES.BIN is damaged", PrimaryAirportTable[a],
                              PrimaryAirportTable[b]),
-              plan_reader.line_number);
+              line);
 
     std::size_t length_of_text = 0;
     const char* text = format_report(record, a, b, &length_of_text);

@@ -3,6 +3,7 @@
 // a report can be edited and filed again.
 
 #include <cstddef>
+#include <cstdint>
 
 // Reads two airport IDs from `text` and prints their route. Unknown IDs are
 // fatal, numbered with the plan line unless from_command_line.
@@ -12,8 +13,9 @@ void report_pair(const char* text, bool from_command_line);
 // ending at a NUL, cut at its last blank. Returns its length.
 int stored_node_name(const unsigned char* entry, char name[6]);
 
-// Prints the stored route of airports a and b on standard output.
-void print_route(int a, int b);
+// Prints the stored route of airports a and b on standard output. No route,
+// or a damaged one, is fatal, numbered `line` (0: no line).
+void print_route(int a, int b, std::uint64_t line);
 
 // The report of the walkable `record` of airports a and b, as print_route
 // prints it: the text and its *length, valid until the next call.

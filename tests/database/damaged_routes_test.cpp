@@ -53,4 +53,46 @@ TEST(DamagedRoutes, EveryByteOfTheIndexAndTheFirstRecordsChanged)
         }
 }
 
+// A damaged entry pointing just past the data, where the next filing appends
+// its record: the bytes it points at become readable, and must not be reported
+// as the damaged pair's route, in this run or any later one.
+TEST(DamagedRoutes, StayDamagedWhenLaterRecordsCoverWhereTheyPoint)
+{
+    const std::string abq_bos = route_record("ABQ", "BOS", {{"DIRECT", {{"ZUN", 1}}}});
+    std::string routes = routes_bin({{"ABQ", "BOS", abq_bos}});
+    const std::uint16_t data_end = static_cast<std::uint16_t>(routes.size());
+    const std::uint16_t far = 0x6000;  // past the data now and after the filing
+    auto set_entry = [&](std::string& file, const char* a, const char* b, std::uint16_t offset) {
+        std::size_t at = 2 * (26 * static_cast<std::size_t>(airport_index(a)) + static_cast<std::size_t>(airport_index(b)));
+        file[at] = static_cast<char>(offset & 0xFF);
+        file[at + 1] = static_cast<char>(offset >> 8);
+    };
+    set_entry(routes, "ABQ", "ATL", data_end);  // where the next record goes
+    set_entry(routes, "ATL", "ABQ", data_end);
+    set_entry(routes, "TPA", "IAD", far);
+    const std::string nodes = standard_nodes_bin();
+    const std::string damaged = "kesp: line 5: route for ATL-ABQ in ROUTES.BIN is damaged\n";
+
+    memory_files = {{"NODES.BIN", nodes}, {"ROUTES.BIN", routes},
+                    {"plan.txt", "ROUTE MSP STL\nAIRWAY V9\nTCC 2\nABQ 4\nREPORT ATL ABQ\n"}};
+    EXPECT_EQ(run_in_memory({"kesp", "plan.txt"}), 1) << memory_err;
+    EXPECT_EQ(memory_err.substr(memory_err.find('\n') + 1), damaged);
+    EXPECT_EQ(memory_files["ROUTES.BIN"], routes);
+
+    memory_files["plan.txt"] = "ROUTE MSP STL\nAIRWAY V9\nTCC 2\nABQ 4\n";
+    ASSERT_EQ(run_in_memory({"kesp", "plan.txt"}), 0) << memory_err;
+    const std::string written = memory_files["ROUTES.BIN"];
+    EXPECT_EQ(index_entry(written, "ABQ", "ATL"), 65535);
+    EXPECT_EQ(index_entry(written, "ATL", "ABQ"), 65535);
+    EXPECT_EQ(index_entry(written, "TPA", "IAD"), far) << "still past the data, so kept as read";
+    EXPECT_EQ(index_entry(written, "ABQ", "BOS"), 1352);
+    EXPECT_EQ(run_in_memory({"kesp", "REPORT", "ATL-ABQ"}), 1);
+    EXPECT_EQ(memory_err.substr(memory_err.find('\n') + 1), "kesp: route for ATL-ABQ in ROUTES.BIN is damaged\n");
+
+    // Filing the pair repairs it, as before.
+    memory_files["plan.txt"] = "ROUTE ABQ ATL\nDIRECT\nTCC 2\nREPORT ABQ ATL\n";
+    EXPECT_EQ(run_in_memory({"kesp", "plan.txt"}), 0) << memory_err;
+    EXPECT_NE(memory_out.find("ROUTE ABQ-ATL\n  AIRWAY DIRECT\n    TCC 2\n"), std::string::npos) << memory_out;
+}
+
 } // namespace
