@@ -155,12 +155,12 @@ bool win32_sync_folder(const char*)
 
 HANDLE lock_mutex = nullptr;
 
-// One name per folder: its full path, case folded, hashed to fit a mutex name.
-std::string lock_name(const char* target)
+// The folder's full path, case folded, hashed to fit a mutex name.
+std::string path_lock_name(const std::string& folder_path)
 {
     char full[MAX_PATH * 4];
-    DWORD length = ::GetFullPathNameA(folder_of(target).c_str(), sizeof full, full, nullptr);
-    std::string folder = length > 0 && length < sizeof full ? std::string(full, length) : folder_of(target);
+    DWORD length = ::GetFullPathNameA(folder_path.c_str(), sizeof full, full, nullptr);
+    std::string folder = length > 0 && length < sizeof full ? std::string(full, length) : folder_path;
     while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
     unsigned long long hash = 14695981039346656037ull;
@@ -171,6 +171,41 @@ std::string lock_name(const char* target)
     char name[64];
     std::snprintf(name, sizeof name, "Local\\kesp-routes-%016llx", hash);
     return name;
+}
+
+// The folder's volume serial number and file index name the folder itself,
+// the same under every drive letter, share or spelling that reaches it.
+// Two folders sharing an index (a file system that gives none, or ReFS's
+// longer ones cut short) only share a lock. Empty when the folder cannot be asked.
+std::string identity_lock_name(const std::string& folder_path)
+{
+    // Backup semantics opens a folder; sharing everything keeps others' work going.
+    HANDLE folder = ::CreateFileA(folder_path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return "";
+    BY_HANDLE_FILE_INFORMATION information;
+    BOOL known = ::GetFileInformationByHandle(folder, &information);
+    ::CloseHandle(folder);
+    if (!known)
+        return "";
+    char name[64];
+    std::snprintf(name, sizeof name, "Local\\kesp-routes-%08lx-%08lx-%08lx",
+                  static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(information.nFileIndexHigh),
+                  static_cast<unsigned long>(information.nFileIndexLow));
+    return name;
+}
+
+// One name per folder. When the folder will not say who it is, its path
+// still keeps apart the runs that name it the same way, which is better
+// than refusing to write at all.
+std::string lock_name(const char* target)
+{
+    std::string folder = folder_of(target);
+    std::string name = identity_lock_name(folder);
+    return name.empty() ? path_lock_name(folder) : name;
 }
 
 int win32_lock_for_writing(const char* target, bool wait)

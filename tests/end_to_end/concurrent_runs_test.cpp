@@ -1,9 +1,98 @@
 // Plan runs that meet on one folder, and runs that could not clean up.
+#include <algorithm>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "end_to_end/kesp_run.h"
 
 namespace {
+
+#ifdef _WIN32
+// The same folder under a second drive letter, for as long as this lives:
+// a drive mapped to it as subst does, or under wine, which maps no such
+// drive to files, the folder under the drive that reaches the whole Unix
+// file system. Empty when neither reaches the folder.
+class FolderAlias {
+public:
+    explicit FolderAlias(const std::string& folder) : folder_(windows_path(folder))
+    {
+        if (!map_free_drive())
+            name_through_unix_root();
+    }
+    ~FolderAlias()
+    {
+        if (!drive_.empty())
+            DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, drive_.c_str(), folder_.c_str());
+    }
+    FolderAlias(const FolderAlias&) = delete;
+    FolderAlias& operator=(const FolderAlias&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    static std::string windows_path(std::string path)
+    {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    }
+
+    // A file made under the folder's own name shows under the other.
+    bool reaches(const std::string& other) const
+    {
+        const std::string marker = "\\alias-marker";
+        write_file(folder_ + marker, "");
+        bool seen = GetFileAttributesA((other + marker).c_str()) != INVALID_FILE_ATTRIBUTES;
+        DeleteFileA((folder_ + marker).c_str());
+        return seen;
+    }
+
+    bool map_free_drive()
+    {
+        DWORD used = GetLogicalDrives();
+        for (char letter = 'K'; letter <= 'Y'; ++letter) {
+            if ((used & (1u << (letter - 'A'))) != 0)
+                continue;
+            std::string drive = std::string(1, letter) + ":";
+            if (!DefineDosDeviceA(0, drive.c_str(), folder_.c_str()))
+                continue;
+            if (reaches(drive + "\\")) {
+                drive_ = drive;
+                path_ = drive + "\\";
+                return true;
+            }
+            DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, drive.c_str(), folder_.c_str());
+            return false;
+        }
+        return false;
+    }
+
+    void name_through_unix_root()
+    {
+        using UnixName = char*(CDECL*)(const wchar_t*);
+        FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+        if (found == nullptr)
+            return;
+        auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(found));
+        std::wstring wide(folder_.size() + 1, L'\0');
+        if (MultiByteToWideChar(CP_ACP, 0, folder_.c_str(), -1, &wide[0], static_cast<int>(wide.size())) == 0)
+            return;
+        char* unix_path = unix_name(wide.c_str());
+        if (unix_path == nullptr)
+            return;
+        std::string other = "Z:" + windows_path(unix_path);
+        HeapFree(GetProcessHeap(), 0, unix_path);
+        if (reaches(other))
+            path_ = other;
+    }
+
+    std::string folder_;
+    std::string drive_;
+    std::string path_;
+};
+#endif
 
 // A plan that files `pair` `times` times over, the last time through `node`.
 std::string refiling_plan(const std::string& pair, int times, const std::string& node)
@@ -14,27 +103,45 @@ std::string refiling_plan(const std::string& pair, int times, const std::string&
     return text;
 }
 
-TEST_F(KespRun, TwoRunsAtOnceBothKeepTheirRoutes)
+// Two plan runs at once in `folder`, round after round, each reaching it by
+// its own name: both filings must survive every round.
+void expect_both_kept(const TempDir& folder, const std::string& first_name, const std::string& second_name)
 {
     write_file(folder.file("a.txt"), refiling_plan("ABQ ATL", 3000, "TCC"));
     write_file(folder.file("b.txt"), refiling_plan("TPA IAD", 3000, "AB"));
+    const std::string kesp = built_program("kesp");
     const std::string waiting = "kesp: waiting for another run to finish with ROUTES.BIN\n";
     for (int round = 0; round < 8; ++round) {
         write_file(folder.file("ROUTES.BIN"), full_routes_bin());
         RunResult a, b;
-        std::thread first([&] { a = kesp({"a.txt"}); });
-        std::thread second([&] { b = kesp({"b.txt"}); });
+        std::thread first([&] { a = run_program(kesp, {"a.txt"}, first_name); });
+        std::thread second([&] { b = run_program(kesp, {"b.txt"}, second_name); });
         first.join();
         second.join();
         for (const RunResult* result : {&a, &b}) {
             EXPECT_EQ(result->status, 0) << result->err;
             EXPECT_TRUE(result->err == banner || result->err == after_banner(waiting)) << result->err;
         }
-        RunResult report = kesp({"REPORT", "ABQ-ATL", "TPA-IAD"});
+        RunResult report = run_program(kesp, {"REPORT", "ABQ-ATL", "TPA-IAD"}, folder.path());
         EXPECT_NE(report.out.find("    TCC 4\n"), std::string::npos) << "round " << round << ": ABQ-ATL lost";
         EXPECT_NE(report.out.find("    AB 4\n"), std::string::npos) << "round " << round << ": TPA-IAD lost";
     }
 }
+
+TEST_F(KespRun, TwoRunsAtOnceBothKeepTheirRoutes)
+{
+    expect_both_kept(folder, folder.path(), folder.path());
+}
+
+#ifdef _WIN32
+TEST_F(KespRun, TwoRunsThroughTwoDriveLettersBothKeepTheirRoutes)
+{
+    FolderAlias alias(folder.path());
+    if (alias.path().empty())
+        GTEST_SKIP() << "no second drive letter reaches " << folder.path();
+    expect_both_kept(folder, folder.path(), alias.path());
+}
+#endif
 
 TEST_F(KespRun, APlanRunRemovesTemporaryFilesLeftBehind)
 {
