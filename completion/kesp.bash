@@ -1,0 +1,311 @@
+# bash completion for kesp and kesp-db                     -*- shell-script -*-
+# Installed under both names, so that whichever is completed first loads both.
+
+# What kesp-db takes, as `kesp-db COMMAND --help` describes it: keep in step.
+# A line a command: its name, what its arguments are, then its options, where
+# OPTION:KIND takes a value of that KIND. Kinds: node (a name in NODES.BIN),
+# pair (one FROM-TO), pairs (any number of them), file, dir, command, number,
+# none. Every command also takes -h and --help.
+_kesp_db_table='
+nodes    node     --near:node --within:number --csv
+dump     none
+check    none
+new      none     --force
+sample   dir      --force
+compact  none
+lint     file
+map      pairs    --plan:file --html --flip-north -o:file
+suggest  pair     --from:node --to:node --max-gap:number --file --flip-north
+help     command
+'
+# The options before the command.
+_kesp_db_global_options='-C:dir -h --help --version'
+# The primary airports, as kesp's airport table holds them.
+_kesp_airports='ABQ ATL BOS ORD CLE DFW DEN DTW IAH MCI LAS LAX MIA MSP MSY JFK PHL PHX PIT STL SLC SAN SFO SEA TPA IAD'
+
+# The arguments kind and the options of COMMAND, into _kesp_db_args and
+# _kesp_db_options; status 1 for a command kesp-db does not have.
+_kesp_db_command_entry()
+{
+    local name args options
+    while read -r name args options; do
+        if [[ -n $name && $name == "$1" ]]; then
+            _kesp_db_args=$args
+            _kesp_db_options="$options -h --help"
+            return 0
+        fi
+    done <<<"$_kesp_db_table"
+    return 1
+}
+
+# The kind of value OPTION takes among OPTIONS (nothing when it takes none).
+_kesp_db_value_kind()
+{
+    local option=$1 entry
+    for entry in $2; do
+        if [[ $entry == "$option":* ]]; then
+            printf '%s' "${entry#*:}"
+            return
+        fi
+    done
+}
+
+# A word as typed, into REPLY as the program will see it: its quotes and
+# backslashes gone, a leading ~/ made the home folder. Never evaluated.
+_kesp_db_dequote()
+{
+    local word=$1 plain="" i
+    case $word in
+        \'*\') word=${word:1:${#word}-2} ;;
+        \"*\") word=${word:1:${#word}-2} ;;
+        *)
+            for ((i = 0; i < ${#word}; i++)); do
+                if [[ ${word:i:1} == '\' ]]; then
+                    ((i++))
+                fi
+                plain+=${word:i:1}
+            done
+            word=$plain
+            ;;
+    esac
+    if [[ $word == '~' || $word == '~/'* ]]; then
+        word=$HOME${word:1}
+    fi
+    REPLY=$word
+}
+
+# The names of NODES.BIN that start like $1 (in any case), one a line, asked of
+# kesp-db itself (the program $2, run with the remaining arguments before its
+# command). Silent: no NODES.BIN, no names.
+_kesp_db_node_names()
+{
+    local start=${1^^} program=$2
+    shift 2
+    _kesp_db_dequote "$program"
+    # The name column is found by its heading, the fields read as RFC 4180
+    # writes them; only names that go on a command line as they are.
+    "$REPLY" "$@" nodes --csv 2>/dev/null </dev/null |
+        LC_ALL=C awk -v start="$start" '
+            function fields(line, out,    n, i, c, quoted) {
+                n = 1; out[1] = ""; quoted = 0
+                for (i = 1; i <= length(line); i++) {
+                    c = substr(line, i, 1)
+                    if (quoted && c == "\"" && substr(line, i + 1, 1) == "\"") { out[n] = out[n] c; i++ }
+                    else if (c == "\"") quoted = !quoted
+                    else if (!quoted && c == ",") out[++n] = ""
+                    else out[n] = out[n] c
+                }
+                return n
+            }
+            { sub(/\r$/, "") }
+            NR == 1 { n = fields($0, heading); for (i = 1; i <= n; i++) if (heading[i] == "name") column = i; next }
+            column && fields($0, row) >= column && row[column] ~ /^[A-Z0-9_.+-]+$/ && index(row[column], start) == 1 {
+                print row[column]
+            }'
+}
+
+# Airport pairs that start like $1 (in any case): first the airports with their
+# dash, then, once the first airport is whole, its pairs.
+_kesp_pairs()
+{
+    local start=${1^^} from to
+    if [[ $start != *-* ]]; then
+        for from in $_kesp_airports; do
+            [[ $from- == "$start"* ]] && printf '%s-\n' "$from"
+        done
+        return
+    fi
+    from=${start%%-*}
+    [[ " $_kesp_airports " == *" $from "* ]] || return
+    for to in $_kesp_airports; do
+        [[ $to != "$from" && $from-$to == "$start"* ]] && printf '%s\n' "$from-$to"
+    done
+}
+
+# COMPREPLY from one name a line on standard input, each after PREFIX ($1).
+_kesp_reply_lines()
+{
+    local line
+    while IFS= read -r line; do
+        COMPREPLY+=("$1$line")
+    done
+}
+
+# Values of KIND ($1) that start like $2, each after PREFIX ($3); the rest of
+# the arguments are those that reach kesp-db's node listing.
+_kesp_db_complete_kind()
+{
+    local kind=$1 cur=$2 prefix=$3
+    shift 3
+    case $kind in
+        node)
+            _kesp_reply_lines "$prefix" < <(_kesp_db_node_names "$cur" "$@")
+            ;;
+        pair | pairs)
+            _kesp_reply_lines "$prefix" < <(_kesp_pairs "$cur")
+            # An airport with its dash is not a whole pair yet.
+            [[ ${#COMPREPLY[@]} -gt 0 && ${COMPREPLY[0]} == *- ]] && compopt -o nospace 2>/dev/null
+            ;;
+        command)
+            local name args options
+            while read -r name args options; do
+                [[ -n $name && $name == "$cur"* ]] && COMPREPLY+=("$prefix$name")
+            done <<<"$_kesp_db_table"
+            ;;
+        file | dir)
+            local flag=-f
+            [[ $kind == dir ]] && flag=-d
+            if [[ -z $prefix ]] && declare -F _filedir >/dev/null; then
+                if [[ $kind == dir ]]; then _filedir -d; else _filedir; fi
+            else
+                _kesp_reply_lines "$prefix" < <(compgen $flag -- "$cur")
+                [[ -z $prefix ]] && compopt -o filenames 2>/dev/null
+            fi
+            ;;
+    esac
+}
+
+# The option names of OPTIONS ($2) that start like $1.
+_kesp_db_complete_options()
+{
+    local entry
+    for entry in $2; do
+        entry=${entry%%:*}
+        [[ $entry == "$1"* ]] && COMPREPLY+=("$entry")
+    done
+}
+
+_kesp_db()
+{
+    COMPREPLY=()
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    # Only what is before the cursor counts.
+    if [[ -n ${COMP_LINE+set} ]]; then
+        local line=${COMP_LINE:0:COMP_POINT}
+        while [[ -n $cur && $line != *"$cur" ]]; do
+            cur=${cur%?}
+        done
+    fi
+
+    # The words before the current one, --opt = value joined again where bash
+    # split them at the =.
+    local -a words=()
+    local i word glued=0
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if ((glued)); then
+            words[${#words[@]} - 1]+=$word
+            glued=0
+        elif [[ $word == = && ${#words[@]} -gt 0 && ${words[${#words[@]} - 1]} == --* ]]; then
+            words[${#words[@]} - 1]+==
+            glued=1
+        else
+            words+=("$word")
+        fi
+    done
+
+    # The option whose value is being completed, and what goes before the value.
+    local value_of="" prefix=""
+    if ((glued)); then
+        value_of=${words[${#words[@]} - 1]%=}
+        unset 'words[${#words[@]} - 1]'
+    elif [[ $cur == = && ${#words[@]} -gt 0 && ${words[${#words[@]} - 1]} == --* ]]; then
+        value_of=${words[${#words[@]} - 1]}
+        unset 'words[${#words[@]} - 1]'
+        cur=""
+    elif [[ $cur == --*=* ]]; then
+        value_of=${cur%%=*}
+        prefix=$value_of=
+        cur=${cur#*=}
+    fi
+
+    # The command, the folders of -C, the arguments so far, and an option
+    # still waiting for its value.
+    local command="" waiting="" ended=0 arguments=0
+    local -a folders=()
+    _kesp_db_args="" _kesp_db_options=""
+    for word in "${words[@]}"; do
+        if [[ -n $waiting ]]; then
+            if [[ -z $command && $waiting == -C ]]; then
+                _kesp_db_dequote "$word"
+                folders+=(-C "$REPLY")
+            fi
+            waiting=""
+            continue
+        fi
+        if [[ -z $command ]]; then
+            case $word in
+                -C) waiting=-C ;;
+                -C?*)
+                    _kesp_db_dequote "${word#-C}"
+                    folders+=(-C "$REPLY")
+                    ;;
+                -*) ;;
+                *)
+                    command=$word
+                    _kesp_db_command_entry "$command" || return 0
+                    ;;
+            esac
+            continue
+        fi
+        if ((!ended)); then
+            case $word in
+                --)
+                    ended=1
+                    continue
+                    ;;
+                -?*)
+                    [[ -n $(_kesp_db_value_kind "$word" "$_kesp_db_options") ]] && waiting=$word
+                    continue
+                    ;;
+            esac
+        fi
+        ((arguments++))
+    done
+    [[ -n $waiting ]] && value_of=$waiting
+
+    local options=$_kesp_db_global_options
+    [[ -n $command ]] && options=$_kesp_db_options
+    if [[ -n $value_of ]]; then
+        _kesp_db_complete_kind "$(_kesp_db_value_kind "$value_of" "$options")" "$cur" "$prefix" \
+            "${COMP_WORDS[0]}" "${folders[@]}"
+    elif [[ -z $command ]]; then
+        case $cur in
+            -C?*) _kesp_db_complete_kind dir "${cur#-C}" -C ;;
+            -*) _kesp_db_complete_options "$cur" "$options" ;;
+            *) _kesp_db_complete_kind command "$cur" "" ;;
+        esac
+    elif ((!ended)) && [[ $cur == -* ]]; then
+        if [[ $cur == -o?* && $options == *" -o:"* ]]; then
+            _kesp_db_complete_kind file "${cur#-o}" -o
+        else
+            _kesp_db_complete_options "$cur" "$options"
+        fi
+    elif [[ $_kesp_db_args == pairs ]] || ((arguments == 0)); then
+        _kesp_db_complete_kind "$_kesp_db_args" "$cur" "" "${COMP_WORDS[0]}" "${folders[@]}"
+    fi
+    return 0
+}
+
+# kesp PLAN, or kesp REPORT FROM-TO ...
+_kesp()
+{
+    COMPREPLY=()
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    if [[ -n ${COMP_LINE+set} ]]; then
+        local line=${COMP_LINE:0:COMP_POINT}
+        while [[ -n $cur && $line != *"$cur" ]]; do
+            cur=${cur%?}
+        done
+    fi
+    if ((COMP_CWORD == 1)); then
+        [[ REPORT == "${cur^^}"* ]] && COMPREPLY+=(REPORT)
+        _kesp_db_complete_kind file "$cur" ""
+    elif [[ ${COMP_WORDS[1]^^} == REPORT ]]; then
+        _kesp_db_complete_kind pairs "$cur" ""
+    fi
+    return 0
+}
+
+complete -F _kesp_db kesp-db
+complete -F _kesp kesp
