@@ -1,0 +1,185 @@
+" The Vim files in a real editor: filetype detection, the options of the
+" filetype plugin, the syntax groups, and in Neovim the start of the
+" language server. Run by Neovim or Vim with no user set-up:
+"   nvim --headless -u NONE -i NONE -S editor_test.vim
+"   vim -N -u NONE -i NONE -es -S editor_test.vim
+" Failures go to the error stream and the exit status is 1.
+
+let s:vim_files = fnamemodify(expand('<sfile>:p'), ':h:h')
+let s:example_plan = fnamemodify(s:vim_files, ':h:h') . '/examples/plan.txt'
+let &runtimepath = s:vim_files . ',' . &runtimepath
+filetype plugin on
+syntax on
+
+let s:folder = tempname()
+call mkdir(s:folder, 'p')
+
+" Opens a file in a fresh buffer; the filetype plugin and syntax run on it.
+function! s:Open(path) abort
+  let v:errmsg = ''
+  execute 'silent edit! ' . fnameescape(a:path)
+  call assert_equal('', v:errmsg, a:path . ': error while opening')
+endfunction
+
+function! s:Write(name, lines) abort
+  let path = s:folder . '/' . a:name
+  call writefile(a:lines, path)
+  return path
+endfunction
+
+function! s:TestFiletypes() abort
+  " name, lines, the filetype expected
+  let cases = [
+        \ ['route.txt', ['ROUTE ABQ-ATL', '  DIRECT', '    ABQ 90'], 'kesp'],
+        \ ['commented.txt', ['; my plan', '', ' ,- ;another comment', '  report phx-las'], 'kesp'],
+        \ ['prefix.txt', ['ROUTEABQ ATL'], 'kesp'],
+        \ ['notes.txt', ['Things to pack', 'route 66 map'], 'text'],
+        \ ['comment-only.txt', ['; ROUTE ABQ-ATL'], 'text'],
+        \ ['plan.kesp', ['; anything at all'], 'kesp'],
+        \ ['empty.kesp', [], 'kesp'],
+        \ ['flight.pln', ['', "\t, Route abq atl"], 'kesp'],
+        \ ['other.pln', ['DIRECT'], ''],
+        \ ]
+  for [name, lines, expected] in cases
+    call s:Open(s:Write(name, lines))
+    call assert_equal(expected, &filetype, name . ': filetype')
+    if expected ==# 'kesp'
+      call assert_equal(';%s', &commentstring, name . ': commentstring')
+    endif
+  endfor
+  call s:Open(s:example_plan)
+  call assert_equal('kesp', &filetype, 'examples/plan.txt: filetype')
+  call assert_equal(';%s', &commentstring, 'examples/plan.txt: commentstring')
+endfunction
+
+" Checks the syntax group at the first column of a word on the line that
+" begins (after indentation) with the given text.
+function! s:CheckGroups(cases) abort
+  for [line_text, word, group] in a:cases
+    let line = search('^\s*\V' . escape(line_text, '\'), 'cw')
+    call assert_notequal(0, line, 'no line ' . line_text)
+    if line == 0
+      continue
+    endif
+    let column = stridx(getline(line), word, indent(line)) + 1
+    call assert_notequal(0, column, 'no ' . word . ' in ' . line_text)
+    let name = synIDattr(synID(line, column, 1), 'name')
+    call assert_equal(group, name, line_text . ': ' . word)
+  endfor
+endfunction
+
+function! s:TestSyntax() abort
+  call s:Open(s:example_plan)
+  call s:CheckGroups([
+        \ ['; Sample flight plan', 'Sample', 'kespComment'],
+        \ ['ROUTE ABQ-PHX', 'ROUTE', 'kespKeyword'],
+        \ ['ROUTE ABQ-PHX', 'PHX', 'kespAirport'],
+        \ ['DIRECT', 'DIRECT', 'kespKeyword'],
+        \ ['PRF 246', 'PRF', 'kespNode'],
+        \ ['PRF 246', '246', 'kespRadial'],
+        \ ['AIRWAY V185', 'V185', 'kespAirway'],
+        \ ['REPORT PHX ABQ', 'ABQ', 'kespAirport'],
+        \ ])
+  call s:Open(s:Write('syntax.kesp', [
+        \ '  ; a comment that names ROUTE ABQ-ATL',
+        \ 'route abq,atl extra',
+        \ '  direct',
+        \ '    abq 90 ignored words',
+        \ '  Airway V12',
+        \ '    tcc 400',
+        \ '    ATL 359',
+        \ '    IAH-360',
+        \ '    SEA,007',
+        \ '    ZUN 090;',
+        \ '    DFW 9a',
+        \ 'REPORTATL-ABQ',
+        \ 'ROUTE ABQ-XYZ',
+        \ ]))
+  call s:CheckGroups([
+        \ ['; a comment', 'ROUTE', 'kespComment'],
+        \ ['route abq', 'route', 'kespKeyword'],
+        \ ['route abq', 'abq', 'kespAirport'],
+        \ ['route abq', 'atl', 'kespAirport'],
+        \ ['route abq', 'extra', ''],
+        \ ['direct', 'direct', 'kespKeyword'],
+        \ ['abq 90', 'abq', 'kespNode'],
+        \ ['abq 90', '90', 'kespRadial'],
+        \ ['abq 90', 'ignored', 'kespIgnored'],
+        \ ['Airway', 'Airway', 'kespKeyword'],
+        \ ['Airway', 'V12', 'kespAirway'],
+        \ ['tcc 400', '400', 'kespBadRadial'],
+        \ ['ATL 359', '359', 'kespRadial'],
+        \ ['IAH-360', '360', 'kespBadRadial'],
+        \ ['SEA,007', '007', 'kespRadial'],
+        \ ['ZUN 090;', '090', 'kespBadRadial'],
+        \ ['DFW 9a', '9a', 'kespBadRadial'],
+        \ ['REPORTATL', 'REPORT', 'kespKeyword'],
+        \ ['REPORTATL', 'ATL', 'kespAirport'],
+        \ ['REPORTATL', 'ABQ', 'kespAirport'],
+        \ ['ROUTE ABQ-XYZ', 'XYZ', ''],
+        \ ])
+endfunction
+
+" Neovim starts "<g:kesp_path> lsp" for a plan, one server for the plans of
+" one folder, and nothing when the program is not there. The stand-in server
+" notes its arguments, answers the initialize request and then waits.
+let s:fake_server = [
+      \ '#!/bin/sh',
+      \ 'echo "$@" >> "$0.args"',
+      \ 'length=0',
+      \ 'while IFS= read -r line; do',
+      \ '  line=$(printf "%s" "$line" | tr -d "\r")',
+      \ '  [ -z "$line" ] && break',
+      \ '  case $line in Content-Length:*) length=${line#Content-Length: } ;; esac',
+      \ 'done',
+      \ 'id=$(head -c "$length" | sed -n "s/.*\"id\": *\([0-9]*\).*/\1/p")',
+      \ 'reply="{\"jsonrpc\":\"2.0\",\"id\":$id,\"result\":{\"capabilities\":{}}}"',
+      \ 'printf "Content-Length: %d\r\n\r\n%s" ${#reply} "$reply"',
+      \ 'exec cat >/dev/null',
+      \ ]
+
+function! s:ClientNames() abort
+  return luaeval('vim.tbl_map(function(c) return c.name end, vim.tbl_values(vim.lsp.buf_get_clients()))')
+endfunction
+
+function! s:TestLanguageServer() abort
+  if !has('nvim')
+    return
+  endif
+  let server = s:Write('fake-kesp-db', s:fake_server)
+  call setfperm(server, 'rwx------')
+
+  let g:kesp_path = s:folder . '/no-such-program'
+  call s:Open(s:Write('no-server.kesp', ['ROUTE ABQ-ATL']))
+  call assert_equal([], s:ClientNames(), 'a client without a program')
+
+  " Two plans opened before the server has answered, then one elsewhere.
+  let g:kesp_path = server
+  call s:Open(s:Write('first.kesp', ['ROUTE ABQ-ATL']))
+  call s:Open(s:Write('second.kesp', ['ROUTE ATL-ABQ']))
+  call assert_true(luaeval('vim.wait(5000, function() return #vim.lsp.buf_get_clients() == 1 end)'), 'the second plan not attached')
+  call assert_equal(['kesp'], s:ClientNames())
+  call execute('buffer ' . fnameescape(s:folder . '/first.kesp'))
+  call assert_equal(['kesp'], s:ClientNames(), 'the first plan')
+  call assert_equal(1, luaeval('#vim.lsp.get_active_clients()'), 'one server for one folder')
+  call assert_equal(['lsp'], readfile(server . '.args'))
+
+  call mkdir(s:folder . '/elsewhere')
+  call s:Open(s:Write('elsewhere/third.kesp', ['ROUTE SFO-SEA']))
+  call assert_true(luaeval('vim.wait(5000, function() return #vim.lsp.get_active_clients() == 2 end)'), 'no server for another folder')
+  unlet g:kesp_path
+endfunction
+
+try
+  call s:TestFiletypes()
+  call s:TestSyntax()
+  call s:TestLanguageServer()
+catch
+  call add(v:errors, v:exception . ' at ' . v:throwpoint)
+endtry
+
+if empty(v:errors)
+  qall!
+endif
+call writefile(v:errors, '/dev/stderr')
+cquit!
