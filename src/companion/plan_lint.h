@@ -1,0 +1,14 @@
+#pragma once
+// kesp-db lint's reading of a plan, for lint itself and the language server:
+// every finding kesp's own code makes on the plan (its reader, parser, node
+// lookup, range rule and store, in memory), going on after each error, and
+// lint's own warnings, each with its place and fixes. NODES.BIN and
+// ROUTES.BIN must be loaded; nothing is written.
+
+#include <string>
+#include <vector>
+
+#include "platform/finding.h"
+
+// The findings of the plan text `bytes`, in plan order.
+std::vector<Finding> lint_plan_text(const std::string& bytes);
