@@ -313,6 +313,7 @@ constexpr UINT interrupted_status = 0xC000013A;
 volatile LONG temporary_state = 0;
 char guarded_paths[max_guarded_files][MAX_PATH * 4];
 volatile LONG guarded_count = 0;
+volatile LONG interrupt_waiting = 0;  // an interrupt waits for the file's name
 
 BOOL WINAPI on_console_interrupt(DWORD event)
 {
@@ -320,6 +321,8 @@ BOOL WINAPI on_console_interrupt(DWORD event)
         return FALSE;
     // The handler runs on a thread of its own: it waits until the file being
     // created has a name to remove.
+    if (temporary_state == 4)
+        ::InterlockedExchange(&interrupt_waiting, 1);
     while (temporary_state == 4)
         ::Sleep(1);
     if (::InterlockedCompareExchange(&temporary_state, 3, 1) == 1) {
@@ -351,6 +354,10 @@ void guard_temporary(const char* temporary_path)
     }
     ::SetConsoleCtrlHandler(on_console_interrupt, TRUE);
     ::InterlockedExchange(&temporary_state, 1);
+    // A held interrupt acts now: the handler claims the files and ends the process.
+    if (interrupt_waiting)
+        for (;;)
+            ::Sleep(INFINITE);
 }
 
 void begin_replace()
@@ -363,14 +370,34 @@ void begin_replace()
 
 void release_temporary()
 {
+    ::InterlockedExchange(&interrupt_waiting, 0);
     ::InterlockedExchange(&guarded_count, 0);
     ::InterlockedExchange(&temporary_state, 0);
     ::SetConsoleCtrlHandler(on_console_interrupt, FALSE);
 }
 
+namespace {
+
+DWORD WINAPI interrupt_thread(LPVOID)
+{
+    if (!on_console_interrupt(CTRL_C_EVENT))
+        ::ExitProcess(interrupted_status);
+    return 0;
+}
+
+} // namespace
+
 void simulate_interrupt()
 {
-    // As Windows would: the handler first, then the default action.
+    // As Windows would: the handler first, then the default action; on a
+    // thread of its own while a file is being created, since it waits for it.
+    if (temporary_state == 4) {
+        ::InterlockedExchange(&interrupt_waiting, 1);
+        HANDLE thread = ::CreateThread(nullptr, 0, interrupt_thread, nullptr, 0, nullptr);
+        if (thread != nullptr)
+            ::CloseHandle(thread);
+        return;
+    }
     if (!on_console_interrupt(CTRL_C_EVENT))
         ::ExitProcess(interrupted_status);
 }

@@ -1,0 +1,92 @@
+// An interrupt the moment a temporary file exists, before the cleanup knows
+// its name: every writer ends as the interrupt would and leaves nothing but
+// the files that were there. The folder has a fixed name, so that a death
+// test that starts the test afresh (Windows) finds the same one.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "companion/companion.h"
+#include "database/data_file_names.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "plan/flight_plan.h"
+#include "support/fixtures.h"
+#include "support/in_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Creates the file as usual, then the interrupt arrives.
+Platform interrupted_on_create()
+{
+    Platform table = catching_platform();
+    table.create_temporary = [](const char* target, std::string* temporary_path) {
+        PlatformFile* file = real_platform().create_temporary(target, temporary_path);
+        simulate_interrupt();
+        return file;
+    };
+    return table;
+}
+
+void file_one_route()
+{
+    load_routes();
+    const std::string record = route_record("ATL", "ABQ", {{"DIRECT", {{"TCC", 1}}}});
+    std::strcpy(flight_plan.origin_id, "ATL");
+    std::strcpy(flight_plan.destination_id, "ABQ");
+    flight_plan.origin = 1;
+    flight_plan.destination = 0;
+    std::memcpy(record_buffer, record.data(), record.size());
+    record_length = static_cast<int>(record.size());
+    store_record();
+    write_routes();
+}
+
+struct Writer {
+    const char* name;
+    void (*write)();
+};
+
+const Writer writers[] = {
+    {"kesp filing a plan", file_one_route},
+    {"kesp-db new --force", [] { new_command({"--force"}); }},
+    {"kesp-db sample --force", [] { sample_command({"--force"}); }},
+    {"kesp-db compact", [] { compact_command({}); }},
+    {"kesp-db map", [] { map_command({}); }},
+};
+
+TEST(InterruptDeathTest, NoTemporaryFileSurvivesAnInterruptRightAfterItIsCreated)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    std::string folder = fs::temp_directory_path().string() + "/kesp-interrupt-on-create";
+    // Unused bytes at the end, so that compact has something to do.
+    const std::string routes = full_routes_bin() + "unused";
+    for (const Writer& writer : writers) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        write_file(folder + "/NODES.BIN", standard_nodes_bin());
+        write_file(folder + "/ROUTES.BIN", routes);
+        auto interrupted = [&] {
+            WorkingFolder inside(folder);
+            forget_folder_listing();
+            Platform table = interrupted_on_create();
+            status_of(table, writer.write);
+        };
+#ifdef _WIN32
+        EXPECT_EXIT(interrupted(), testing::ExitedWithCode(static_cast<int>(0xC000013A)), "") << writer.name;
+#else
+        EXPECT_EXIT(interrupted(), testing::KilledBySignal(SIGINT), "") << writer.name;
+#endif
+        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN"})) << writer.name;
+        EXPECT_EQ(read_file(folder + "/ROUTES.BIN"), routes) << writer.name;
+        EXPECT_EQ(read_file(folder + "/NODES.BIN"), standard_nodes_bin()) << writer.name;
+    }
+    fs::remove_all(folder);
+}
+
+} // namespace
