@@ -4,7 +4,7 @@
 
 #include "companion/companion.h"
 #include "companion/node_table.h"
-#include "driver/fatal.h"
+#include "platform/finding.h"
 #include "database/little_endian.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"

@@ -9,7 +9,7 @@
 #include "database/data_file_names.h"
 #include "database/primary_airports.h"
 #include "plan/tokens.h"
-#include "driver/fatal.h"
+#include "platform/finding.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
@@ -106,9 +106,9 @@ std::string read_data_file(const char* lower_case_name, const char* label)
     std::string bytes;
     ReadResult result = read_whole_file(find_data_file(lower_case_name), &bytes, true);
     if (result == ReadResult::cannot_open)
-        file_error(format_message("route: can't open file %s\n", label).c_str(), 2);
+        file_error("data-cannot-open", format_message("route: can't open file %s\n", label).c_str(), 2);
     if (result == ReadResult::read_error)
-        file_error(format_message("route: error reading %s\n", label).c_str(), 2);
+        file_error("data-read-error", format_message("route: error reading %s\n", label).c_str(), 2);
     return bytes;
 }
 

@@ -9,7 +9,7 @@
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "driver/fatal.h"
+#include "platform/finding.h"
 #include "plan/flight_plan.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
@@ -110,7 +110,7 @@ bool errors_only(int stream, const void* bytes, std::size_t size)
 std::vector<MapRoute> plan_routes(const std::string& file)
 {
     if (!open_plan(file.c_str()))
-        fatal(format_message("can't open flight plan file %s", file.c_str()), 0);
+        fatal("plan-cannot-open", format_message("can't open flight plan file %s", file.c_str()), 0);
     outside_platform = platform;
     platform.write_stream = errors_only;
     std::vector<MapRoute> routes;

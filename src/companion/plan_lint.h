@@ -12,3 +12,6 @@
 
 // The findings of the plan text `bytes`, in plan order.
 std::vector<Finding> lint_plan_text(const std::string& bytes);
+
+// The findings of the plan that kesp's plan reader has been started on.
+std::vector<Finding> lint_started_plan();

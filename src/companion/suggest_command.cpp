@@ -161,7 +161,7 @@ int suggest_command(const Words& words)
     load_routes();
     check_vor_range();
     build_record();
-    store_record();
+    store_record(0);
     write_routes();
     print_text(Stream::err, "kesp-db: filed %s-%s into ROUTES.BIN\n", flight_plan.origin_id,
                flight_plan.destination_id);

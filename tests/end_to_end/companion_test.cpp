@@ -45,7 +45,7 @@ TEST_F(Companion, RefusesToOverwriteAndRejectsBadArguments)
         {{}, 2, "kesp-db: no command given\nTry 'kesp-db --help' for more information.\n"},
         {{"nodes", "--within", "5"}, 2, "kesp-db: --within goes with --near\nTry 'kesp-db nodes --help' for more information.\n"},
         {{"nodes", "--near", "QQQ"}, 1, "kesp-db: node QQQ not found in NODES.BIN\n"},
-        {{"lint", "missing.txt"}, 2, "kesp-db: can't open flight plan file missing.txt\n"},
+        {{"lint", "missing.txt"}, 2, "kesp-db: can't open flight plan file missing.txt: No such file or directory\n"},
         {{"-C", "no-such-folder", "dump"}, 2, "kesp-db: can't change to folder no-such-folder\n"},
     };
     for (const Case& c : cases) {
@@ -150,11 +150,13 @@ TEST_F(Companion, LintReportsEveryErrorWithItsLine)
                "ZUN 2\n");
     RunResult lint = db({"lint", "plan.txt"});
     EXPECT_EQ(lint.status, 1);
-    EXPECT_EQ(lint.out, "plan.txt:2: error: destination airport XXX is not a primary\n"
-                        "plan.txt:6: warning: a dash before a radial is a separator: -91 files as the radial 91\n"
-                        "plan.txt:6: warning: odd radial 91 is stored as 90\n"
-                        "plan.txt:7: error: node TCX not found in database (closest: TCC)\n"
-                        "plan.txt:11: warning: BOS-ABQ is filed more than once in this plan; only the last route stays\n");
+    EXPECT_EQ(lint.out,
+              "plan.txt:2:11: error: destination airport XXX is not a primary [destination-not-primary]\n"
+              "plan.txt:6:5: warning: a dash before a radial is a separator: -91 files as the radial 91 [dash-before-radial]\n"
+              "plan.txt:6:6: warning: odd radial 91 is stored as 90 [odd-radial]\n"
+              "plan.txt:7:1: error: node TCX not found in database [unknown-node]\n"
+              "plan.txt:7:1: warning: closest names in NODES.BIN: TCC [closest-names]\n"
+              "plan.txt:11:7: warning: BOS-ABQ is filed more than once in this plan; only the last route stays [filed-twice]\n");
     EXPECT_EQ(routes(), full_routes_bin());
     write_file(folder.file("good.txt"), "ROUTE ABQ BOS\nAIRWAY V1\nABQ 2\n");
     EXPECT_EQ(db({"lint", "good.txt"}).status, 0);

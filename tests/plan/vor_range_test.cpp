@@ -25,7 +25,7 @@ std::string warnings_for(const std::vector<NodeRecord>& nodes)
     flight_plan.node_count = 0;
     for (const NodeRecord& record : nodes) {
         node_database.nodes[++node_database.count] = record;
-        flight_plan.nodes[flight_plan.node_count++] = {node_database.count, 0};
+        flight_plan.nodes[flight_plan.node_count++] = {node_database.count, 0, {}};
     }
     testing::internal::CaptureStderr();
     check_vor_range();
