@@ -18,6 +18,14 @@ unsigned level_of(const NodeRecord& a, const NodeRecord& b)
     return out_of_range(a, b, &amount) ? amount + 1 : in_range;
 }
 
+// out_of_range's test of two nodes `distance` apart (node_distance), so that
+// a search pays one square root a stretch; out_of_range gives the amount.
+bool in_range_at(const NodeRecord& a, const NodeRecord& b, double distance)
+{
+    int sum = a.range_nm + b.range_nm;
+    return sum == 0 || !(sum < distance);
+}
+
 // Nodes a chain may pass through or end at.
 bool may_use(int node, int to)
 {
@@ -64,37 +72,54 @@ bool better(const Labels& labels, const Label& chain, int last, const Label& tha
     return lower_indexes(labels, last, than_last);
 }
 
-// Dijkstra over stretches up to `max_level`; every node's best chain from `from`.
+// What the searches know of each node: whether a chain may go on to it, and
+// whether its best chain is known; made once a search, as the table is read
+// once a relaxation.
+enum NodeState : unsigned char { closed, open, done };
+
+std::vector<NodeState> node_states(int to)
+{
+    std::vector<NodeState> states(static_cast<std::size_t>(node_database.count + 1), closed);
+    for (int k = 1; k <= node_database.count; ++k)
+        states[static_cast<std::size_t>(k)] = may_use(k, to) ? open : closed;
+    return states;
+}
+
+// Dijkstra over stretches up to `max_level`: the best chain from `from` to
+// `to` (node_count 0 when there is none), and to the nodes met on the way.
 Labels shortest_chains(int from, int to, unsigned max_level)
 {
     int count = node_database.count;
+    const NodeRecord* nodes = node_database.nodes;
     Labels labels(static_cast<std::size_t>(count + 1), Label{0, 0, -1});
-    std::vector<bool> done(static_cast<std::size_t>(count + 1), false);
+    std::vector<NodeState> states = node_states(to);
     labels[static_cast<std::size_t>(from)] = {0, 1, -1};
+    states[static_cast<std::size_t>(from)] = open;
     for (;;) {
         int next = -1;
         for (int k = 1; k <= count; ++k) {
             const Label& label = labels[static_cast<std::size_t>(k)];
-            if (done[static_cast<std::size_t>(k)] || label.node_count == 0)
+            if (label.node_count == 0 || states[static_cast<std::size_t>(k)] != open)
                 continue;
             if (next < 0 || better(labels, label, k, labels[static_cast<std::size_t>(next)], next))
                 next = k;
         }
-        if (next < 0)
+        // The far end is where a chain stops: its best chain is known.
+        if (next < 0 || next == to)
             break;
-        done[static_cast<std::size_t>(next)] = true;
-        // The far end is where a chain stops; other nodes go on.
-        if (next == to || (next != from && !may_use(next, to)))
+        states[static_cast<std::size_t>(next)] = done;
+        if (next != from && !may_use(next, to))
             continue;
         const Label current = labels[static_cast<std::size_t>(next)];
-        const NodeRecord& here = node_at(next);
+        const NodeRecord& here = nodes[next];
         for (int k = 1; k <= count; ++k) {
-            if (done[static_cast<std::size_t>(k)] || !may_use(k, to))
+            if (states[static_cast<std::size_t>(k)] != open)
                 continue;
-            const NodeRecord& there = node_at(k);
-            if (level_of(here, there) > max_level)
+            const NodeRecord& there = nodes[k];
+            double distance = node_distance(here, there);
+            if (!in_range_at(here, there, distance) && (max_level == in_range || level_of(here, there) > max_level))
                 continue;
-            Label through{current.distance + node_distance(here, there), current.node_count + 1, next};
+            Label through{current.distance + distance, current.node_count + 1, next};
             Label& label = labels[static_cast<std::size_t>(k)];
             if (better(labels, through, k, label, k))
                 label = through;
