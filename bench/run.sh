@@ -2,7 +2,8 @@
 # The benchmark: kesp against floor programs that do only the unavoidable
 # work, on synthetic data. Prints a table of ratios; fails nothing.
 #   bench/run.sh TOOLS-FOLDER WORK-FOLDER [--quick]
-# TOOLS-FOLDER holds kesp, make_workload, bench_runner, floor_plan and null.
+# TOOLS-FOLDER holds kesp, kesp-db, make_workload, bench_runner, floor_plan,
+# floor_chain and null.
 # WORK-FOLDER should be on the disk file system the users' databases live on,
 # not a tmpfs, or the fsync that kesp and the floor both pay goes missing.
 set -euo pipefail
@@ -33,11 +34,23 @@ cmp -s ROUTES.BIN expected-routes.bin || { echo "bench: filing the plan again ch
 echo "lines in plan.txt: $(wc -l < plan.txt), warnings: $(grep -c 'out of VOR range' diagnostics.txt)," \
      "route data: $(($(stat -c %s ROUTES.BIN) - 1352)) bytes, lines in plan-100.txt: $(wc -l < plan-100.txt)"
 echo "cores: $(nproc), rounds: $rounds"
+# kesp-db suggest and a plain Dijkstra, each once a pair in the same loop.
+cat > suggest-loop.sh <<'LOOP'
+while read -r from to; do "$1" suggest ABQ-ATL --from "$from" --to "$to" || exit 1; done < chain-pairs.txt
+LOOP
+cat > floor-chain-loop.sh <<'LOOP'
+while read -r from to; do "$1" "$from" "$to" || exit 1; done < chain-pairs.txt
+LOOP
+# Both must find the same chains, or they do not do the same work.
+/bin/sh suggest-loop.sh "$tools/kesp-db" | grep '^    ' > suggest-chains.txt
+/bin/sh floor-chain-loop.sh "$tools/floor_chain" | grep '^    ' > floor-chains.txt
+cmp -s suggest-chains.txt floor-chains.txt || { echo "bench: kesp-db suggest and floor_chain found other chains" >&2; exit 1; }
 cat > workloads.txt <<WORKLOADS
 full-database plan | $work | $tools/kesp plan.txt | $tools/floor_plan plan.txt diagnostics.txt expected-routes.bin
 report of all 650 ordered pairs | $work | $tools/kesp REPORT @report-args.txt | /bin/cat report.txt
 plan repeated 100 times | $work | $tools/kesp plan-100.txt | $tools/floor_plan plan-100.txt
 growth, 2 x lines (kesp against kesp) | $work | $tools/kesp plan-100.txt | $tools/kesp plan-50.txt
 memory, full plan (against a null C program) | $work | $tools/kesp plan.txt | $tools/null
+suggest, 325 pairs of 599 nodes (against plain Dijkstra) | $work | /bin/sh suggest-loop.sh $tools/kesp-db | /bin/sh floor-chain-loop.sh $tools/floor_chain
 WORKLOADS
 "$tools/bench_runner" "$rounds" workloads.txt
