@@ -207,7 +207,7 @@ bool overlap(const Box& a, const Box& b)
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-constexpr double cell_size = 48;
+constexpr double cell_size = 24;
 
 struct Labeler {
     int columns = 1;
@@ -263,16 +263,20 @@ void give_back(Labeler& labels, std::size_t mark)
     }
 }
 
-// How many taken boxes `box` covers (one covering several cells may count more than once).
-int hits(const Labeler& labels, const Box& box)
+// How many taken boxes `box` covers (one covering several cells may count
+// more than once), counted up to `enough`.
+int hits(const Labeler& labels, const Box& box, int enough)
 {
     int c0, c1, r0, r1;
     cell_span(labels, box, &c0, &c1, &r0, &r1);
     int count = 0;
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
-            for (int index : labels.cells[cell_index(labels, r, c)])
+            for (int index : labels.cells[cell_index(labels, r, c)]) {
                 count += overlap(box, labels.boxes[static_cast<std::size_t>(index)]) ? 1 : 0;
+                if (count >= enough)
+                    return count;
+            }
     return count;
 }
 
@@ -280,11 +284,11 @@ int hits(const Labeler& labels, const Box& box)
 void take_stretch(Labeler& labels, double x1, double y1, double x2, double y2)
 {
     double length = std::hypot(x2 - x1, y2 - y1);
-    int steps = static_cast<int>(length / 6) + 1;
+    int steps = static_cast<int>(length / 10) + 1;
     for (int k = 0; k <= steps; ++k) {
         double x = x1 + (x2 - x1) * k / steps;
         double y = y1 + (y2 - y1) * k / steps;
-        take(labels, {x - 2, y - 2, x + 2, y + 2});
+        take(labels, {x - 3, y - 3, x + 3, y + 3});
     }
 }
 
@@ -320,7 +324,8 @@ Placement place(Labeler& labels, double x, double y, double width, double height
             double baseline = direction[1] < 0 ? ay - 0.2 * height : direction[1] > 0 ? ay + 0.8 * height
                                                                                       : ay + 0.32 * height;
             Box box{x0 - 1, baseline - 0.8 * height - 1, x0 + width + 1, baseline + 0.25 * height + 1};
-            int covered = hits(labels, box);
+            // Past the near places only a free one will do.
+            int covered = hits(labels, box, ring > 0 ? 1 : best_hits < 0 ? 1 << 30 : best_hits);
             if (covered == 0 || (ring == 0 && (best_hits < 0 || covered < best_hits))) {
                 best.placed = true;
                 best.x = direction[0] > 0 ? x0 : direction[0] < 0 ? x0 + width : x0 + width / 2;
@@ -786,15 +791,10 @@ RouteGroups route_groups(const Places& at, const Frame& frame, const std::vector
             give_back(labels, mark);
         std::string open = "<g class=\"route\" data-pair=\"" + xml_text(route.pair) + "\"" +
                            (hidden ? " style=\"display:none\"" : "") + ">\n";
-        groups.shapes += open + rings + shapes + "</g>\n";
-        groups.texts += open + texts + "</g>\n";
+        emit(groups.shapes, open, rings, shapes, "</g>\n");
+        emit(groups.texts, open, texts, "</g>\n");
     }
     return groups;
-}
-
-std::string clipped(const std::string& shapes)
-{
-    return "<g clip-path=\"url(#map-area)\">\n" + shapes + "</g>\n";
 }
 
 } // namespace
@@ -872,10 +872,59 @@ std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& 
         names = draw_node_names(at, in_view, labels, false);
         draw_all_thinly(at, routes, false, labels, &shapes, &texts);
     }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg_open(frame) + svg_title(frame, options) +
-           clipped(shapes) + marks + texts + names + draw_legend(frame, kind, routes) + draw_north_arrow(frame) +
-           "</svg>\n";
+    std::string svg;
+    svg.reserve(shapes.size() + marks.size() + texts.size() + names.size() + 8192);
+    emit(svg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", svg_open(frame), svg_title(frame, options),
+         "<g clip-path=\"url(#map-area)\">\n", shapes, "</g>\n", marks, texts, names, draw_legend(frame, kind, routes),
+         draw_north_arrow(frame), "</svg>\n");
+    return svg;
 }
+
+namespace {
+
+constexpr const char* page_style =
+    "body { margin: 0; font-family: DejaVu Sans, Verdana, sans-serif; color: #1b1b1b; background: #ffffff; }\n"
+    // The map takes what the list leaves, and never more than the window's height.
+    ".page { display: flex; gap: 16px; align-items: flex-start; padding: 12px; box-sizing: border-box; }\n"
+    ".map { flex: 1 1 0; min-width: 0; }\n"
+    ".map svg { display: block; width: 100%; height: auto; max-height: calc(100vh - 24px); }\n"
+    ".side { flex: 0 0 280px; display: flex; flex-direction: column; gap: 8px; max-height: calc(100vh - 24px); }\n"
+    ".pick { display: flex; flex-direction: column; gap: 4px; }\n"
+    ".plans { min-height: 0; flex: 1 1 auto; display: flex; }\n"
+    "select { width: 100%; font-family: inherit; font-size: 13px; height: 16.5em; }\n"
+    "pre { font-size: 12px; background: #f4f4f4; padding: 8px; margin: 0; overflow: auto; flex: 1 1 auto;"
+    " min-height: 4em; box-sizing: border-box; width: 100%; }\n"
+    // A narrow window: the list and the plan side by side under the map.
+    "@media (max-width: 1000px) {\n"
+    "  .page { flex-direction: column; align-items: stretch; }\n"
+    "  .map svg { max-height: 58vh; }\n"
+    "  .side { flex: none; flex-direction: row; max-height: 34vh; height: 34vh; }\n"
+    "  .pick { flex: 0 0 38%; min-width: 0; }\n"
+    "  select { height: auto; flex: 1 1 auto; min-height: 0; }\n"
+    "  .plans { flex: 1 1 0; min-width: 0; }\n"
+    "}\n";
+
+// Shows the chosen route over the others, its plan text, and its name in the heading.
+constexpr const char* page_script =
+    "</div>\n</div>\n</div>\n<script>\n"
+    "const pick = document.getElementById('pair');\n"
+    "const heading = document.getElementById('map-heading');\n"
+    "function show() {\n"
+    "  if (pick.options.length === 0) return;\n"
+    "  const k = Number(pick.value);\n"
+    "  const pair = pick.options[k].text;\n"
+    "  document.querySelectorAll('g.route').forEach(g => {\n"
+    "    g.style.display = g.dataset.pair === pair ? '' : 'none';\n"
+    "  });\n"
+    "  document.querySelectorAll('pre.plan').forEach((p, i) => { p.hidden = i !== k; });\n"
+    "  heading.textContent = heading.dataset.place + ': ' + pair + ' (' + (k + 1) + ' of ' +\n"
+    "      pick.options.length + ')' + heading.dataset.note;\n"
+    "}\n"
+    "pick.addEventListener('change', show);\n"
+    "show();\n"
+    "</script>\n</body>\n</html>\n";
+
+} // namespace
 
 std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions& options)
 {
@@ -891,9 +940,6 @@ std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions&
     std::string no_texts;
     draw_all_thinly(at, routes, true, labels, &faded, &no_texts);
     RouteGroups drawn = route_groups(at, frame, routes, labels, true);
-    std::string svg = svg_open(frame) + svg_title(frame, options) + clipped(faded + drawn.shapes) + marks +
-                      drawn.texts + names + draw_legend(frame, LegendKind::page, routes) + draw_north_arrow(frame) +
-                      "</svg>\n";
     std::string list;
     std::string plans;
     for (std::size_t k = 0; k < routes.size(); ++k) {
@@ -902,48 +948,19 @@ std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions&
         emit(plans, "<pre class=\"plan\" data-pair=\"", xml_text(routes[k].pair), "\" hidden>",
              xml_text(routes[k].plan_text), "</pre>\n");
     }
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-           xml_text(options.title) +
-           "</title>\n<style>\n"
-           "body { margin: 0; font-family: " + font + "; color: #1b1b1b; background: #ffffff; }\n"
-           // The map takes what the list leaves, and never more than the window's height.
-           ".page { display: flex; gap: 16px; align-items: flex-start; padding: 12px; box-sizing: border-box; }\n"
-           ".map { flex: 1 1 0; min-width: 0; }\n"
-           ".map svg { display: block; width: 100%; height: auto; max-height: calc(100vh - 24px); }\n"
-           ".side { flex: 0 0 280px; display: flex; flex-direction: column; gap: 8px; max-height: calc(100vh - 24px); }\n"
-           ".pick { display: flex; flex-direction: column; gap: 4px; }\n"
-           ".plans { min-height: 0; flex: 1 1 auto; display: flex; }\n"
-           "select { width: 100%; font-family: inherit; font-size: 13px; height: 16.5em; }\n"
-           "pre { font-size: 12px; background: #f4f4f4; padding: 8px; margin: 0; overflow: auto; flex: 1 1 auto;"
-           " min-height: 4em; box-sizing: border-box; width: 100%; }\n"
-           // A narrow window: the list and the plan side by side under the map.
-           "@media (max-width: 1000px) {\n"
-           "  .page { flex-direction: column; align-items: stretch; }\n"
-           "  .map svg { max-height: 58vh; }\n"
-           "  .side { flex: none; flex-direction: row; max-height: 34vh; height: 34vh; }\n"
-           "  .pick { flex: 0 0 38%; min-width: 0; }\n"
-           "  select { height: auto; flex: 1 1 auto; min-height: 0; }\n"
-           "  .plans { flex: 1 1 0; min-width: 0; }\n"
-           "}\n"
-           "</style>\n</head>\n<body>\n<div class=\"page\">\n<div class=\"map\">\n" +
-           svg + "</div>\n<div class=\"side\">\n<div class=\"pick\">\n<label for=\"pair\">Route</label>\n"
-           "<select id=\"pair\" size=\"16\">\n" + list + "</select>\n</div>\n<div class=\"plans\">\n" + plans +
-           "</div>\n</div>\n</div>\n<script>\n"
-           "const pick = document.getElementById('pair');\n"
-           "const heading = document.getElementById('map-heading');\n"
-           "function show() {\n"
-           "  if (pick.options.length === 0) return;\n"
-           "  const k = Number(pick.value);\n"
-           "  const pair = pick.options[k].text;\n"
-           "  document.querySelectorAll('g.route').forEach(g => {\n"
-           "    g.style.display = g.dataset.pair === pair ? '' : 'none';\n"
-           "  });\n"
-           "  document.querySelectorAll('pre.plan').forEach((p, i) => { p.hidden = i !== k; });\n"
-           "  heading.textContent = heading.dataset.place + ': ' + pair + ' (' + (k + 1) + ' of ' +\n"
-           "      pick.options.length + ')' + heading.dataset.note;\n"
-           "}\n"
-           "pick.addEventListener('change', show);\n"
-           "show();\n"
-           "</script>\n</body>\n</html>\n";
+    // One string written in order: the page is large, and copies of it cost.
+    std::string page;
+    page.reserve(faded.size() + drawn.shapes.size() + drawn.texts.size() + marks.size() + names.size() +
+                 list.size() + plans.size() + 8192);
+    emit(page, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>",
+         xml_text(options.title), "</title>\n<style>\n", page_style, "</style>\n</head>\n<body>\n<div class=\"page\">\n"
+         "<div class=\"map\">\n");
+    emit(page, svg_open(frame), svg_title(frame, options), "<g clip-path=\"url(#map-area)\">\n", faded, drawn.shapes,
+         "</g>\n", marks, drawn.texts, names, draw_legend(frame, LegendKind::page, routes), draw_north_arrow(frame),
+         "</svg>\n");
+    emit(page, "</div>\n<div class=\"side\">\n<div class=\"pick\">\n<label for=\"pair\">Route</label>\n"
+               "<select id=\"pair\" size=\"16\">\n", list, "</select>\n</div>\n<div class=\"plans\">\n", plans,
+         page_script);
+    return page;
 }
