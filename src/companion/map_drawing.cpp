@@ -710,7 +710,10 @@ std::string draw_legend(const Frame& frame, LegendKind kind, const std::vector<M
             std::string words = routes[k].pair;
             if (k + 1 == entries && entries < routes.size())
                 words += " (and " + std::to_string(routes.size() - entries) + " more, in the same styles again)";
-            key_line(svg, &at, line_row, style.colour, "3", style.dash, xml_text(words));
+            // The route's line on the band its warned stretches have.
+            emit(svg, "<line x1=\"", Num{at}, "\" y1=\"", Num{line_row}, "\" x2=\"", Num{at + 34}, "\" y2=\"",
+                 Num{line_row}, "\" stroke=\"", style.colour, "\" stroke-width=\"9\" stroke-opacity=\"0.3\"/>\n");
+            key_line(svg, &at, line_row, style.colour, "3.5", style.dash, xml_text(words));
         }
     }
     return svg + "</g>\n";
