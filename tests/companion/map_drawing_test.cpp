@@ -58,7 +58,9 @@ TEST(MapDrawing, ShowsEveryNodeTheRouteAndItsWarning)
         << "the stretch out of range";
     EXPECT_EQ(count(svg, "class=\"stretch\""), 1) << "the stretch in range";
     EXPECT_EQ(count(svg, "class=\"stretch warned\""), 1) << "the band of the route's colour under the warning";
-    EXPECT_EQ(count(svg, "stroke=\"" + std::string(map_route_colour(0)) + "\" stroke-width=\"3.5\""), 1);
+    std::string map = svg.substr(0, svg.find("<g class=\"legend\""));
+    EXPECT_EQ(count(map, "stroke=\"" + std::string(map_route_colour(0)) + "\" stroke-width=\"3.5\""), 1)
+        << "the stretch in range, in the route's colour";
     EXPECT_EQ(count(svg, "class=\"range\""), 3) << "ABQ, TCC and FAR, once each";
     EXPECT_NE(svg.find(">appx "), std::string::npos);
     EXPECT_NE(svg.find("<title>appx "), std::string::npos) << "the amount as a tooltip too";
