@@ -148,9 +148,14 @@ std::string folder_name()
     return name.empty() ? folder.string() : name;
 }
 
+std::string place_of()
+{
+    return "kesp-db map: NODES.BIN and ROUTES.BIN in " + folder_name();
+}
+
 std::string title_of(const MapCommandOptions& options)
 {
-    std::string title = "kesp-db map: NODES.BIN and ROUTES.BIN in " + folder_name();
+    std::string title = place_of();
     if (!options.plan.empty())
         return title + ", with the routes of plan " + options.plan;
     if (options.pairs.empty())
@@ -182,7 +187,8 @@ int map_command(const Words& words)
                     routes.push_back(route);
             }
     }
-    MapOptions map{title_of(options), options.flip_north, options.html || !options.pairs.empty() || !options.plan.empty()};
+    MapOptions map{title_of(options), options.flip_north,
+                   options.html || !options.pairs.empty() || !options.plan.empty(), place_of()};
     std::string picture = options.html ? draw_map_html(routes, map) : draw_map_svg(routes, map);
     if (options.output == "-") {
         put_text(Stream::out, picture.data(), picture.size());

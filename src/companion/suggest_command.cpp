@@ -101,7 +101,7 @@ std::vector<int> set_flight_plan(const SuggestOptions& options, const StationCha
             radial = map_even_radial(node_at(chain.nodes[k]), node_at(chain.nodes[k + 1]), options.flip_north);
         else if (k > 0)
             radial = map_even_radial(node_at(chain.nodes[k - 1]), node_at(chain.nodes[k]), options.flip_north);
-        flight_plan.nodes[k] = {chain.nodes[k], radial / 2};
+        flight_plan.nodes[k] = {chain.nodes[k], radial / 2, {}};
         radials.push_back(radial);
     }
     return radials;
