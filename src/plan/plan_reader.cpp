@@ -58,7 +58,8 @@ int read_piece()
             report_lint_warning("byte-order-mark",
                                 "UTF-8 byte-order mark at the start: kesp reads it as part of the first word",
                                 1, {1, 0, 3}, "", {{"remove the byte-order mark", true, {{{1, 0, 3}, ""}}}});
-        if (!plan_reader.piece_ends_line && finding_sink.wants_lint_findings)
+        // Once a line: a line with no end costs lint no memory.
+        if (!plan_reader.piece_ends_line && plan_reader.piece_column == 0 && finding_sink.wants_lint_findings)
             report_lint_warning("long-line",
                                 format_message("line longer than %d characters: kesp reads the rest as a line of its own",
                                                plan_line_size - 2),
