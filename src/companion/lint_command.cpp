@@ -62,15 +62,18 @@ std::string message_of(const Finding& finding)
 
 void print_text_finding(const std::string& plan, const Finding& finding)
 {
-    std::string place = plan + ":";
+    std::string line = plan + ":";
     if (finding.span.line != 0)
-        place += std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column + 1) + ":";
-    std::string text = message_of(finding);
+        line += std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column + 1) + ":";
+    line += finding.severity == Severity::error ? " error: " : " warning: ";
+    line += message_of(finding);
     // kesp numbers its errors by 127-character pieces; say so where that differs.
     if (finding.severity == Severity::error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line)
-        text += " (kesp: line " + std::to_string(finding.kesp_line) + ")";
-    print_text(Stream::out, "%s %s: %s [%s]\n", place.c_str(), finding.severity == Severity::error ? "error" : "warning",
-               text.c_str(), finding.code);
+        line += " (kesp: line " + std::to_string(finding.kesp_line) + ")";
+    line += " [";
+    line += finding.code;
+    line += "]\n";
+    put_text(Stream::out, line.data(), line.size());
 }
 
 nlohmann::json span_json(const PlanSpan& span)
@@ -139,21 +142,66 @@ int apply_safe_fixes(std::string& bytes, const std::vector<Finding>& findings)
     return applied;
 }
 
-// The findings of one plan; false when it cannot be read.
-bool lint_one(const std::string& plan, std::vector<Finding>* findings)
+struct Printing {
+    const std::string* plan;
+    bool json;
+    bool errors;
+    std::vector<Finding>* kept;  // --fix: the findings are kept for their fixes
+};
+
+void print_finding(const Finding& finding, void* context)
+{
+    Printing& printing = *static_cast<Printing*>(context);
+    printing.errors = printing.errors || finding.severity == Severity::error;
+    if (printing.kept != nullptr) {
+        printing.kept->push_back(finding);
+        return;
+    }
+    if (printing.json)
+        print_json_finding(*printing.plan, finding);
+    else
+        print_text_finding(*printing.plan, finding);
+}
+
+// Hands the findings of one plan to `printing`; false when it cannot be read.
+bool lint_one(const std::string& plan, Printing& printing)
 {
     if (plan == "-") {
         std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-        *findings = lint_plan_text(bytes);
-        return true;
-    }
-    // Read as kesp reads it, piece by piece: a line with no end costs no memory.
-    if (!open_plan(plan.c_str())) {
+        start_plan_from_bytes(bytes);
+    } else if (!open_plan(plan.c_str())) {
+        // Read as kesp reads it, piece by piece: a line with no end costs no memory.
         print_text(Stream::err, "kesp-db: can't open flight plan file %s: %s\n", plan.c_str(), std::strerror(errno));
         return false;
     }
-    *findings = lint_started_plan();
+    lint_started_plan(print_finding, &printing);
     return true;
+}
+
+// Applies the safe fixes in rounds (one can uncover others: a byte-order mark
+// hides its whole block); the count applied.
+int fix_plan(const std::string& plan)
+{
+    int applied = 0;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<Finding> findings;
+        Printing keeping{&plan, false, false, &findings};
+        if (!lint_one(plan, keeping))
+            return applied;
+        std::string bytes;
+        if (read_whole_file(plan, &bytes, false) != ReadResult::read)
+            companion_fail(2, "can't read flight plan file %s", plan.c_str());
+        int now = apply_safe_fixes(bytes, findings);
+        if (now == 0)
+            break;
+        if (write_file_atomically(plan, {{bytes.data(), bytes.size()}}, WriteMode::replace) != WriteResult::written)
+            companion_fail(2, "error writing %s", plan.c_str());
+        applied += now;
+        load_routes();
+    }
+    if (applied > 0)
+        print_text(Stream::err, "kesp-db: %s: applied %d safe fix%s\n", plan.c_str(), applied, applied == 1 ? "" : "es");
+    return applied;
 }
 
 } // namespace
@@ -165,40 +213,13 @@ int lint_command(const Words& words)
     load_routes();
     int status = 0;
     for (const std::string& plan : options.plans) {
-        std::vector<Finding> findings;
-        if (!lint_one(plan, &findings)) {
+        if (options.fix && fix_plan(plan) > 0)
+            load_routes();
+        Printing printing{&plan, options.json, false, nullptr};
+        if (!lint_one(plan, printing))
             status = 2;
-            continue;
-        }
-        // One fix can uncover others (a byte-order mark hides its whole block): a few rounds.
-        int applied = 0;
-        for (int round = 0; options.fix && round < 4; ++round) {
-            std::string bytes;
-            if (read_whole_file(plan, &bytes, false) != ReadResult::read)
-                companion_fail(2, "can't read flight plan file %s", plan.c_str());
-            int now = apply_safe_fixes(bytes, findings);
-            if (now == 0)
-                break;
-            applied += now;
-            {
-                if (write_file_atomically(plan, {{bytes.data(), bytes.size()}}, WriteMode::replace) !=
-                    WriteResult::written)
-                    companion_fail(2, "error writing %s", plan.c_str());
-                load_routes();
-                lint_one(plan, &findings);
-            }
-        }
-        if (applied > 0)
-            print_text(Stream::err, "kesp-db: %s: applied %d safe fix%s\n", plan.c_str(), applied,
-                       applied == 1 ? "" : "es");
-        for (const Finding& finding : findings) {
-            if (finding.severity == Severity::error && status == 0)
-                status = 1;
-            if (options.json)
-                print_json_finding(plan, finding);
-            else
-                print_text_finding(plan, finding);
-        }
+        else if (printing.errors && status == 0)
+            status = 1;
     }
     return status;
 }

@@ -106,13 +106,37 @@ bool skip_to_next_block()
     return false;
 }
 
+void (*emit_finding)(const Finding&, void*) = nullptr;
+void* emit_context = nullptr;
+
+// The findings so far, in plan order: once a new block starts, none of them can move.
+void pass_on_block()
+{
+    add_closest_names(*kept);
+    std::stable_sort(kept->begin(), kept->end(), [](const Finding& a, const Finding& b) {
+        return a.span.line != b.span.line ? a.span.line < b.span.line : a.span.first_column < b.span.first_column;
+    });
+    // What REPORT lines printed meanwhile is dropped; what lint prints is not.
+    reset_output();
+    Platform swallowing = platform;
+    platform = outer;
+    for (const Finding& finding : *kept)
+        emit_finding(finding, emit_context);
+    flush_output();
+    platform = swallowing;
+    kept->clear();
+}
+
 void read_blocks()
 {
     std::set<std::pair<int, int>> filed;
     for (;;) {
         try {
-            errors_in_block = 0;
-            while (read_route_header()) {
+            for (;;) {
+                pass_on_block();
+                errors_in_block = 0;
+                if (!read_route_header())
+                    break;
                 parse_legs();
                 // A block kesp would not get through is not checked or filed.
                 if (errors_in_block == 0) {
@@ -126,7 +150,6 @@ void read_blocks()
                                                            flight_plan.origin_id, flight_plan.destination_id),
                                             flight_plan.route_line, flight_plan.route_span);
                 }
-                errors_in_block = 0;
             }
             return;
         } catch (const LintStop&) {
@@ -142,10 +165,12 @@ void read_blocks()
 
 } // namespace
 
-std::vector<Finding> lint_started_plan()
+void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context)
 {
     std::vector<Finding> findings;
     kept = &findings;
+    emit_finding = emit;
+    emit_context = context;
     FindingSink saved_sink = finding_sink;
     finding_sink = {keep, true};
     // What REPORT lines print is not lint's business.
@@ -155,19 +180,17 @@ std::vector<Finding> lint_started_plan()
         return stream == 1 || outer.write_stream(stream, bytes, size);
     };
     read_blocks();
-    reset_output();
+    pass_on_block();
     platform = outer;
     finding_sink = saved_sink;
     kept = nullptr;
-    add_closest_names(findings);
-    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-        return a.span.line != b.span.line ? a.span.line < b.span.line : a.span.first_column < b.span.first_column;
-    });
-    return findings;
 }
 
 std::vector<Finding> lint_plan_text(const std::string& bytes)
 {
+    std::vector<Finding> findings;
     start_plan_from_bytes(bytes);
-    return lint_started_plan();
+    lint_started_plan([](const Finding& finding, void* all) { static_cast<std::vector<Finding>*>(all)->push_back(finding); },
+                      &findings);
+    return findings;
 }

@@ -1,6 +1,7 @@
 #include "plan/plan_parser.h"
 
 #include <cstring>
+#include <string>
 
 #include "database/node_database.h"
 #include "database/primary_airports.h"
@@ -88,11 +89,12 @@ int read_half_radial(const char* p)
                                                radial, value),
                                 plan_reader.line_number, plan_span(start - 1, start), "-",
                                 {{"write a blank for the dash", true, {{plan_span(start - 1, start), " "}}}});
-        if (value % 2 == 1)
-            report_lint_warning("odd-radial", format_message("odd radial %d is stored as %d", value, value - 1),
+        if (value % 2 == 1) {
+            std::string stored = std::to_string(value - 1);
+            report_lint_warning("odd-radial", "odd radial " + std::to_string(value) + " is stored as " + stored,
                                 plan_reader.line_number, span, radial,
-                                {{format_message("write %d, as kesp stores it", value - 1), true,
-                                  {{span, format_message("%d", value - 1)}}}});
+                                {{"write " + stored + ", as kesp stores it", true, {{span, stored}}}});
+        }
         check_ignored_words(rest, "the radial");
     }
     return value / 2;
