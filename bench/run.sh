@@ -62,6 +62,9 @@ report of all 650 ordered pairs | $work | $tools/kesp REPORT @report-args.txt | 
 plan repeated 100 times | $work | $tools/kesp plan-100.txt | $tools/floor_plan plan-100.txt
 growth, 2 x lines (kesp against kesp) | $work | $tools/kesp plan-100.txt | $tools/kesp plan-50.txt
 memory, full plan (against a null C program) | $work | $tools/kesp plan.txt | $tools/null
+lint, full-database plan (against kesp filing it) | $work | $tools/kesp-db lint plan.txt | $tools/kesp plan.txt
+lint, plan repeated 100 times (against kesp filing it) | $work | $tools/kesp-db lint plan-100.txt | $tools/kesp plan-100.txt
+lint memory, plan repeated 100 times (against a null C program) | $work | $tools/kesp-db lint plan-100.txt | $tools/null
 suggest, 325 pairs of 599 nodes (against plain Dijkstra) | $work | /bin/sh suggest-loop.sh $tools/kesp-db | /bin/sh floor-chain-loop.sh $tools/floor_chain
 map of every route, SVG (kesp-db against cat) | $work | $tools/kesp-db map -o - | /bin/cat map.svg
 map of every route, HTML page (kesp-db against cat) | $work | $tools/kesp-db map --html -o - | /bin/cat map.html

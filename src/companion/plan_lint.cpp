@@ -22,16 +22,17 @@ std::vector<Finding>* kept = nullptr;
 Platform outer;  // the table in use outside lint
 int errors_in_block = 0;
 
-void keep(const Finding& finding)
+void keep(Finding& finding)
 {
     bool error = finding.severity == Severity::error;
     // Once a node line was dropped, "no nodes" says only what dropping it made true.
     bool follows_dropped_lines = errors_in_block > 0 && std::string(finding.code) == "leg-without-nodes";
     if (!follows_dropped_lines)
-        kept->push_back(finding);
+        kept->push_back(std::move(finding));
+    bool skippable = finding.line_skippable;
     if (error)
         ++errors_in_block;
-    if (error && !finding.line_skippable)
+    if (error && !skippable)
         throw LintStop{};
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-void print_for_kesp(const Finding& finding)
+void print_for_kesp(Finding& finding)
 {
     if (finding.kesp_silent)
         return;
@@ -66,7 +66,7 @@ Message format_message(const char* format, ...)
     return Message(text.data());
 }
 
-void report_finding(const Finding& finding)
+void report_finding(Finding& finding)
 {
     finding_sink.report(finding);
 }
@@ -82,7 +82,8 @@ void report_error(const char* code, const Message& message, std::uint64_t kesp_l
 void report_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
                     const std::string& token)
 {
-    report_finding(make_finding(code, Severity::warning, message, kesp_line, span, token));
+    Finding finding = make_finding(code, Severity::warning, message, kesp_line, span, token);
+    report_finding(finding);
 }
 
 void report_lint_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,

@@ -54,7 +54,7 @@ struct FindingSink {
     // Takes a finding. For an error, kesp's sink ends the run; a sink that
     // returns lets the code that found it go on as if the line were not there
     // (only where line_skippable), or else throws to whoever installed it.
-    void (*report)(const Finding& finding);
+    void (*report)(Finding& finding);  // may take what it keeps from `finding`
     // Whether findings for lint only (kesp_silent) are wanted at all.
     bool wants_lint_findings;
 };
@@ -72,7 +72,7 @@ using Message = std::string;
 Message format_message(const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 1, 2)));
 
 // Hands a finding to the sink. Returns only under a sink that lets the caller go on.
-void report_finding(const Finding& finding);
+void report_finding(Finding& finding);
 
 // An error in the input: kesp prints "kesp: line N: message" (or "kesp:
 // message" when `kesp_line` is 0) and ends with status 1.
