@@ -169,6 +169,7 @@ void read_blocks()
 void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context)
 {
     std::vector<Finding> findings;
+    findings.reserve(256);
     kept = &findings;
     emit_finding = emit;
     emit_context = context;

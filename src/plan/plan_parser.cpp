@@ -93,7 +93,7 @@ int read_half_radial(const char* p)
             std::string stored = std::to_string(value - 1);
             report_lint_warning("odd-radial", "odd radial " + std::to_string(value) + " is stored as " + stored,
                                 plan_reader.line_number, span, radial,
-                                {{"write " + stored + ", as kesp stores it", true, {{span, stored}}}});
+                                {{"write the even radial kesp stores", true, {{span, stored}}}});
         }
         check_ignored_words(rest, "the radial");
     }
