@@ -102,6 +102,9 @@ int read_half_radial(const char* p)
 
 bool ends_node_list(const char* line)
 {
+    // Most lines are node lines: one look at the first letter settles them.
+    if (line[0] != 'R' && line[0] != 'A')
+        return false;
     return starts_with(line, "ROUTE") || starts_with(line, "REPORT") || starts_with(line, "AIRWAY");
 }
 
@@ -112,7 +115,7 @@ bool parse_node_line(const char* line, PlanLeg& leg)
     const char* rest = get_token(line, 6, name, "node name");
     if (rest == nullptr)
         return false;
-    PlanSpan span = span_of_token(line);
+    PlanSpan span = plan_span(line, line + std::strlen(name));
     int node_index = find_node(name);
     if (node_index < 0) {
         plan_error("unknown-node", format_message("node %s not found in database", name), span, name);

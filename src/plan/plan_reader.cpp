@@ -113,15 +113,6 @@ void push_back()
     plan_reader.pushed_back = true;
 }
 
-PlanSpan plan_span(const char* start, const char* end)
-{
-    const char* line = plan_reader.line;
-    if (start < line || end > line + plan_line_size || plan_reader.physical_line == 0)
-        return {0, 0, 0};
-    return {plan_reader.physical_line, plan_reader.piece_column + static_cast<std::uint32_t>(start - line),
-            plan_reader.piece_column + static_cast<std::uint32_t>(end - line)};
-}
-
 PlanSpan whole_line_span()
 {
     return plan_span(plan_reader.line, plan_reader.line + std::strlen(plan_reader.line));

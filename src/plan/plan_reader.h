@@ -41,7 +41,14 @@ void push_back();
 
 // The place of the characters from `start` to `end` of the line last
 // returned; no place when they are not in it (a command-line argument).
-PlanSpan plan_span(const char* start, const char* end);
+inline PlanSpan plan_span(const char* start, const char* end)
+{
+    const char* line = plan_reader.line;
+    if (start < line || end > line + plan_line_size || plan_reader.physical_line == 0)
+        return {0, 0, 0};
+    return {plan_reader.physical_line, plan_reader.piece_column + static_cast<std::uint32_t>(start - line),
+            plan_reader.piece_column + static_cast<std::uint32_t>(end - line)};
+}
 
 // The place of the whole line last returned.
 PlanSpan whole_line_span();

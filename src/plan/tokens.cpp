@@ -6,11 +6,6 @@
 #include "platform/finding.h"
 #include "platform/platform.h"
 
-bool is_separator(char c)
-{
-    return c == ' ' || c == '\t' || c == ',' || c == '-';
-}
-
 const char* skip_separators(const char* p)
 {
     while (is_separator(*p))

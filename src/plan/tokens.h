@@ -18,8 +18,12 @@ inline std::string upper_cased(std::string text)
     return text;
 }
 
-// Whether `c` separates tokens: blank, tab, comma or dash.
-bool is_separator(char c);
+// Whether `c` separates tokens: blank, tab, comma or dash. Inline: it is
+// asked of nearly every character of a plan.
+inline bool is_separator(char c)
+{
+    return c == ' ' || c == '\t' || c == ',' || c == '-';
+}
 
 // The first character at or after `p` that is not a separator (maybe the end).
 const char* skip_separators(const char* p);

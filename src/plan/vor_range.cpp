@@ -31,6 +31,14 @@ bool out_of_range(const NodeRecord& a, const NodeRecord& b, unsigned* amount)
     // Two nodes without range are never checked.
     if (sum == 0)
         return false;
+    // Most stretches are well within range: squares settle those without a
+    // root. The margin is far wider than any rounding of the root and the
+    // products, so the exact test below decides every stretch near the edge.
+    double d1 = coordinate_difference(a.coord_a, b.coord_a);
+    double d2 = coordinate_difference(a.coord_b, b.coord_b);
+    double scaled_square = (d1 * d1 + d2 * d2) * (nm_per_map_unit * nm_per_map_unit);
+    if (scaled_square < static_cast<double>(sum) * sum * (1 - 1e-9))
+        return false;
     double distance = node_distance(a, b);
     if (!(sum < distance))
         return false;

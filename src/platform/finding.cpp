@@ -13,8 +13,9 @@ void print_for_kesp(Finding& finding)
     if (finding.kesp_silent)
         return;
     if (finding.severity == Severity::warning) {
-        std::string line = "kesp warning: " + finding.message + "\n";
-        put_text(Stream::err, line.data(), line.size());
+        put_text(Stream::err, "kesp warning: ");
+        put_text(Stream::err, finding.message.data(), finding.message.size());
+        put_text(Stream::err, "\n", 1);
         return;
     }
     if (finding.printed_as_is)
