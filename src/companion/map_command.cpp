@@ -1,4 +1,5 @@
 // kesp-db map: the nodes and routes of a database, or of a plan, as a picture.
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -105,12 +106,31 @@ bool errors_only(int stream, const void* bytes, std::size_t size)
     return stream == 1 || outside_platform.write_stream(stream, bytes, size);
 }
 
-// The routes of a plan file as kesp reads it; its errors end the run as kesp
-// reports them. What its REPORT lines print is not part of the picture.
+std::string plan_file;
+
+// An error of the plan ends the map as lint would name it; warnings are drawn, not printed.
+void end_at_plan_error(Finding& finding)
+{
+    if (finding.severity != Severity::error)
+        return;
+    std::string place = plan_file + ":";
+    if (finding.span.line != 0)
+        place += std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column + 1) + ":";
+    std::string text = finding.message;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    print_text(Stream::err, "kesp-db: %s error: %s [%s]\n", place.c_str(), text.c_str(), finding.code);
+    end_run(1);
+}
+
+// The routes of a plan file as kesp reads it; its first error ends the run.
+// What its REPORT lines print is not part of the picture.
 std::vector<MapRoute> plan_routes(const std::string& file)
 {
     if (!open_plan(file.c_str()))
-        fatal("plan-cannot-open", format_message("can't open flight plan file %s", file.c_str()), 0);
+        companion_fail(2, "can't open flight plan file %s: %s", file.c_str(), std::strerror(errno));
+    plan_file = file;
+    finding_sink = {end_at_plan_error, false};
     outside_platform = platform;
     platform.write_stream = errors_only;
     std::vector<MapRoute> routes;
@@ -137,6 +157,7 @@ std::vector<MapRoute> plan_routes(const std::string& file)
     }
     flush_output();
     platform = outside_platform;
+    finding_sink = kesp_finding_sink();
     return routes;
 }
 

@@ -355,7 +355,7 @@ TEST_F(CompanionOnSample, MapDrawsTheDatabaseAPairOrAPlan)
     RunResult bad = db({"map", "--plan", "plan.txt", "-o", "-"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "") << "neither the report nor a picture";
-    EXPECT_EQ(bad.err, "kesp: line 7: node NOPE not found in database\n");
+    EXPECT_EQ(bad.err, "kesp-db: plan.txt:7:1: error: node NOPE not found in database [unknown-node]\n");
 }
 
 } // namespace
