@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "plan/tokens.h"
+#include "platform/text_case.h"
 #include "platform/platform.h"
 
 namespace {

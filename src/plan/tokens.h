@@ -4,19 +4,8 @@
 
 #include <string>
 
-// Upper-casing changes only the letters a to z; every other byte stays.
-inline char upper_case_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+#include "platform/text_case.h"
 
-// `text` with upper_case_letter applied to every byte.
-inline std::string upper_cased(std::string text)
-{
-    for (char& c : text)
-        c = upper_case_letter(c);
-    return text;
-}
 
 // Whether `c` separates tokens: blank, tab, comma or dash. Inline: it is
 // asked of nearly every character of a plan.
