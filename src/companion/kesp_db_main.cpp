@@ -101,6 +101,8 @@ const Command commands[] = {
      "  --file           file the route into ROUTES.BIN as kesp would\n"
      "  --flip-north     coord_b grows to the south (for the radials)\n",
      suggest_command},
+    {"lsp", "the language server for plan files, for editors", lsp_usage, lsp_command},
+    {"fmt", "put plans in the canonical layout", fmt_usage, fmt_command},
 };
 
 void print_help()
