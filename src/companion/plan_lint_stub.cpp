@@ -29,10 +29,15 @@ std::vector<Finding> lint_plan_text(const std::string& bytes)
         int index = find_node(name.c_str());
         if (index < 0) {
             Finding finding{"unknown-node", Severity::error, "node " + name + " not found in database", number, span, {}};
-            for (int k = 1; k <= node_database.count && finding.fixes.size() < 3; ++k)
-                if (node_at(k).name[0] == name[0])
-                    finding.fixes.push_back({std::string("Replace with ") + node_at(k).name, true,
-                                             {{span, node_at(k).name}}});
+            // Names of the same length that differ in one place.
+            for (int k = 1; k <= node_database.count && finding.fixes.size() < 3; ++k) {
+                std::string other = node_at(k).name;
+                int differences = 0;
+                for (std::size_t c = 0; c < other.size() && other.size() == name.size(); ++c)
+                    differences += other[c] != name[c];
+                if (other.size() == name.size() && differences == 1)
+                    finding.fixes.push_back({"Replace with " + other, true, {{span, other}}});
+            }
             findings.push_back(finding);
             continue;
         }
