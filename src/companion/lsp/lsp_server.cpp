@@ -245,6 +245,24 @@ Json finding_diagnostic(const LanguageServer& server, const TextDocument& docume
                 {"message", finding.message}};
 }
 
+// The diagnostic of `finding` as JSON text, made once for each place and text.
+const std::string& diagnostic_text(LanguageServer& server, const TextDocument& document, const Finding& finding)
+{
+    std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
+    if (line >= document.line_starts.size())
+        line = document.line_starts.size() - 1;
+    TextPosition first = document_position(document, line, finding.span.first_column, server.encoding);
+    TextPosition end = document_position(document, line, finding.span.end_column, server.encoding);
+    std::string key = std::to_string(first.line) + ":" + std::to_string(first.character) + ":" +
+                      std::to_string(end.character) + ":" + std::to_string(static_cast<int>(finding.severity)) + ":" +
+                      finding.code + ":" + finding.message;
+    auto found = server.sent_diagnostics.find(key);
+    if (found != server.sent_diagnostics.end())
+        return found->second;
+    std::string text = finding_diagnostic(server, document, finding).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return server.sent_diagnostics.emplace(std::move(key), std::move(text)).first->second;
+}
+
 void publish(LanguageServer& server, const TextDocument& document)
 {
     Json diagnostics = Json::array();
@@ -265,13 +283,26 @@ void publish(LanguageServer& server, const TextDocument& document)
                                    {"message", server.database.problem + " (in " + server.database.folder + ")"}});
     } else {
         findings = lint_plan_text(document.text);
-        for (const Finding& finding : findings)
-            diagnostics.push_back(finding_diagnostic(server, document, finding));
     }
     Json params{{"uri", document.uri}, {"diagnostics", diagnostics}};
     if (document.version >= 0)
         params["version"] = document.version;
-    notify(server, "textDocument/publishDiagnostics", params);
+    Json message{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}};
+    std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (!findings.empty()) {
+        // The diagnostics, each dumped once, go into the empty array the dump holds.
+        if (server.sent_diagnostics.size() > 4 * findings.size() + 1024)
+            server.sent_diagnostics.clear();
+        std::string list;
+        for (const Finding& finding : findings) {
+            if (!list.empty())
+                list += ',';
+            list += diagnostic_text(server, document, finding);
+        }
+        const std::string empty = "\"diagnostics\":[]";
+        body.insert(body.find(empty) + empty.size() - 1, list);
+    }
+    server.output += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // ---- methods

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "companion/lsp/text_document.h"
@@ -34,6 +35,9 @@ struct LanguageServer {
     std::map<std::string, TextDocument> documents;
     std::map<std::string, std::vector<Finding>> findings;  // of each document's last diagnostics
     LoadedDatabase database;
+    // Each diagnostic as sent, by its place and text: a change to one line
+    // leaves the thousands of others of a large plan as they were.
+    std::unordered_map<std::string, std::string> sent_diagnostics;
 };
 
 // A server waiting for `initialize`.
