@@ -214,6 +214,28 @@ TEST(LspSync, WholeTextChangeAndACloseClearsDiagnostics)
     EXPECT_EQ(session.server.documents.count(uri), 0u);
 }
 
+TEST(LspSync, ATenMegabyteDocumentWithBytesAbove127AndNuls)
+{
+    Session session;
+    session.answer(initialize_request(false));
+    std::string line = std::string("; \xC3\xA9t\xC3\xA9 ") + '\0' + std::string(90, 'x') + "\n";
+    std::string text;
+    while (text.size() < 10 * 1024 * 1024)
+        text += line;
+    std::string uri = "untitled:big";
+    session.send(notification("textDocument/didOpen", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}}));
+    std::size_t last = text.size() / line.size() - 1;
+    session.send(notification("textDocument/didChange",
+                              {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                               {"contentChanges", Json::array({{{"range", range(static_cast<int>(last), 2, static_cast<int>(last), 3)},
+                                                                {"text", "E"}}})}}));
+    EXPECT_EQ(session.server.documents[uri].text.substr(last * line.size(), 6), "; Et\xC3\xA9 ") << "é, one UTF-16 unit, replaced";
+    Json folds = session.answer(request(3, "textDocument/foldingRange", {{"textDocument", {{"uri", uri}}}}));
+    EXPECT_TRUE(folds["result"].empty());
+    Json edits = session.answer(request(4, "textDocument/formatting", {{"textDocument", {{"uri", uri}}}}));
+    EXPECT_TRUE(edits["result"].empty()) << "comments stay as they are";
+}
+
 // A plan beside the sample database, opened in a session.
 struct SampleFolder {
     TempDir folder;
