@@ -229,7 +229,7 @@ TEST(LspSync, ATenMegabyteDocumentWithBytesAbove127AndNuls)
                               {{"textDocument", {{"uri", uri}, {"version", 2}}},
                                {"contentChanges", Json::array({{{"range", range(static_cast<int>(last), 2, static_cast<int>(last), 3)},
                                                                 {"text", "E"}}})}}));
-    EXPECT_EQ(session.server.documents[uri].text.substr(last * line.size(), 6), "; Et\xC3\xA9 ") << "é, one UTF-16 unit, replaced";
+    EXPECT_EQ(session.server.documents[uri].text.substr(last * line.size(), 6), "; Et\xC3\xA9") << "é, one UTF-16 unit, replaced";
     Json folds = session.answer(request(3, "textDocument/foldingRange", {{"textDocument", {{"uri", uri}}}}));
     EXPECT_TRUE(folds["result"].empty());
     Json edits = session.answer(request(4, "textDocument/formatting", {{"textDocument", {{"uri", uri}}}}));
