@@ -214,7 +214,7 @@ std::string plan_hover(const std::string& text, const PlanOutline& outline, std:
         if (previous > 0)
             hover += "\n\nprevious: " + verdict(previous, node);
         if (next > 0)
-            hover += "\n\nnext: " + verdict(node, next).replace(0, 0, "");
+            hover += "\n\nnext, " + std::string(node_at(next).name) + ": " + verdict(node, next);
         return hover;
     }
     if (here.kind == LineKind::node && at == 1) {
