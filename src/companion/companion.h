@@ -28,6 +28,10 @@ int compact_command(const Words& words);
 int lint_command(const Words& words);
 int map_command(const Words& words);
 int suggest_command(const Words& words);
+int lsp_command(const Words& words);
+int fmt_command(const Words& words);
+extern const char* const lsp_usage;  // their --help texts, beside them
+extern const char* const fmt_usage;
 
 // "kesp-db: " and the message on the error stream, then the end of the run with `status`.
 [[noreturn]] void companion_fail(int status, const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 2, 3)));

@@ -104,6 +104,8 @@ const Command commands[] = {
      "  --force          with --file, replace a stored or damaged route of the pair\n"
      "  --flip-north     coord_b grows to the south (for the radials)\n",
      suggest_command},
+    {"lsp", "the language server for plan files, for editors", lsp_usage, lsp_command},
+    {"fmt", "put plans in the canonical layout", fmt_usage, fmt_command},
 };
 
 void print_help()

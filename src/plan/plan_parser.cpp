@@ -207,6 +207,7 @@ void parse_nodes()
 {
     PlanLeg& leg = flight_plan.legs[flight_plan.leg_count - 1];
     leg.node_count = 0;
+    int dropped = 0;
     for (;;) {
         const char* line = next_line();
         if (line == nullptr)
@@ -216,10 +217,16 @@ void parse_nodes()
             break;
         }
         plan_reader.in_node_line = true;
-        parse_node_line(line, leg);
+        dropped += parse_node_line(line, leg) ? 0 : 1;
         plan_reader.in_node_line = false;
     }
-    if (leg.node_count == 0)
+    // Only lint drops node lines: it goes on with the next leg as if they were not there.
+    if (leg.node_count == 0 && dropped > 0)
+        report_error("leg-without-nodes",
+                     format_message("leg %d of flight %s-%s has no nodes!", flight_plan.leg_count,
+                                    flight_plan.origin_id, flight_plan.destination_id),
+                     plan_reader.line_number, leg.span, "", true);
+    else if (leg.node_count == 0)
         plan_error("leg-without-nodes",
                    format_message("leg %d of flight %s-%s has no nodes!", flight_plan.leg_count, flight_plan.origin_id,
                                   flight_plan.destination_id),

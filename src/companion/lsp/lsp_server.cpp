@@ -1,0 +1,654 @@
+#include "companion/lsp/lsp_server.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "companion/lsp/json_rpc.h"
+#include "companion/lsp/plan_features.h"
+#include "companion/lsp/plan_format.h"
+#include "companion/lsp/plan_outline.h"
+#include "companion/node_table.h"
+#include "companion/plan_lint.h"
+#include "database/data_file_names.h"
+#include "database/node_database.h"
+#include "database/route_store.h"
+#include "platform/platform.h"
+#include "platform/process_output.h"
+
+#ifndef KESP_VERSION
+#define KESP_VERSION "unknown"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LoadStop {};
+
+std::string captured_errors;
+
+LanguageServer& as_server(void* server)
+{
+    return *static_cast<LanguageServer*>(server);
+}
+
+void send(void* server, const Json& message)
+{
+    as_server(server).output += frame_message(message);
+}
+
+void notify(LanguageServer& server, const char* method, const Json& params)
+{
+    send(&server, Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+}
+
+void log_line(const LanguageServer& server, const std::string& text)
+{
+    if (server.log) {
+        std::string line = "kesp-db lsp: " + text + "\n";
+        platform.write_stream(2, line.data(), line.size());
+    }
+}
+
+// ---- the database
+
+std::string file_signature(const fs::path& path)
+{
+    std::error_code error;
+    auto size = fs::file_size(path, error);
+    if (error)
+        return "-";
+    auto time = fs::last_write_time(path, error);
+    return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+}
+
+// The data files of `folder` by kesp's name rules, as a signature; "" when
+// it holds no NODES.BIN.
+std::string folder_signature(const std::string& folder)
+{
+    if (folder.empty())
+        return "";
+    std::error_code error;
+    fs::path saved = fs::current_path(error);
+    fs::current_path(folder, error);
+    if (error)
+        return "";
+    forget_folder_listing();
+    std::string nodes = find_data_file("nodes.bin");
+    std::string routes = find_data_file("routes.bin");
+    std::string signature;
+    if (fs::is_regular_file(nodes, error))
+        signature = nodes + ":" + file_signature(nodes) + " " + routes + ":" + file_signature(routes);
+    forget_folder_listing();
+    fs::current_path(saved, error);
+    return signature;
+}
+
+// kesp's message without "kesp: " and the line end.
+std::string kesp_message(std::string text)
+{
+    if (text.rfind("kesp: ", 0) == 0)
+        text.erase(0, 6);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    std::size_t newline = text.find('\n');
+    return newline == std::string::npos ? text : text.substr(0, newline);
+}
+
+// Runs `load` with kesp's end of the run turned into an exception; false
+// (the message in *problem) when it ended the run.
+template <typename Load>
+bool load_surviving(Load load, std::string* problem)
+{
+    Platform saved = platform;
+    platform.exit_process = [](int) { throw LoadStop{}; };
+    platform.write_stream = [](int stream, const void* bytes, std::size_t size) {
+        if (stream == 2)
+            captured_errors.append(static_cast<const char*>(bytes), size);
+        return true;
+    };
+    captured_errors.clear();
+    bool loaded = true;
+    try {
+        load();
+        flush_output();
+    } catch (const LoadStop&) {
+        flush_output();
+        loaded = false;
+        if (problem->empty())
+            *problem = kesp_message(captured_errors);
+    }
+    reset_output();
+    platform = saved;
+    return loaded;
+}
+
+void load_database(LanguageServer& server, const std::string& folder, const std::string& signature)
+{
+    LoadedDatabase& database = server.database;
+    database = LoadedDatabase{folder, signature, false, false, "", {}};
+    std::error_code error;
+    fs::path saved = fs::current_path(error);
+    fs::current_path(folder, error);
+    forget_folder_listing();
+    database.nodes = load_surviving([] { load_nodes(); }, &database.problem);
+    if (database.nodes) {
+        std::vector<NodeEntry> table;
+        std::string ignored;
+        load_surviving([&] { table = read_node_table(); }, &ignored);
+        load_surviving([] { load_nodes(); }, &ignored);
+        database.frequency.assign(static_cast<std::size_t>(node_database.count) + 1, "");
+        for (const NodeEntry& entry : table)
+            if (entry.index <= node_database.count)
+                database.frequency[static_cast<std::size_t>(entry.index)] = entry.frequency;
+        database.routes = load_surviving([] { load_routes(); }, &database.problem);
+    } else {
+        node_database.count = 0;
+    }
+    forget_folder_listing();
+    fs::current_path(saved, error);
+    log_line(server, "database " + folder + (database.problem.empty() ? "" : ": " + database.problem));
+}
+
+// Makes the database for `uri` the loaded one, reloading it when its files
+// changed; the folders looked in, for the message when there is none.
+std::string prepare_database(LanguageServer& server, const std::string& uri)
+{
+    std::string beside = uri_folder(uri);
+    std::string folder = beside;
+    std::string signature = folder_signature(beside);
+    if (signature.empty()) {
+        folder = server.configured_database;
+        signature = folder_signature(folder);
+    }
+    if (signature.empty()) {
+        server.database = LoadedDatabase{"", "", false, false, "", {}};
+        node_database.count = 0;
+        std::string looked = beside.empty() ? "" : beside + " (beside the plan)";
+        if (!server.configured_database.empty())
+            looked += (looked.empty() ? "" : " and in ") + server.configured_database + " (kesp.database)";
+        return looked.empty() ? "no folder beside the plan and no kesp.database setting" : looked;
+    }
+    if (folder != server.database.folder || signature != server.database.signature)
+        load_database(server, folder, signature);
+    return "";
+}
+
+DatabaseView database_view(const LanguageServer& server)
+{
+    return {server.database.nodes, server.database.routes, &server.database.frequency};
+}
+
+// ---- positions
+
+Json position_json(const LanguageServer& server, const TextDocument& document, std::size_t line, std::size_t column)
+{
+    TextPosition position = document_position(document, line, column, server.encoding);
+    return Json{{"line", position.line}, {"character", position.character}};
+}
+
+Json range_json(const LanguageServer& server, const TextDocument& document, std::size_t line, std::size_t first,
+                std::size_t end_line, std::size_t end)
+{
+    return Json{{"start", position_json(server, document, line, first)},
+                {"end", position_json(server, document, end_line, end)}};
+}
+
+TextPosition read_position(const Json& position)
+{
+    auto number = [](const Json& value) -> std::uint64_t {
+        if (!value.is_number_integer())
+            throw RpcError{invalid_params, "a position is made of whole numbers"};
+        return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
+    };
+    return {number(position.at("line")), number(position.at("character"))};
+}
+
+// Line (clamped) and byte column of a position.
+std::pair<std::size_t, std::uint32_t> byte_place(const LanguageServer& server, const TextDocument& document,
+                                                 const Json& position)
+{
+    TextPosition place = read_position(position);
+    std::size_t line = place.line >= document.line_starts.size() ? document.line_starts.size() - 1
+                                                                 : static_cast<std::size_t>(place.line);
+    if (place.line >= document.line_starts.size())
+        place.character = ~0ULL;
+    place.line = line;
+    std::size_t offset = document_offset(document, place, server.encoding);
+    return {line, static_cast<std::uint32_t>(offset - document.line_starts[line])};
+}
+
+TextDocument& document_of(LanguageServer& server, const Json& params)
+{
+    std::string uri = params.at("textDocument").at("uri").get<std::string>();
+    auto found = server.documents.find(uri);
+    if (found == server.documents.end())
+        throw RpcError{invalid_params, "the document " + uri + " is not open"};
+    return found->second;
+}
+
+// ---- diagnostics
+
+Json finding_diagnostic(const LanguageServer& server, const TextDocument& document, const Finding& finding)
+{
+    std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
+    if (line >= document.line_starts.size())
+        line = document.line_starts.size() - 1;
+    std::size_t first = finding.span.first_column;
+    std::size_t end = finding.span.end_column;
+    if (first == 0 && end == 0)
+        end = line_length(document, line);  // no token: the whole line
+    return Json{{"range", range_json(server, document, line, first, line, end)},
+                {"severity", finding.severity == Severity::error ? 1 : 2},
+                {"code", finding.code},
+                {"source", "kesp"},
+                {"message", finding.message}};
+}
+
+// The diagnostic of `finding` as JSON text, made once for each place and text.
+const std::string& diagnostic_text(LanguageServer& server, const TextDocument& document, const Finding& finding)
+{
+    std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
+    if (line >= document.line_starts.size())
+        line = document.line_starts.size() - 1;
+    TextPosition first = document_position(document, line, finding.span.first_column, server.encoding);
+    TextPosition end = document_position(document, line, finding.span.end_column, server.encoding);
+    std::string key = std::to_string(first.line) + ":" + std::to_string(first.character) + ":" +
+                      std::to_string(end.character) + ":" + std::to_string(static_cast<int>(finding.severity)) + ":" +
+                      finding.code + ":" + finding.message;
+    auto found = server.sent_diagnostics.find(key);
+    if (found != server.sent_diagnostics.end())
+        return found->second;
+    std::string text = finding_diagnostic(server, document, finding).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return server.sent_diagnostics.emplace(std::move(key), std::move(text)).first->second;
+}
+
+void publish(LanguageServer& server, const TextDocument& document)
+{
+    Json diagnostics = Json::array();
+    std::vector<Finding>& findings = server.findings[document.uri];
+    findings.clear();
+    std::string looked = prepare_database(server, document.uri);
+    if (!looked.empty()) {
+        diagnostics.push_back(Json{{"range", range_json(server, document, 0, 0, 0, line_length(document, 0))},
+                                   {"severity", 3},
+                                   {"source", "kesp"},
+                                   {"code", "no-database"},
+                                   {"message", "no NODES.BIN and ROUTES.BIN found: looked in " + looked}});
+    } else if (!server.database.nodes || !server.database.routes) {
+        diagnostics.push_back(Json{{"range", range_json(server, document, 0, 0, 0, line_length(document, 0))},
+                                   {"severity", 1},
+                                   {"source", "kesp"},
+                                   {"code", "database"},
+                                   {"message", server.database.problem + " (in " + server.database.folder + ")"}});
+    } else {
+        findings = lint_plan_text(document.text);
+    }
+    Json params{{"uri", document.uri}, {"diagnostics", diagnostics}};
+    if (document.version >= 0)
+        params["version"] = document.version;
+    Json message{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}};
+    std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (!findings.empty()) {
+        // The diagnostics, each dumped once, go into the empty array the dump holds.
+        if (server.sent_diagnostics.size() > 4 * findings.size() + 1024)
+            server.sent_diagnostics.clear();
+        std::string list;
+        for (const Finding& finding : findings) {
+            if (!list.empty())
+                list += ',';
+            list += diagnostic_text(server, document, finding);
+        }
+        const std::string empty = "\"diagnostics\":[]";
+        body.insert(body.find(empty) + empty.size() - 1, list);
+    }
+    server.output += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// ---- methods
+
+Json initialize(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    if (server.initialized)
+        throw RpcError{invalid_request, "initialize was already received"};
+    if (!params.is_object())
+        throw RpcError{invalid_params, "initialize takes an object"};
+    server.encoding = PositionEncoding::utf16;
+    const Json* encodings = nullptr;
+    if (params.contains("capabilities") && params["capabilities"].is_object() &&
+        params["capabilities"].contains("general") && params["capabilities"]["general"].is_object() &&
+        params["capabilities"]["general"].contains("positionEncodings"))
+        encodings = &params["capabilities"]["general"]["positionEncodings"];
+    if (encodings != nullptr && encodings->is_array())
+        for (const Json& encoding : *encodings)
+            if (encoding == "utf-8")
+                server.encoding = PositionEncoding::utf8;
+    if (params.contains("initializationOptions") && params["initializationOptions"].is_object() &&
+        params["initializationOptions"].contains("database") && params["initializationOptions"]["database"].is_string())
+        server.configured_database = params["initializationOptions"]["database"].get<std::string>();
+    server.initialized = true;
+    Json capabilities{
+        {"positionEncoding", server.encoding == PositionEncoding::utf8 ? "utf-8" : "utf-16"},
+        {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+        {"completionProvider", {{"triggerCharacters", Json::array({"-", " "})}}},
+        {"hoverProvider", true},
+        {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
+        {"documentSymbolProvider", true},
+        {"foldingRangeProvider", true},
+        {"documentFormattingProvider", true},
+    };
+    return Json{{"capabilities", capabilities}, {"serverInfo", {{"name", "kesp-db"}, {"version", KESP_VERSION}}}};
+}
+
+Json ignore(void*, const Json&)
+{
+    return nullptr;
+}
+
+Json shutdown(void* raw, const Json&)
+{
+    as_server(raw).shut_down = true;
+    return nullptr;
+}
+
+Json exit_server(void* raw, const Json&)
+{
+    LanguageServer& server = as_server(raw);
+    server.exited = true;
+    server.exit_status = server.shut_down ? 0 : 1;
+    return nullptr;
+}
+
+Json did_open(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    const Json& item = params.at("textDocument");
+    TextDocument document;
+    document.uri = item.at("uri").get<std::string>();
+    document.version = item.contains("version") && item["version"].is_number_integer() ? item["version"].get<std::int64_t>() : -1;
+    set_document_text(&document, item.at("text").get<std::string>());
+    std::string uri = document.uri;
+    TextDocument& kept = server.documents[uri] = std::move(document);
+    publish(server, kept);
+    return nullptr;
+}
+
+Json did_change(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    TextDocument& document = document_of(server, params);
+    const Json& item = params.at("textDocument");
+    if (item.contains("version") && item["version"].is_number_integer())
+        document.version = item["version"].get<std::int64_t>();
+    for (const Json& change : params.at("contentChanges")) {
+        std::string text = change.at("text").get<std::string>();
+        if (change.contains("range"))
+            change_document(&document, read_position(change["range"].at("start")),
+                            read_position(change["range"].at("end")), text, server.encoding);
+        else
+            set_document_text(&document, std::move(text));
+    }
+    publish(server, document);
+    return nullptr;
+}
+
+Json did_close(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    std::string uri = params.at("textDocument").at("uri").get<std::string>();
+    server.documents.erase(uri);
+    server.findings.erase(uri);
+    notify(server, "textDocument/publishDiagnostics", Json{{"uri", uri}, {"diagnostics", Json::array()}});
+    return nullptr;
+}
+
+void republish_all(LanguageServer& server)
+{
+    for (auto& entry : server.documents)
+        publish(server, entry.second);
+}
+
+Json did_change_configuration(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    const Json& settings = params.at("settings");
+    if (settings.is_object() && settings.contains("kesp") && settings["kesp"].is_object() &&
+        settings["kesp"].contains("database") && settings["kesp"]["database"].is_string())
+        server.configured_database = settings["kesp"]["database"].get<std::string>();
+    republish_all(server);
+    return nullptr;
+}
+
+Json did_change_watched_files(void* raw, const Json&)
+{
+    republish_all(as_server(raw));
+    return nullptr;
+}
+
+Json completion(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    TextDocument& document = document_of(server, params);
+    auto place = byte_place(server, document, params.at("position"));
+    prepare_database(server, document.uri);
+    PlanOutline outline = outline_plan(document.text);
+    static const int kinds[] = {14, 12, 21};  // Keyword, Value, Constant
+    Json items = Json::array();
+    for (const CompletionEntry& entry :
+         plan_completion(document.text, outline, place.first, place.second, database_view(server)))
+        items.push_back(Json{{"label", entry.label},
+                             {"kind", kinds[static_cast<int>(entry.kind)]},
+                             {"detail", entry.detail},
+                             {"sortText", entry.sort_text},
+                             {"filterText", entry.label}});
+    return Json{{"isIncomplete", false}, {"items", items}};
+}
+
+Json hover(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    TextDocument& document = document_of(server, params);
+    auto place = byte_place(server, document, params.at("position"));
+    prepare_database(server, document.uri);
+    PlanOutline outline = outline_plan(document.text);
+    Word word{0, 0};
+    std::string text = plan_hover(document.text, outline, place.first, place.second, database_view(server), &word);
+    if (text.empty())
+        return nullptr;
+    return Json{{"contents", {{"kind", "markdown"}, {"value", text}}},
+                {"range", range_json(server, document, place.first, word.first, place.first, word.end)}};
+}
+
+Json text_edit_json(const LanguageServer& server, const TextDocument& document, const LineEdit& edit)
+{
+    return Json{{"range", range_json(server, document, edit.first_line, edit.first_column, edit.end_line, edit.end_column)},
+                {"newText", edit.text}};
+}
+
+Json code_action(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    TextDocument& document = document_of(server, params);
+    auto first = byte_place(server, document, params.at("range").at("start"));
+    auto last = byte_place(server, document, params.at("range").at("end"));
+    Json actions = Json::array();
+    for (const Finding& finding : server.findings[document.uri]) {
+        std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
+        if (line < first.first || line > last.first)
+            continue;
+        Json diagnostic = finding_diagnostic(server, document, finding);
+        bool preferred = true;
+        for (const Fix& fix : finding.fixes) {
+            Json edits = Json::array();
+            for (const TextEdit& edit : fix.edits) {
+                std::size_t at = edit.span.line == 0 ? 0 : static_cast<std::size_t>(edit.span.line - 1);
+                edits.push_back(text_edit_json(server, document,
+                                               {at, edit.span.first_column, at, edit.span.end_column, edit.replacement}));
+            }
+            actions.push_back(Json{{"title", fix.title},
+                                   {"kind", "quickfix"},
+                                   {"diagnostics", Json::array({diagnostic})},
+                                   {"isPreferred", preferred && fix.safe},
+                                   {"edit", {{"changes", {{document.uri, edits}}}}}});
+            preferred = false;
+        }
+    }
+    prepare_database(server, document.uri);
+    std::vector<LineEdit> chain;
+    if (server.database.nodes &&
+        block_chain_edits(document.text, outline_plan(document.text), first.first, &chain)) {
+        Json edits = Json::array();
+        for (const LineEdit& edit : chain)
+            edits.push_back(text_edit_json(server, document, edit));
+        actions.push_back(Json{{"title", "Replace the nodes of this block with an in-range chain"},
+                               {"kind", "quickfix"},
+                               {"edit", {{"changes", {{document.uri, edits}}}}}});
+    }
+    return actions;
+}
+
+Json formatting(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    TextDocument& document = document_of(server, params);
+    std::string formatted = format_plan(document.text);
+    Json edits = Json::array();
+    if (formatted != document.text) {
+        std::size_t last = document.line_starts.size() - 1;
+        edits.push_back(Json{{"range", {{"start", {{"line", 0}, {"character", 0}}},
+                                        {"end", position_json(server, document, last, document.text.size())}}},
+                             {"newText", formatted}});
+    }
+    return edits;
+}
+
+Json symbol_json(const LanguageServer& server, const TextDocument& document, const PlanSymbol& symbol)
+{
+    static const int kinds[] = {2, 2, 12};  // Module, Module, Function
+    Json range = range_json(server, document, symbol.first_line, 0, symbol.last_line,
+                            line_length(document, symbol.last_line));
+    Json selection = range_json(server, document, symbol.first_line, 0, symbol.first_line,
+                                line_length(document, symbol.first_line));
+    Json children = Json::array();
+    for (const PlanSymbol& child : symbol.children)
+        children.push_back(symbol_json(server, document, child));
+    return Json{{"name", symbol.name},
+                {"kind", kinds[static_cast<int>(symbol.kind)]},
+                {"range", range},
+                {"selectionRange", selection},
+                {"children", children}};
+}
+
+Json document_symbols(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    TextDocument& document = document_of(server, params);
+    Json symbols = Json::array();
+    for (const PlanSymbol& symbol : plan_symbols(document.text, outline_plan(document.text)))
+        symbols.push_back(symbol_json(server, document, symbol));
+    return symbols;
+}
+
+Json folding_ranges(void* raw, const Json& params)
+{
+    LanguageServer& server = as_server(raw);
+    TextDocument& document = document_of(server, params);
+    Json folds = Json::array();
+    for (const auto& fold : plan_folds(outline_plan(document.text)))
+        folds.push_back(Json{{"startLine", fold.first}, {"endLine", fold.second}, {"kind", "region"}});
+    return folds;
+}
+
+const Method methods[] = {
+    {"initialize", initialize},
+    {"initialized", ignore},
+    {"shutdown", shutdown},
+    {"exit", exit_server},
+    {"$/cancelRequest", ignore},
+    {"$/setTrace", ignore},
+    {"textDocument/didOpen", did_open},
+    {"textDocument/didChange", did_change},
+    {"textDocument/didClose", did_close},
+    {"textDocument/didSave", ignore},
+    {"workspace/didChangeConfiguration", did_change_configuration},
+    {"workspace/didChangeWatchedFiles", did_change_watched_files},
+    {"textDocument/completion", completion},
+    {"textDocument/hover", hover},
+    {"textDocument/codeAction", code_action},
+    {"textDocument/formatting", formatting},
+    {"textDocument/documentSymbol", document_symbols},
+    {"textDocument/foldingRange", folding_ranges},
+};
+
+int refusal(void* raw, const std::string& method)
+{
+    LanguageServer& server = as_server(raw);
+    log_line(server, method);
+    if (method == "exit")
+        return 0;
+    if (!server.initialized && method != "initialize")
+        return server_not_initialized;
+    if (server.shut_down)
+        return invalid_request;
+    return 0;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string uri_folder(const std::string& uri)
+{
+    if (uri.rfind("file://", 0) != 0)
+        return "";
+    std::string path;
+    for (std::size_t i = 7; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && hex_digit(uri[i + 1]) >= 0 && hex_digit(uri[i + 2]) >= 0) {
+            path += static_cast<char>(hex_digit(uri[i + 1]) * 16 + hex_digit(uri[i + 2]));
+            i += 2;
+        } else {
+            path += uri[i];
+        }
+    }
+#ifdef _WIN32
+    // file:///C:/folder/plan.txt
+    if (path.size() > 2 && path[0] == '/' && path[2] == ':')
+        path.erase(0, 1);
+#endif
+    return fs::path(path).parent_path().string();
+}
+
+void start_server(LanguageServer* server, bool log)
+{
+    *server = LanguageServer{};
+    server->exit_status = 1;
+    server->log = log;
+    server->encoding = PositionEncoding::utf16;
+}
+
+void feed_server(LanguageServer* server, const char* bytes, std::size_t size)
+{
+    server->input.append(bytes, size);
+    Dispatcher dispatcher{methods, sizeof methods / sizeof methods[0], server, refusal, send};
+    std::string body;
+    while (!server->exited) {
+        FrameResult result = take_frame(&server->input, &body);
+        if (result == FrameResult::incomplete)
+            break;
+        if (result == FrameResult::bad_header) {
+            send(server, error_response(nullptr, parse_error, "a message header without a Content-Length"));
+            continue;
+        }
+        dispatch_message(dispatcher, body);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// kesp-db lsp: the language server for plan files. Bytes from the client go
+// in, framed messages for it come out; the caller moves them between the
+// server and its streams. Diagnostics come from lint_plan_text only, quick
+// fixes from the findings' own fixes. The server never writes a file.
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "companion/lsp/text_document.h"
+#include "platform/finding.h"
+
+struct LoadedDatabase {
+    std::string folder;     // "" when none is loaded
+    std::string signature;  // sizes and modification times of the files loaded
+    bool nodes;
+    bool routes;
+    std::string problem;    // kesp's message when a file could not be loaded
+    std::vector<std::string> frequency;  // by node index
+};
+
+struct LanguageServer {
+    std::string input;   // bytes not yet taken as messages
+    std::string output;  // framed messages for the client
+    bool initialized;
+    bool shut_down;
+    bool exited;
+    int exit_status;
+    bool log;
+    PositionEncoding encoding;
+    std::string configured_database;  // initializationOptions.database or kesp.database
+    std::map<std::string, TextDocument> documents;
+    std::map<std::string, std::vector<Finding>> findings;  // of each document's last diagnostics
+    LoadedDatabase database;
+    // Each diagnostic as sent, by its place and text: a change to one line
+    // leaves the thousands of others of a large plan as they were.
+    std::unordered_map<std::string, std::string> sent_diagnostics;
+};
+
+// A server waiting for `initialize`.
+void start_server(LanguageServer* server, bool log);
+
+// Takes bytes from the client and answers every whole message among them.
+void feed_server(LanguageServer* server, const char* bytes, std::size_t size);
+
+// The folder of a file: URI, "" for another kind of URI.
+std::string uri_folder(const std::string& uri);

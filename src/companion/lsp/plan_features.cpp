@@ -1,0 +1,344 @@
+#include "companion/lsp/plan_features.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "companion/map_bearing.h"
+#include "companion/station_chain.h"
+#include "database/node_database.h"
+#include "database/primary_airports.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "plan/tokens.h"
+#include "plan/vor_range.h"
+#include "report/clearance_report.h"
+
+namespace {
+
+const char* const line_keywords[] = {"ROUTE", "REPORT", "DIRECT", "AIRWAY"};
+
+std::string decimal(double value, int places)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", places, value);
+    return text;
+}
+
+// The node of a node line, or -1.
+int line_node(const std::string& text, const OutlineLine& line)
+{
+    if (line.kind != LineKind::node || line.words.empty() || !node_database.count)
+        return -1;
+    std::string name = word_text(text, line, line.words[0]);
+    return name.size() > 5 ? -1 : find_node(name.c_str());
+}
+
+// The known node nearest before (step -1) or after (step 1) `line` in its block, or -1.
+int neighbour_node(const std::string& text, const PlanOutline& outline, std::size_t line, int step)
+{
+    int block = outline.lines[line].block;
+    if (block < 0 || outline.blocks[static_cast<std::size_t>(block)].report)
+        return -1;
+    for (long i = static_cast<long>(line) + step; i >= 0 && i < static_cast<long>(outline.lines.size()); i += step) {
+        const OutlineLine& other = outline.lines[static_cast<std::size_t>(i)];
+        if (other.block != block || other.kind == LineKind::route)
+            return -1;
+        int node = line_node(text, other);
+        if (node > 0)
+            return node;
+    }
+    return -1;
+}
+
+// Whether `line` lies in a leg of a ROUTE block, where node lines go.
+bool in_leg(const PlanOutline& outline, std::size_t line)
+{
+    for (long i = static_cast<long>(line) - 1; i >= 0; --i) {
+        const OutlineLine& other = outline.lines[static_cast<std::size_t>(i)];
+        if (other.kind == LineKind::direct || other.kind == LineKind::airway)
+            return other.block >= 0;
+        if (other.kind == LineKind::route || other.kind == LineKind::report)
+            return false;
+    }
+    return false;
+}
+
+// "in range" or kesp's "appx N nm", with the distance.
+std::string verdict(int from, int to)
+{
+    unsigned amount = 0;
+    bool out = out_of_range(node_at(from), node_at(to), &amount);
+    return decimal(node_distance(node_at(from), node_at(to)), 1) + " nm from " + node_at(from).name + ", " +
+           (out ? "appx " + std::to_string(amount) + " nm out of range" : std::string("in range"));
+}
+
+std::string node_summary(int node, const DatabaseView& database)
+{
+    const NodeRecord& record = node_at(node);
+    std::string frequency = database.frequency != nullptr && static_cast<std::size_t>(node) < database.frequency->size()
+                                ? (*database.frequency)[static_cast<std::size_t>(node)]
+                                : "";
+    std::string text = frequency.empty() ? std::string("no frequency") : frequency + " MHz";
+    text += record.range_nm == 0 ? ", fix" : ", range " + std::to_string(record.range_nm) + " nm";
+    return text;
+}
+
+int stored_node_count(int a, int b)
+{
+    long length = 0;
+    const unsigned char* record = stored_record(a, b, &length);
+    if (record == nullptr)
+        return -1;
+    int nodes = 0;
+    long at = record_header_size;
+    for (int leg = 0; leg < record[leg_count_offset] && at < length; ++leg) {
+        while (at < length && record[at] != 0)
+            ++at;
+        if (at + 1 >= length)
+            break;
+        int count = record[at + 1];
+        nodes += count;
+        at += 2 + count * node_entry_size;
+    }
+    return nodes;
+}
+
+bool is_stored(int a, int b)
+{
+    return a != b && route_store.kind[a][b] == EntryKind::route;
+}
+
+void add_airports(std::vector<CompletionEntry>* entries, int other, const DatabaseView& database)
+{
+    for (int k = 0; k < primary_airport_count; ++k) {
+        if (k == other)
+            continue;
+        std::string detail = "primary airport";
+        if (other >= 0 && database.routes)
+            detail = is_stored(other, k) ? std::string("route stored for ") + PrimaryAirportTable[other] + "-" +
+                                               PrimaryAirportTable[k]
+                                         : "no route stored";
+        char sort[8];
+        std::snprintf(sort, sizeof sort, "%02d", k);
+        entries->push_back({PrimaryAirportTable[k], detail, sort, CompletionKind::airport});
+    }
+}
+
+void add_nodes(std::vector<CompletionEntry>* entries, int previous, const DatabaseView& database)
+{
+    struct Ranked {
+        bool out;
+        double distance;
+        int node;
+    };
+    std::vector<Ranked> ranked;
+    for (int k = 1; k <= node_database.count; ++k) {
+        if (find_node(node_at(k).name) != k)
+            continue;  // a name kesp never finds
+        unsigned amount = 0;
+        bool out = previous > 0 && out_of_range(node_at(previous), node_at(k), &amount);
+        double distance = previous > 0 ? node_distance(node_at(previous), node_at(k)) : 0.0;
+        ranked.push_back({out, distance, k});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return a.out != b.out ? !a.out : a.distance < b.distance;
+    });
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        int node = ranked[i].node;
+        std::string detail = node_summary(node, database);
+        if (previous > 0)
+            detail += ", " + verdict(previous, node);
+        char sort[32];
+        std::snprintf(sort, sizeof sort, "%c%05zu", ranked[i].out ? 'b' : 'a', i);
+        entries->push_back({node_at(node).name, detail, sort, CompletionKind::node});
+    }
+}
+
+} // namespace
+
+std::vector<CompletionEntry> plan_completion(const std::string& text, const PlanOutline& outline, std::size_t line,
+                                             std::uint32_t column, const DatabaseView& database)
+{
+    std::vector<CompletionEntry> entries;
+    if (line >= outline.lines.size())
+        return entries;
+    const OutlineLine& here = outline.lines[line];
+    // The words wholly before the cursor: the one it is in is being typed.
+    std::size_t before = 0;
+    while (before < here.words.size() && here.words[before].end < column)
+        ++before;
+    if (here.kind == LineKind::comment)
+        return entries;
+    bool keyword_line = here.kind == LineKind::route || here.kind == LineKind::report;
+    if (keyword_line && before >= 1 && before <= 2) {
+        int other = -1;
+        if (before == 2) {
+            std::string origin = word_text(text, here, here.words[1]);
+            other = find_primary(origin.c_str());
+        }
+        add_airports(&entries, other, database);
+        return entries;
+    }
+    if (before > 0)
+        return entries;
+    bool leg = in_leg(outline, line);
+    if (leg && database.nodes)
+        add_nodes(&entries, neighbour_node(text, outline, line, -1), database);
+    for (const char* keyword : line_keywords)
+        entries.push_back({keyword, "plan keyword", std::string("c") + keyword, CompletionKind::keyword});
+    return entries;
+}
+
+std::string plan_hover(const std::string& text, const PlanOutline& outline, std::size_t line, std::uint32_t column,
+                       const DatabaseView& database, Word* word)
+{
+    if (line >= outline.lines.size())
+        return "";
+    const OutlineLine& here = outline.lines[line];
+    int at = word_at(here, column);
+    if (at < 0)
+        return "";
+    *word = here.words[static_cast<std::size_t>(at)];
+    std::string written = word_text(text, here, *word);
+    if (here.kind == LineKind::node && at == 0 && database.nodes) {
+        int node = line_node(text, here);
+        if (node < 0)
+            return "**" + written + "**: not in NODES.BIN";
+        const NodeRecord& record = node_at(node);
+        std::string hover = "**" + written + "**, node " + std::to_string(node) + ": " +
+                            (record.range_nm == 0 ? std::string("fix") : std::string("station")) + ", " +
+                            node_summary(node, database) + ", map " + std::to_string(record.coord_a) + ", " +
+                            std::to_string(record.coord_b);
+        int previous = neighbour_node(text, outline, line, -1);
+        int next = neighbour_node(text, outline, line, 1);
+        if (previous > 0)
+            hover += "\n\nprevious: " + verdict(previous, node);
+        if (next > 0)
+            hover += "\n\nnext, " + std::string(node_at(next).name) + ": " + verdict(node, next);
+        return hover;
+    }
+    if (here.kind == LineKind::node && at == 1) {
+        if (written.size() > 3 || written.find_first_not_of("0123456789") != std::string::npos)
+            return "";
+        int value = std::stoi(written);
+        if (value > 359)
+            return "";
+        std::string hover = "radial " + written + ": stored as " + std::to_string(value / 2 * 2);
+        int node = line_node(text, here);
+        int next = neighbour_node(text, outline, line, 1);
+        if (node > 0 && next > 0)
+            hover += "\n\nmap bearing to " + std::string(node_at(next).name) + ": " +
+                     std::to_string(map_bearing(node_at(node), node_at(next), false));
+        return hover;
+    }
+    if ((here.kind == LineKind::route || here.kind == LineKind::report) && at >= 1 && here.words.size() >= 3 &&
+        database.routes) {
+        std::string first = word_text(text, here, here.words[1]);
+        std::string second = word_text(text, here, here.words[2]);
+        int a = find_primary(first.c_str());
+        int b = find_primary(second.c_str());
+        if (a < 0 || b < 0 || a == b)
+            return "";
+        std::string pair = first + "-" + second;
+        if (route_store.kind[a][b] == EntryKind::no_route)
+            return pair + ": no route stored";
+        long length = 0;
+        const unsigned char* record = stored_record(a, b, &length);
+        if (record == nullptr)
+            return pair + ": the stored route is damaged";
+        if (here.kind == LineKind::route)
+            return pair + ": a route is stored, " + std::to_string(stored_node_count(a, b)) + " nodes";
+        std::size_t size = 0;
+        const char* report = format_report(record, a, b, &size);
+        return "```\n" + std::string(report, size) + "```";
+    }
+    return "";
+}
+
+bool block_chain_edits(const std::string& text, const PlanOutline& outline, std::size_t line,
+                       std::vector<LineEdit>* edits)
+{
+    if (line >= outline.lines.size() || !node_database.count)
+        return false;
+    int block = outline.lines[line].block;
+    if (block < 0 || outline.blocks[static_cast<std::size_t>(block)].report)
+        return false;
+    const OutlineBlock& here = outline.blocks[static_cast<std::size_t>(block)];
+    std::vector<int> nodes;
+    std::vector<std::size_t> body;  // leg and node lines
+    for (std::size_t i = static_cast<std::size_t>(here.line) + 1; i <= static_cast<std::size_t>(here.last_line); ++i) {
+        const OutlineLine& other = outline.lines[i];
+        if (other.kind == LineKind::blank || other.kind == LineKind::comment)
+            continue;
+        body.push_back(i);
+        if (other.kind == LineKind::node) {
+            int node = line_node(text, other);
+            if (node < 0)
+                return false;
+            nodes.push_back(node);
+        }
+    }
+    bool out = false;
+    for (std::size_t k = 1; k < nodes.size(); ++k) {
+        unsigned amount = 0;
+        out = out || out_of_range(node_at(nodes[k - 1]), node_at(nodes[k]), &amount);
+    }
+    if (!out)
+        return false;
+    StationChain chain = find_station_chain(nodes.front(), nodes.back(), {false, 0});
+    if (chain.nodes.empty())
+        return false;
+    std::string ending = outline.lines[body.front()].ending.empty() ? "\n" : outline.lines[body.front()].ending;
+    std::string replacement = "  DIRECT" + ending;
+    for (std::size_t k = 0; k < chain.nodes.size(); ++k) {
+        // As suggest gives them: the even bearing to the next node, the last one's from the one before.
+        int radial = k + 1 < chain.nodes.size()
+                         ? map_even_radial(node_at(chain.nodes[k]), node_at(chain.nodes[k + 1]), false)
+                         : map_even_radial(node_at(chain.nodes[k - 1]), node_at(chain.nodes[k]), false);
+        replacement += std::string("    ") + node_at(chain.nodes[k]).name + " " + std::to_string(radial) + ending;
+    }
+    edits->clear();
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        std::size_t number = body[i];
+        const OutlineLine& other = outline.lines[number];
+        bool last_line = other.ending.empty();
+        LineEdit edit{number, 0, last_line ? number : number + 1, last_line ? other.length : 0,
+                      i == 0 ? replacement : ""};
+        if (last_line && i == 0)
+            edit.text.resize(edit.text.size() - ending.size());
+        edits->push_back(edit);
+    }
+    return true;
+}
+
+std::vector<PlanSymbol> plan_symbols(const std::string& text, const PlanOutline& outline)
+{
+    std::vector<PlanSymbol> symbols;
+    for (const OutlineBlock& block : outline.blocks) {
+        const OutlineLine& head = outline.lines[static_cast<std::size_t>(block.line)];
+        std::string name = block.report ? "REPORT" : "ROUTE";
+        for (std::size_t i = 1; i < head.words.size() && i < 3; ++i)
+            name += (i == 1 ? " " : "-") + word_text(text, head, head.words[i]);
+        PlanSymbol symbol{name, block.report ? SymbolKind::report : SymbolKind::route,
+                          static_cast<std::size_t>(block.line), static_cast<std::size_t>(block.last_line), {}};
+        for (const OutlineLeg& leg : block.legs) {
+            const OutlineLine& leg_line = outline.lines[static_cast<std::size_t>(leg.line)];
+            std::string leg_name = leg_line.kind == LineKind::direct ? "DIRECT" : "AIRWAY";
+            if (leg_line.kind == LineKind::airway && leg_line.words.size() > 1)
+                leg_name += " " + word_text(text, leg_line, leg_line.words[1]);
+            symbol.children.push_back({leg_name, SymbolKind::leg, static_cast<std::size_t>(leg.line),
+                                       static_cast<std::size_t>(leg.last_line), {}});
+        }
+        symbols.push_back(symbol);
+    }
+    return symbols;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> plan_folds(const PlanOutline& outline)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> folds;
+    for (const OutlineBlock& block : outline.blocks)
+        if (block.last_line > block.line)
+            folds.push_back({static_cast<std::size_t>(block.line), static_cast<std::size_t>(block.last_line)});
+    return folds;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// What the language server offers on a plan, as plain functions of the text,
+// its outline and a place in it (line from 0, byte column): completion,
+// hover, the in-range chain for a block, symbols and folds. The database
+// features use the loaded node database and route store, and kesp's own
+// rules (find_node, out_of_range, the stored records, suggest's chain search).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "companion/lsp/plan_outline.h"
+
+struct DatabaseView {
+    bool nodes;   // NODES.BIN loaded
+    bool routes;  // ROUTES.BIN loaded
+    const std::vector<std::string>* frequency;  // by node index, "" for none
+};
+
+// A replacement between two places of the text (lines from 0, byte columns).
+struct LineEdit {
+    std::size_t first_line;
+    std::uint32_t first_column;
+    std::size_t end_line;
+    std::uint32_t end_column;
+    std::string text;
+};
+
+enum class CompletionKind { keyword, airport, node };
+
+struct CompletionEntry {
+    std::string label;
+    std::string detail;
+    std::string sort_text;
+    CompletionKind kind;
+};
+
+std::vector<CompletionEntry> plan_completion(const std::string& text, const PlanOutline& outline, std::size_t line,
+                                             std::uint32_t column, const DatabaseView& database);
+
+// Markdown about the word at the place, "" when there is nothing to say; *word
+// is the word.
+std::string plan_hover(const std::string& text, const PlanOutline& outline, std::size_t line, std::uint32_t column,
+                       const DatabaseView& database, Word* word);
+
+// The edits that replace the legs and nodes of the ROUTE block holding `line`
+// by one DIRECT leg of the in-range chain between its first and last nodes,
+// when the block has a stretch out of range and such a chain exists; the
+// ROUTE line, comments and blank lines stay.
+bool block_chain_edits(const std::string& text, const PlanOutline& outline, std::size_t line,
+                       std::vector<LineEdit>* edits);
+
+enum class SymbolKind { route, report, leg };
+
+struct PlanSymbol {
+    std::string name;
+    SymbolKind kind;
+    std::size_t first_line;
+    std::size_t last_line;
+    std::vector<PlanSymbol> children;
+};
+
+std::vector<PlanSymbol> plan_symbols(const std::string& text, const PlanOutline& outline);
+
+// First and last line of every block of more than one line.
+std::vector<std::pair<std::size_t, std::size_t>> plan_folds(const PlanOutline& outline);

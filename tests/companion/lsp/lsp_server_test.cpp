@@ -1,0 +1,349 @@
+// The language server driven by hand-built messages: framing, the
+// lifecycle, every error code, incremental sync in both position encodings,
+// and the features on a sample database.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "companion/lsp/json_rpc.h"
+#include "companion/lsp/lsp_server.h"
+#include "companion/sample_database.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string framed(const Json& message)
+{
+    return frame_message(message);
+}
+
+Json request(int id, const std::string& method, const Json& params = Json::object())
+{
+    return Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
+}
+
+Json notification(const std::string& method, const Json& params = Json::object())
+{
+    return Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+}
+
+Json initialize_request(bool utf8, const std::string& database = "")
+{
+    Json params{{"capabilities", Json::object()}};
+    if (utf8)
+        params["capabilities"]["general"]["positionEncodings"] = Json::array({"utf-16", "utf-8"});
+    if (!database.empty())
+        params["initializationOptions"]["database"] = database;
+    return request(1, "initialize", params);
+}
+
+// A server fed whole messages; what it sends, message by message.
+struct Session {
+    LanguageServer server;
+    Session() { start_server(&server, false); }
+
+    std::vector<Json> feed(const std::string& bytes)
+    {
+        feed_server(&server, bytes.data(), bytes.size());
+        std::vector<Json> messages;
+        std::string body;
+        while (take_frame(&server.output, &body) == FrameResult::message)
+            messages.push_back(Json::parse(body));
+        return messages;
+    }
+    std::vector<Json> send(const Json& message) { return feed(framed(message)); }
+
+    // The response to the request with `id` among what `message` brings.
+    Json answer(const Json& message)
+    {
+        for (const Json& sent : send(message))
+            if (sent.contains("id") && sent["id"] == message["id"])
+                return sent;
+        return nullptr;
+    }
+};
+
+TEST(LspLifecycle, InitializeShutdownExit)
+{
+    struct Case {
+        bool utf8_offered;
+        const char* encoding;
+        bool shutdown_first;
+        int status;
+    } cases[] = {
+        {true, "utf-8", true, 0},
+        {false, "utf-16", true, 0},
+        {true, "utf-8", false, 1},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        Json answer = session.answer(initialize_request(c.utf8_offered));
+        EXPECT_EQ(answer["result"]["capabilities"]["positionEncoding"], c.encoding);
+        EXPECT_EQ(answer["result"]["serverInfo"]["name"], "kesp-db");
+        EXPECT_TRUE(answer["result"]["serverInfo"]["version"].is_string());
+        EXPECT_EQ(answer["result"]["capabilities"]["textDocumentSync"]["change"], 2);
+        EXPECT_TRUE(session.send(notification("initialized")).empty());
+        if (c.shutdown_first) {
+            EXPECT_TRUE(session.answer(request(2, "shutdown")).contains("result"));
+        }
+        session.send(notification("exit"));
+        EXPECT_TRUE(session.server.exited);
+        EXPECT_EQ(session.server.exit_status, c.status);
+    }
+}
+
+TEST(LspLifecycle, MessagesSplitAnywhereAndJoinedAreAllAnswered)
+{
+    Session session;
+    std::string bytes = framed(initialize_request(true)) + framed(request(2, "shutdown"));
+    std::vector<Json> sent;
+    for (char c : bytes)
+        for (const Json& message : session.feed(std::string(1, c)))
+            sent.push_back(message);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["id"], 1);
+    EXPECT_EQ(sent[1]["id"], 2);
+}
+
+int error_code(const Json& answer)
+{
+    return answer.contains("error") ? answer["error"]["code"].get<int>() : 0;
+}
+
+TEST(LspErrors, EachCodeAndTheServerGoesOn)
+{
+    Session session;
+    EXPECT_EQ(error_code(session.answer(request(7, "textDocument/hover"))), server_not_initialized);
+    EXPECT_TRUE(session.send(notification("textDocument/didOpen")).empty()) << "notifications before initialize are dropped";
+    session.answer(initialize_request(true));
+
+    std::vector<Json> sent = session.feed("Content-Length: 9\r\n\r\n{\"jsonrpc");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(error_code(sent[0]), parse_error);
+    EXPECT_TRUE(sent[0]["id"].is_null());
+    sent = session.feed("Content-Type: text/plain\r\n\r\n");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(error_code(sent[0]), parse_error);
+
+    EXPECT_EQ(error_code(session.answer(request(3, "textDocument/unknownThing"))), method_not_found);
+    EXPECT_TRUE(session.send(notification("$/unknownNotification")).empty());
+    EXPECT_TRUE(session.send(notification("$/cancelRequest", {{"id", 3}})).empty());
+
+    struct BadParams {
+        const char* method;
+        Json params;
+    } bad[] = {
+        {"textDocument/hover", Json::object()},
+        {"textDocument/hover", {{"textDocument", {{"uri", 5}}}, {"position", {{"line", 0}, {"character", 0}}}}},
+        {"textDocument/completion",
+         {{"textDocument", {{"uri", "file:///not/open.txt"}}}, {"position", {{"line", 0}, {"character", 0}}}}},
+        {"textDocument/formatting", {{"textDocument", "text"}}},
+    };
+    int id = 10;
+    for (const BadParams& b : bad)
+        EXPECT_EQ(error_code(session.answer(request(id++, b.method, b.params))), invalid_params) << b.params.dump();
+
+    EXPECT_EQ(error_code(session.answer(initialize_request(true))), invalid_request);
+    session.answer(request(30, "shutdown"));
+    EXPECT_EQ(error_code(session.answer(request(31, "textDocument/hover"))), invalid_request);
+}
+
+struct SyncCase {
+    bool utf8;
+    std::string text;
+    Json range;  // of the change
+    std::string inserted;
+    std::string result;
+};
+
+Json range(int line, int character, int end_line, int end_character)
+{
+    return Json{{"start", {{"line", line}, {"character", character}}},
+                {"end", {{"line", end_line}, {"character", end_character}}}};
+}
+
+TEST(LspSync, IncrementalChangesInEitherEncodingClampAndKeepBytes)
+{
+    // "é" is 2 bytes and 1 UTF-16 unit; "𝄞" 4 bytes and 2 units.
+    const std::string clef = "\xF0\x9D\x84\x9E";
+    SyncCase cases[] = {
+        {true, "ROUTE ABQ-PHX\n  DIRECT\n", range(1, 2, 1, 8), "AIRWAY V1", "ROUTE ABQ-PHX\n  AIRWAY V1\n"},
+        {false, "; \xC3\xA9" + clef + "x\n", range(0, 5, 0, 6), "y", "; \xC3\xA9" + clef + "y\n"},
+        {true, "; \xC3\xA9" + clef + "x\n", range(0, 8, 0, 9), "y", "; \xC3\xA9" + clef + "y\n"},
+        {true, "A\r\nB\r\n", range(0, 99, 0, 99), "Z", "AZ\r\nB\r\n"},       // past the line's end
+        {true, "A\nB", range(9, 0, 9, 0), "!", "A\nB!"},                     // past the last line
+        {true, "A\nB\nC\n", range(0, 1, 2, 0), "", "AC\n"},                  // across lines
+        {true, std::string("N\0L\x80\n", 5), range(0, 1, 0, 2), "u", "NuL\x80\n"},  // a NUL and a byte above 127
+    };
+    for (const SyncCase& c : cases) {
+        Session session;
+        session.answer(initialize_request(c.utf8));
+        std::string uri = "untitled:plan";
+        // Bytes that are not UTF-8 cannot travel in JSON, so the NUL case opens with what JSON can carry.
+        std::string opened = c.text;
+        for (char& byte : opened)
+            if (static_cast<unsigned char>(byte) == 0x80)
+                byte = 'x';
+        session.send(notification("textDocument/didOpen",
+                                  {{"textDocument", {{"uri", uri}, {"languageId", "kesp"}, {"version", 1}, {"text", opened}}}}));
+        session.server.documents[uri].text = c.text;  // the bytes as they stand
+        index_lines(&session.server.documents[uri]);
+        std::vector<Json> sent = session.send(notification(
+            "textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                       {"contentChanges", Json::array({{{"range", c.range}, {"text", c.inserted}}})}}));
+        EXPECT_EQ(session.server.documents[uri].text, c.result) << c.range.dump();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0]["method"], "textDocument/publishDiagnostics");
+        EXPECT_EQ(sent[0]["params"]["version"], 2);
+    }
+}
+
+TEST(LspSync, WholeTextChangeAndACloseClearsDiagnostics)
+{
+    Session session;
+    session.answer(initialize_request(true));
+    std::string uri = "untitled:plan";
+    session.send(notification("textDocument/didOpen", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", "x"}}}}));
+    session.send(notification("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                                         {"contentChanges", Json::array({{{"text", "ROUTE"}}})}}));
+    EXPECT_EQ(session.server.documents[uri].text, "ROUTE");
+    std::vector<Json> sent = session.send(notification("textDocument/didClose", {{"textDocument", {{"uri", uri}}}}));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0]["params"]["diagnostics"].empty());
+    EXPECT_EQ(session.server.documents.count(uri), 0u);
+}
+
+TEST(LspSync, ATenMegabyteDocumentWithBytesAbove127AndNuls)
+{
+    Session session;
+    session.answer(initialize_request(false));
+    std::string line = std::string("; \xC3\xA9t\xC3\xA9 ") + '\0' + std::string(90, 'x') + "\n";
+    std::string text;
+    while (text.size() < 10 * 1024 * 1024)
+        text += line;
+    std::string uri = "untitled:big";
+    session.send(notification("textDocument/didOpen", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}}));
+    std::size_t last = text.size() / line.size() - 1;
+    session.send(notification("textDocument/didChange",
+                              {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                               {"contentChanges", Json::array({{{"range", range(static_cast<int>(last), 2, static_cast<int>(last), 3)},
+                                                                {"text", "E"}}})}}));
+    EXPECT_EQ(session.server.documents[uri].text.substr(last * line.size(), 6), "; Et\xC3\xA9") << "é, one UTF-16 unit, replaced";
+    Json folds = session.answer(request(3, "textDocument/foldingRange", {{"textDocument", {{"uri", uri}}}}));
+    EXPECT_TRUE(folds["result"].empty());
+    Json edits = session.answer(request(4, "textDocument/formatting", {{"textDocument", {{"uri", uri}}}}));
+    EXPECT_TRUE(edits["result"].empty()) << "comments stay as they are";
+}
+
+// A plan beside the sample database, opened in a session.
+struct SampleFolder {
+    TempDir folder;
+    SampleFolder()
+    {
+        SampleDatabase sample = make_sample_database();
+        write_file(folder.file("NODES.BIN"), sample.nodes);
+        write_file(folder.file("ROUTES.BIN"), sample.routes);
+    }
+    std::string uri() const { return "file://" + folder.path() + "/plan.txt"; }
+};
+
+Json open_plan(Session& session, const std::string& uri, const std::string& text)
+{
+    for (const Json& sent : session.send(notification(
+             "textDocument/didOpen", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}})))
+        if (sent.value("method", "") == "textDocument/publishDiagnostics")
+            return sent["params"]["diagnostics"];
+    return nullptr;
+}
+
+TEST(LspDatabase, WithoutOneAnInformationOnLineOneSaysWhereItLooked)
+{
+    TempDir empty;
+    Session session;
+    session.answer(initialize_request(true, empty.path() + "/elsewhere"));
+    Json diagnostics = open_plan(session, "file://" + empty.path() + "/plan.txt", "ROUTE ABQ-PHX\n");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0]["severity"], 3);
+    EXPECT_EQ(diagnostics[0]["range"]["start"]["line"], 0);
+    std::string message = diagnostics[0]["message"];
+    EXPECT_NE(message.find(empty.path() + " (beside the plan)"), std::string::npos) << message;
+    EXPECT_NE(message.find(empty.path() + "/elsewhere"), std::string::npos) << message;
+    // Formatting needs no database.
+    Json edits = session.answer(request(5, "textDocument/formatting",
+                                        {{"textDocument", {{"uri", "file://" + empty.path() + "/plan.txt"}}},
+                                         {"options", {{"tabSize", 2}, {"insertSpaces", true}}}}))["result"];
+    EXPECT_TRUE(edits.empty());
+}
+
+TEST(LspDatabase, ADamagedRoutesFileIsADiagnosticAndFoundAgainWhenRepaired)
+{
+    SampleFolder sample;
+    write_file(sample.folder.file("ROUTES.BIN"), "short");
+    Session session;
+    session.answer(initialize_request(true));
+    Json diagnostics = open_plan(session, sample.uri(), "ROUTE ABQ-PHX\n");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0]["severity"], 1);
+    EXPECT_NE(diagnostics[0]["message"].get<std::string>().find("ROUTES.BIN"), std::string::npos)
+        << diagnostics[0]["message"];
+    write_file(sample.folder.file("ROUTES.BIN"), make_sample_database().routes);
+    std::vector<Json> sent = session.send(notification(
+        "textDocument/didChange", {{"textDocument", {{"uri", sample.uri()}, {"version", 2}}},
+                                   {"contentChanges", Json::array({{{"text", "ROUTE ABQ-PHX\n  DIRECT\n    ABQ 10\n"}}})}}));
+    ASSERT_EQ(sent.size(), 1u);
+    for (const Json& diagnostic : sent[0]["params"]["diagnostics"])
+        EXPECT_NE(diagnostic["code"], "database") << diagnostic.dump();
+}
+
+TEST(LspFeatures, DiagnosticsAreLintsFindingsWithTheirTokenRanges)
+{
+    SampleFolder sample;
+    Session session;
+    session.answer(initialize_request(true));
+    Json diagnostics = open_plan(session, sample.uri(), "ROUTE ABQ-PHX\n  DIRECT\n    QQQQ 10\n");
+    ASSERT_FALSE(diagnostics.empty());
+    EXPECT_EQ(diagnostics[0]["source"], "kesp");
+    EXPECT_EQ(diagnostics[0]["range"], range(2, 4, 2, 8));
+    EXPECT_EQ(diagnostics[0]["severity"], 1);
+}
+
+TEST(LspFeatures, CompletionHoverSymbolsFolds)
+{
+    SampleFolder sample;
+    Session session;
+    session.answer(initialize_request(true));
+    std::string plan = "ROUTE ABQ-PHX\n  DIRECT\n    PRF 246\n    \n  AIRWAY V185\n    SDYT 238\n";
+    open_plan(session, sample.uri(), plan);
+    auto at = [&](int id, const char* method, int line, int character) {
+        return session.answer(request(id, method, {{"textDocument", {{"uri", sample.uri()}}},
+                                                    {"position", {{"line", line}, {"character", character}}}}))["result"];
+    };
+    Json items = at(2, "textDocument/completion", 3, 4)["items"];
+    ASSERT_GT(items.size(), 4u);
+    EXPECT_NE(items[0]["detail"].get<std::string>().find("in range"), std::string::npos) << items[0].dump();
+    EXPECT_EQ(items[0]["sortText"].get<std::string>()[0], 'a');
+
+    Json airports = at(3, "textDocument/completion", 0, 10)["items"];
+    EXPECT_EQ(airports.size(), 25u) << "after ABQ-, the other 25";
+
+    Json hover = at(4, "textDocument/hover", 2, 5);
+    ASSERT_TRUE(hover.is_object());
+    EXPECT_NE(hover["contents"]["value"].get<std::string>().find("range"), std::string::npos);
+    EXPECT_EQ(hover["range"], range(2, 4, 2, 7));
+    Json radial = at(5, "textDocument/hover", 5, 10);
+    EXPECT_NE(radial["contents"]["value"].get<std::string>().find("stored as 238"), std::string::npos);
+    EXPECT_TRUE(at(6, "textDocument/hover", 900, 900).is_null()) << "a position past the end clamps";
+
+    Json symbols = session.answer(request(7, "textDocument/documentSymbol", {{"textDocument", {{"uri", sample.uri()}}}}))["result"];
+    ASSERT_EQ(symbols.size(), 1u);
+    EXPECT_EQ(symbols[0]["name"], "ROUTE ABQ-PHX");
+    ASSERT_EQ(symbols[0]["children"].size(), 2u);
+    EXPECT_EQ(symbols[0]["children"][1]["name"], "AIRWAY V185");
+    Json folds = session.answer(request(8, "textDocument/foldingRange", {{"textDocument", {{"uri", sample.uri()}}}}))["result"];
+    ASSERT_EQ(folds.size(), 1u);
+    EXPECT_EQ(folds[0]["startLine"], 0);
+    EXPECT_EQ(folds[0]["endLine"], 5);
+}
+
+} // namespace
