@@ -22,8 +22,12 @@ Message format_message(const char* format, ...)
     return Message(text.data());
 }
 
+EndingVoice ending_voice = {nullptr, nullptr};
+
 void fatal(const Message& message, std::uint64_t line)
 {
+    if (ending_voice.fatal != nullptr)
+        ending_voice.fatal(message, line);
     if (line != 0)
         print_text(Stream::err, "kesp: line %" PRIu64 ": %s\n", line, message.c_str());
     else
@@ -40,6 +44,8 @@ void usage()
 
 void file_error(const char* text, int status)
 {
+    if (ending_voice.file_error != nullptr)
+        ending_voice.file_error(text, status);
     put_text(Stream::err, text);
     end_run(status);
 }

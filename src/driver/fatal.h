@@ -21,3 +21,11 @@ Message format_message(const char* format, ...) __attribute__((format(KESP_PRINT
 
 // Prints `text` exactly as given on the error stream and ends with `status`.
 [[noreturn]] void file_error(const char* text, int status);
+
+// Who says the messages of fatal() and file_error(): kesp leaves these null
+// and prints them as above; kesp-db words them as its own, and ends the run.
+struct EndingVoice {
+    void (*fatal)(const Message& message, std::uint64_t line);
+    void (*file_error)(const char* text, int status);
+};
+extern EndingVoice ending_voice;
