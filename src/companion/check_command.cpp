@@ -70,15 +70,14 @@ void check_nodes(const std::vector<NodeEntry>& nodes, std::size_t trailing, Find
         add_alone(found, false, "NODES.BIN",
                   format_message("ends with a partial record of %zu bytes, which kesp ignores", trailing));
     for (const NodeEntry& node : nodes) {
-        std::string problem;
+        bool lost = kesp_cannot_find(node);
         if (node.out_of_order)
-            problem = "is out of sort order";
-        if (kesp_cannot_find(node))
-            problem += std::string(problem.empty() ? "" : ", and ") + "kesp cannot find it" +
-                       (node.duplicate ? " (its name appears more than once)" : "");
-        if (!problem.empty())
-            add_alone(found, true, "NODES.BIN", format_message("node %d %s %s", node.index, node.record.name,
-                                                              problem.c_str()));
+            add_alone(found, true, "NODES.BIN", format_message("node %d %s is out of sort order%s", node.index,
+                                                              node.record.name, lost ? ", and kesp cannot find it" : ""));
+        else if (lost)
+            add_alone(found, true, "NODES.BIN",
+                      format_message("kesp cannot find node %d %s%s", node.index, node.record.name,
+                                     node.duplicate ? " (its name appears more than once)" : ""));
     }
 }
 
@@ -141,10 +140,10 @@ void check_routes(std::size_t data_size, Findings& found)
             if (record == nullptr) {
                 add(found, true, pair_name(i, j),
                     offset >= route_store.data_length
-                        ? format_message("damaged: its entry points at byte %u, past the %u bytes of route data"
+                        ? format_message("damaged route: its entry points at byte %u, past the %u bytes of route data"
                                          " after the %d-byte index",
                                          offset + route_index_size, route_store.data_length, route_index_size)
-                        : format_message("damaged: its route at byte %u runs past the end of the data",
+                        : format_message("damaged route: it starts at byte %u runs past the end of the data",
                                          offset + route_index_size));
                 continue;
             }

@@ -72,23 +72,18 @@ std::string data_file_message(const std::string& kesp_text, int system_error)
     if (!label.empty())
         text.insert(text.find(label) + label.size(), " in " + folder);
     bool failed_call = text.compare(0, 6, "can't ") == 0 || text.compare(0, 6, "error ") == 0;
-    if (failed_call && system_error != 0)
+    bool cannot_open = text.compare(0, 15, "can't open file") == 0;
+    if (cannot_open && system_error == EINVAL)
+        text += ": not a regular file";  // what opening for data refuses
+    else if (failed_call && system_error != 0)
         text += std::string(": ") + std::strerror(system_error);
-    if (text.compare(0, 15, "can't open file") == 0 && system_error == ENOENT)
+    if (cannot_open && system_error == ENOENT)
         text += label == "NODES.BIN" ? "; make one with `kesp-db sample " + folder + "`, or name the folder with -C"
                                      : "; start one with `kesp-db -C " + folder + " new`, or name the folder with -C";
     return text;
 }
 
 namespace {
-
-// kesp's own fatal errors, said by kesp-db.
-[[noreturn]] void kesp_db_fatal(const Message& message, std::uint64_t line)
-{
-    if (line != 0)
-        companion_fail(1, "line %llu: %s", static_cast<unsigned long long>(line), message.c_str());
-    companion_fail(1, "%s", message.c_str());
-}
 
 // kesp's messages about the data files, said by kesp-db with the folder and
 // the reason; a file that cannot be written is status 2, as one that cannot be read.
@@ -103,7 +98,8 @@ namespace {
 
 void speak_as_kesp_db()
 {
-    ending_voice = {kesp_db_fatal, kesp_db_file_error};
+    // kesp's errors in a plan keep kesp's words: lint and map --plan read them so.
+    ending_voice.file_error = kesp_db_file_error;
 }
 
 void parse_airport_pair(const char* command, const std::string& word, int* a, int* b)

@@ -50,8 +50,8 @@ std::string current_folder();
 // `system_error` (an errno, or 0), and a next step where one is plain.
 std::string data_file_message(const std::string& kesp_text, int system_error);
 
-// From now on kesp's own fatal errors and data-file messages are said as
-// kesp-db's, "kesp-db: " first.
+// From now on kesp's messages about the data files are said as kesp-db's,
+// "kesp-db: " first, through data_file_message().
 void speak_as_kesp_db();
 
 // What read_whole_file() answers.
