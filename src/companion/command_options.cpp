@@ -95,12 +95,12 @@ int spec_of_code(int code, const std::vector<OptionSpec>& specs)
 std::string closest_name(const std::string& word, const std::vector<std::string>& names)
 {
     std::string best;
-    int best_distance = word.size() >= 5 ? 3 : 2;  // at most 2 slips in a long word, 1 in a short one
+    int best_distance = word.size() >= 5 ? 3 : 2;  // under: at most 2 slips in a long word, 1 in a short one
     std::string only_start;
     int starts = 0;
     for (const std::string& name : names) {
         int distance = edit_distance(word, name);
-        if (distance < best_distance) {
+        if (word.size() >= 3 && distance < best_distance) {  // "-x" is no slip of "-o"
             best_distance = distance;
             best = name;
         }
