@@ -31,7 +31,7 @@ void companion_fail(int status, const char* format, ...)
 void usage_error(const char* command, const std::string& message)
 {
     print_text(Stream::err, "kesp-db: %s\n", printable(message).c_str());
-    print_text(Stream::err, "Try 'kesp-db %s--help' for more information.\n",
+    print_text(Stream::err, "kesp-db: try 'kesp-db %s--help' for more information\n",
                *command != '\0' ? (std::string(command) + " ").c_str() : "");
     end_run(2);
 }

@@ -38,6 +38,8 @@ TEST_F(Companion, ANewDatabaseIsFilledByKespAndDumped)
     EXPECT_EQ(routes(), full_routes_bin());
     RunResult made = db({"new", "--force"});
     ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(with_dir(made.err, folder.path()), "kesp-db: wrote ROUTES.BIN in DIR: an index with no routes\n");
     EXPECT_EQ(routes(), std::string(1352, '\0'));
     ASSERT_EQ(plan("ROUTE ATL ABQ\nDIRECT\nTCC 2\n").status, 0);
     RunResult dump = db({"dump"});
@@ -50,34 +52,34 @@ TEST_F(Companion, ANewDatabaseIsFilledByKespAndDumped)
 
 TEST_F(Companion, RefusesToOverwriteAndRejectsBadArguments)
 {
-    const std::string try_help = "Try 'kesp-db --help' for more information.\n";
+    const std::string try_help = "kesp-db: try 'kesp-db --help' for more information\n";
     struct Case {
         std::vector<std::string> arguments;
         int status;
         std::string err;
     } cases[] = {
         {{"sample"}, 1, "kesp-db: NODES.BIN exists already in DIR; --force replaces the data files\n"},
-        {{"new", "extra"}, 2, "kesp-db: unexpected argument extra\nTry 'kesp-db new --help' for more information.\n"},
+        {{"new", "extra"}, 2, "kesp-db: unexpected argument extra\nkesp-db: try 'kesp-db new --help' for more information\n"},
         {{"frobnicate"}, 2, "kesp-db: unknown command frobnicate\n" + try_help},
         {{"nod"}, 2, "kesp-db: unknown command nod; did you mean nodes?\n" + try_help},
         {{"help", "chek"}, 2, "kesp-db: unknown command chek; did you mean check?\n" + try_help},
         {{}, 2, "kesp-db: no command given\n" + try_help},
         {{"--bogus"}, 2, "kesp-db: unknown option --bogus\n" + try_help},
-        {{"nodes", "--within", "5"}, 2, "kesp-db: --within goes with --near\nTry 'kesp-db nodes --help' for more information.\n"},
+        {{"nodes", "--within", "5"}, 2, "kesp-db: --within goes with --near\nkesp-db: try 'kesp-db nodes --help' for more information\n"},
         {{"nodes", "--near=ABQ", "--within", "nan"}, 2,
-         "kesp-db: --within needs a number of nm from 0 to 100000, not nan\nTry 'kesp-db nodes --help' for more information.\n"},
+         "kesp-db: --within needs a number of nm from 0 to 100000, not nan\nkesp-db: try 'kesp-db nodes --help' for more information\n"},
         {{"nodes", "--nera", "ABQ"}, 2,
-         "kesp-db: unknown option --nera; did you mean --near?\nTry 'kesp-db nodes --help' for more information.\n"},
+         "kesp-db: unknown option --nera; did you mean --near?\nkesp-db: try 'kesp-db nodes --help' for more information\n"},
         {{"nodes", "--near", "QQQ"}, 1, "kesp-db: node QQQ not found in NODES.BIN in DIR\n"},
         {{"nodes", "ZZZ"}, 1, "kesp-db: no node whose name begins with ZZZ in NODES.BIN in DIR\n"},
         {{"check", "--csv"}, 2,
-         "kesp-db: unknown option --csv\nTry 'kesp-db check --help' for more information.\n"},
+         "kesp-db: unknown option --csv\nkesp-db: try 'kesp-db check --help' for more information\n"},
         {{"suggest", "ABQ-ATL", "--max-gap", "2147483648"}, 2,
          "kesp-db: --max-gap needs a whole number of nm from 0 to 65535, not 2147483648\n"
-         "Try 'kesp-db suggest --help' for more information.\n"},
+         "kesp-db: try 'kesp-db suggest --help' for more information\n"},
         {{"map", "-o", ""}, 2,
          "kesp-db: -o needs a file name, not an empty one (- is standard output)\n"
-         "Try 'kesp-db map --help' for more information.\n"},
+         "kesp-db: try 'kesp-db map --help' for more information\n"},
         {{"sample", "no/such/dir"}, 2,
          "kesp-db: can't make folder no/such/dir: its parent no/such does not exist; make it first\n"},
         {{"lint", "missing.txt"}, 2, "kesp-db: can't open flight plan file missing.txt\n"},
@@ -90,6 +92,8 @@ TEST_F(Companion, RefusesToOverwriteAndRejectsBadArguments)
         if (c.status == 2) {
             EXPECT_EQ(result.out, "");
         }
+        for (std::size_t at = 0; at < result.err.size(); at = result.err.find('\n', at) + 1)
+            EXPECT_EQ(result.err.compare(at, 9, "kesp-db: "), 0) << "every line says who speaks: " << result.err;
     }
     EXPECT_FALSE(file_exists(folder.file("no"))) << "no parent folder made";
     EXPECT_EQ(routes(), full_routes_bin());
@@ -115,8 +119,11 @@ TEST_F(Companion, EveryCommandTakesTheSameForms)
     EXPECT_EQ(db({"help"}).out, db({"--help"}).out);
 
     TempDir other;
-    ASSERT_EQ(db({"sample", other.path() + "/db"}).status, 0);
     const std::string dir = other.path() + "/db";
+    RunResult made = db({"sample", dir});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(with_dir(made.err, dir), "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in DIR\n");
     EXPECT_EQ(db({"-C" + dir, "nodes", "--near=ABQ", "--within=0"}).out,
               db({"-C", dir, "nodes", "--near", "ABQ", "--within", "0"}).out);
     EXPECT_EQ(db({"-C", dir, "nodes", "--", "AB"}).out, db({"-C", dir, "nodes", "AB"}).out);
