@@ -152,6 +152,8 @@ std::string read_command_line(const Words& words, const std::vector<OptionSpec>&
             line->operands.push_back(optarg);
         } else if (code == 'h') {
             line->help = true;
+        } else if (code == ':' && word.compare(0, 2, "--") == 0 && word.find('=') != std::string::npos) {
+            return long_option_problem(word, specs);  // MinGW's answer for --flag=value
         } else if (code == ':') {
             int spec = spec_of_code(optopt, specs);
             return (spec >= 0 ? spec_name(specs[static_cast<std::size_t>(spec)]) : word) + " needs a value";
