@@ -5,12 +5,15 @@
 //   plan-50.txt      the same plan 50 times over
 //   plan-100.txt     the same plan 100 times over (~1,000,000 lines)
 //   report-args.txt  the 650 ordered pairs, one per line
+//   chain-pairs.txt  325 pairs of 26 stations spread over NODES.BIN, "FROM TO"
+//                    a line, for kesp-db suggest and its floor
 // ROUTES.BIN is made by the benchmark script, by kesp filing plan.txt.
 
 #include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "database/little_endian.h"
 #include "database/node_database.h"
@@ -92,6 +95,19 @@ std::string plan_text(Random& random)
     return text;
 }
 
+std::string chain_pairs()
+{
+    std::vector<std::string> ends;
+    for (int k = 3; static_cast<int>(ends.size()) < primary_airport_count && k < node_count; k += 22)
+        if (k % 10 != 0)  // a station, not a fix
+            ends.push_back(node_name(k * 7));
+    std::string text;
+    for (std::size_t a = 0; a < ends.size(); ++a)
+        for (std::size_t b = a + 1; b < ends.size(); ++b)
+            text += ends[a] + " " + ends[b] + "\n";
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,7 +129,8 @@ int main(int argc, char** argv)
                 pairs += std::string(PrimaryAirportTable[a]) + "-" + PrimaryAirportTable[b] + "\n";
     bool ok = write_file(folder + "/NODES.BIN", nodes_file(random)) && write_file(folder + "/plan.txt", plan) &&
               write_file(folder + "/plan-50.txt", plan_50) &&
-              write_file(folder + "/plan-100.txt", plan_50 + plan_50) && write_file(folder + "/report-args.txt", pairs);
+              write_file(folder + "/plan-100.txt", plan_50 + plan_50) && write_file(folder + "/report-args.txt", pairs) &&
+              write_file(folder + "/chain-pairs.txt", chain_pairs());
     if (!ok) {
         std::fprintf(stderr, "make_workload: can't write into %s\n", folder.c_str());
         return 1;

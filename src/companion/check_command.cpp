@@ -8,7 +8,7 @@
 #include "companion/companion.h"
 #include "companion/node_table.h"
 #include "companion/safe_text.h"
-#include "driver/fatal.h"
+#include "platform/finding.h"
 #include "database/little_endian.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
@@ -24,14 +24,14 @@ constexpr int n = primary_airport_count;
 
 // One thing found: what it is about (a pair, NODES.BIN, ROUTES.BIN) and
 // what is wrong with it, one detail a line.
-struct Finding {
+struct PairFinding {
     bool error;
     std::string subject;
     std::vector<std::string> details;
 };
 
 struct Findings {
-    std::vector<Finding> found;
+    std::vector<PairFinding> found;
     bool no_nodes = false;  // NODES.BIN holds none: said once, not for every node a route names
 };
 
@@ -39,7 +39,7 @@ struct Findings {
 // with one pair is one finding.
 void add(Findings& findings, bool error, const std::string& subject, const std::string& detail)
 {
-    for (Finding& finding : findings.found)
+    for (PairFinding& finding : findings.found)
         if (finding.error == error && finding.subject == subject) {
             finding.details.push_back(detail);
             return;
@@ -175,7 +175,7 @@ void check_routes(std::size_t data_size, Findings& found)
                                  unused));
 }
 
-void print_finding(const Finding& finding, bool json)
+void print_finding(const PairFinding& finding, bool json)
 {
     if (json) {
         nlohmann::ordered_json line;
@@ -217,14 +217,14 @@ int check_command(const Words& words)
     load_routes();
     check_routes(routes.size() < route_index_size ? 0 : routes.size() - route_index_size, found);
     std::size_t errors = 0;
-    for (const Finding& finding : found.found)
+    for (const PairFinding& finding : found.found)
         if (finding.error) {
             print_finding(finding, as_json);
             ++errors;
         }
     std::size_t notes = found.found.size() - errors;
     if (!only_errors)
-        for (const Finding& finding : found.found)
+        for (const PairFinding& finding : found.found)
             if (!finding.error)
                 print_finding(finding, as_json);
     if (!as_json)

@@ -12,7 +12,7 @@
 #include "database/data_file_names.h"
 #include "database/primary_airports.h"
 #include "plan/tokens.h"
-#include "driver/fatal.h"
+#include "platform/finding.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
@@ -85,21 +85,33 @@ std::string data_file_message(const std::string& kesp_text, int system_error)
 
 namespace {
 
-// kesp's messages about the data files, said by kesp-db with the folder and
-// the reason; a file that cannot be written is status 2, as one that cannot be read.
-[[noreturn]] void kesp_db_file_error(const char* text, int status)
+// What kesp's code finds, said by kesp-db: its words after "kesp-db: ", a
+// data file's with the folder, the reason and a next step. A file that
+// cannot be written is status 2, as one that cannot be read.
+void kesp_db_report(Finding& finding)
 {
     int system_error = errno;
-    std::string message = data_file_message(text, system_error);
-    companion_fail(message.compare(0, 13, "error writing") == 0 ? 2 : status, "%s", message.c_str());
+    if (finding.kesp_silent)
+        return;
+    if (finding.severity == Severity::warning) {
+        print_text(Stream::err, "kesp-db: warning: %s\n", printable(finding.message).c_str());
+        return;
+    }
+    if (finding.printed_as_is) {
+        std::string message = data_file_message(finding.message, system_error);
+        companion_fail(message.compare(0, 13, "error writing") == 0 ? 2 : finding.status, "%s", message.c_str());
+    }
+    if (finding.kesp_line != 0)
+        companion_fail(finding.status, "line %llu: %s", static_cast<unsigned long long>(finding.kesp_line),
+                       finding.message.c_str());
+    companion_fail(finding.status, "%s", finding.message.c_str());
 }
 
 } // namespace
 
 void speak_as_kesp_db()
 {
-    // kesp's errors in a plan keep kesp's words: lint and map --plan read them so.
-    ending_voice.file_error = kesp_db_file_error;
+    finding_sink = {kesp_db_report, false};
 }
 
 void parse_airport_pair(const char* command, const std::string& word, int* a, int* b)
@@ -165,13 +177,12 @@ ReadResult read_whole_file(const std::string& path, std::string* bytes, bool reg
 std::string read_data_file(const char* lower_case_name, const char* label)
 {
     std::string bytes;
-    errno = 0;
+    errno = 0;  // the reason kesp-db's message gives is this call's
     ReadResult result = read_whole_file(find_data_file(lower_case_name), &bytes, true);
-    int system_error = errno;
     if (result == ReadResult::cannot_open)
-        companion_fail(2, "%s", data_file_message(format_message("can't open file %s", label), system_error).c_str());
+        file_error("data-cannot-open", format_message("route: can't open file %s\n", label).c_str(), 2);
     if (result == ReadResult::read_error)
-        companion_fail(2, "%s", data_file_message(format_message("error reading %s", label), system_error).c_str());
+        file_error("data-read-error", format_message("route: error reading %s\n", label).c_str(), 2);
     return bytes;
 }
 

@@ -100,14 +100,16 @@ const Command commands[] = {
      map_command},
     {"suggest", "find a route between two airports that stays in radio range",
      "usage: kesp-db suggest FROM-TO [--from NODE] [--to NODE] [--max-gap NM] [--file]\n"
-     "                       [--flip-north]\n"
+     "                       [--force] [--flip-north]\n"
      "\n"
      "Prints, as a plan ready to file, the shortest chain of nodes from the node\n"
      "named like airport FROM to the node named like airport TO in which every\n"
      "node between the ends is a station with a range and every two nodes in a\n"
      "row are within radio range by kesp's rule (ties: fewer nodes, then lower\n"
-     "node indexes). The radials are bearings on the map, to be checked. Status 1\n"
-     "when there is no such chain. Nothing is written unless --file is given.\n"
+     "node indexes). The radials are bearings on the map, rounded to even degrees\n"
+     "as kesp stores them, to be checked. Status 1 when there is no such chain;\n"
+     "the message names the smallest --max-gap that gives one. Nothing is written\n"
+     "unless --file is given.\n"
      "\n"
      "  --from NODE      start at node NODE\n"
      "  --to NODE        end at node NODE\n"
@@ -115,6 +117,7 @@ const Command commands[] = {
      "                   range by up to NM nm: the chain whose largest gap is\n"
      "                   smallest, then the shortest\n"
      "  --file           file the route into ROUTES.BIN as kesp would\n"
+     "  --force          with --file, replace a stored or damaged route of the pair\n"
      "  --flip-north     coord_b grows to the south (for the radials)\n",
      suggest_command},
     {"help", "show the help of kesp-db, or of one command",

@@ -1,275 +1,246 @@
-// kesp-db lint: a plan read exactly as kesp reads it (its reader, parser,
-// range check and store, in memory), going on after each error, with
-// warnings where kesp is silent or misleading. Writes nothing.
-#include <algorithm>
+// kesp-db lint: what kesp would say of plans, every error and warning at its
+// place, with the fixes that have an obvious repair. Writes nothing, unless
+// --fix applies the safe fixes.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <set>
+#include <iostream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include "companion/companion.h"
+#include "companion/plan_lint.h"
 #include "database/node_database.h"
-#include "database/primary_airports.h"
-#include "database/route_record.h"
 #include "database/route_store.h"
-#include "driver/fatal.h"
-#include "plan/flight_plan.h"
-#include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
-#include "plan/tokens.h"
-#include "plan/vor_range.h"
-#include "platform/platform.h"
+#include "platform/atomic_replace.h"
+#include "platform/finding.h"
 #include "platform/process_output.h"
 
 namespace {
 
-struct Finding {
-    std::uint64_t line;
-    bool error;
-    std::string text;
+struct LintOptions {
+    std::vector<std::string> plans;
+    bool json = false;
+    bool fix = false;
 };
 
-struct LintStop {};
-
-std::vector<Finding> findings;
-std::string captured;  // what kesp's code wrote on the error stream
-
-constexpr int ctrl_z = 0x1A;
-
-void add(std::uint64_t line, bool error, const std::string& text)
+LintOptions parse_options(const Words& words)
 {
-    findings.push_back({line, error, text});
+    LintOptions options;
+    bool options_end = false;
+    for (const std::string& word : words) {
+        if (!options_end && word == "--") {
+            options_end = true;
+        } else if (!options_end && (word == "--format=json" || word == "--json")) {
+            options.json = true;
+        } else if (!options_end && word == "--format=text") {
+            options.json = false;
+        } else if (!options_end && word == "--fix") {
+            options.fix = true;
+        } else if (!options_end && word.size() > 1 && word[0] == '-') {
+            usage_error("lint", "unknown option " + word);
+        } else {
+            options.plans.push_back(word);
+        }
+    }
+    if (options.plans.empty())
+        usage_error("lint", "lint needs a plan file");
+    if (options.fix && options.plans.size() == 1 && options.plans[0] == "-")
+        usage_error("lint", "--fix needs a plan file, not standard input");
+    return options;
 }
 
-// The text as kesp's text mode sees it: CR before LF dropped, Ctrl-Z ends it.
-std::string as_text(const std::string& raw)
+std::string message_of(const Finding& finding)
 {
-    std::string text;
-    for (std::size_t i = 0; i < raw.size() && raw[i] != ctrl_z; ++i)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            text.push_back(raw[i]);
+    std::string text = finding.message;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
     return text;
 }
 
-// Lines that kesp reads in more than one piece, numbered as kesp numbers them.
-void check_line_lengths(const std::string& text)
+void put_number(std::uint64_t value)
 {
-    std::uint64_t line = 0;
+    char digits[24];
+    int at = sizeof digits;
+    do
+        digits[--at] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    put_text(Stream::out, digits + at, sizeof digits - static_cast<std::size_t>(at));
+}
+
+// Straight into the output, piece by piece: a long plan may give a million of these.
+void print_text_finding(const std::string& plan, const Finding& finding)
+{
+    put_text(Stream::out, plan.data(), plan.size());
+    put_text(Stream::out, ":", 1);
+    if (finding.span.line != 0) {
+        put_number(finding.span.line);
+        put_text(Stream::out, ":", 1);
+        put_number(finding.span.first_column + 1u);
+        put_text(Stream::out, ":", 1);
+    }
+    put_text(Stream::out, finding.severity == Severity::error ? " error: " : " warning: ");
+    std::size_t length = finding.message.size();
+    while (length > 0 && finding.message[length - 1] == '\n')
+        --length;
+    put_text(Stream::out, finding.message.data(), length);
+    // kesp numbers its errors by 127-character pieces; say so where that differs.
+    if (finding.severity == Severity::error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
+        put_text(Stream::out, " (kesp: line ");
+        put_number(finding.kesp_line);
+        put_text(Stream::out, ")", 1);
+    }
+    put_text(Stream::out, " [", 2);
+    put_text(Stream::out, finding.code);
+    put_text(Stream::out, "]\n", 2);
+}
+
+nlohmann::json span_json(const PlanSpan& span)
+{
+    return {{"line", span.line},
+            {"column", span.first_column + 1},
+            {"end_line", span.line},
+            {"end_column", span.end_column + 1}};
+}
+
+void print_json_finding(const std::string& plan, const Finding& finding)
+{
+    nlohmann::json fixes = nlohmann::json::array();
+    for (const Fix& fix : finding.fixes) {
+        nlohmann::json edits = nlohmann::json::array();
+        for (const TextEdit& edit : fix.edits) {
+            nlohmann::json e = span_json(edit.span);
+            e["text"] = edit.replacement;
+            edits.push_back(e);
+        }
+        fixes.push_back({{"title", fix.title}, {"safe", fix.safe}, {"edits", edits}});
+    }
+    nlohmann::json line = span_json(finding.span);
+    line["file"] = plan;
+    line["severity"] = finding.severity == Severity::error ? "error" : "warning";
+    line["code"] = finding.code;
+    line["message"] = message_of(finding);
+    line["kesp_line"] = finding.kesp_line;
+    line["fixes"] = fixes;
+    // Plans are 8-bit text: bytes that are not UTF-8 are replaced, not refused.
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    put_text(Stream::out, text.data(), text.size());
+}
+
+// The byte offset of (line, column) in `bytes`; lines end at line feeds.
+std::size_t offset_of(const std::string& bytes, std::uint64_t line, std::uint32_t column)
+{
     std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        std::size_t length = (end == std::string::npos ? text.size() : end + 1) - at;
-        std::uint64_t pieces = (length + plan_line_size - 2) / (plan_line_size - 1);
-        if (pieces > 1)
-            add(line + 1, false,
-                format_message("line longer than %d characters: kesp reads the rest as a line of its own",
-                               plan_line_size - 2));
-        line += pieces;
-        at += length;
+    for (std::uint64_t l = 1; l < line && at < bytes.size(); ++l) {
+        std::size_t end = bytes.find('\n', at);
+        at = end == std::string::npos ? bytes.size() : end + 1;
     }
+    return std::min(bytes.size(), at + column);
 }
 
-bool is_keyword_line(const char* line)
+// Applies the safe fixes, last first, skipping any that overlap; the count applied.
+int apply_safe_fixes(std::string& bytes, const std::vector<Finding>& findings)
 {
-    for (const char* keyword : {"ROUTE", "REPORT", "DIRECT", "AIRWAY"})
-        if (std::strncmp(line, keyword, std::strlen(keyword)) == 0)
-            return true;
-    return false;
-}
-
-// Radials written so that kesp files something else than the writer may think.
-void check_radials(const std::string& raw)
-{
-    start_plan_from_bytes(raw);
-    while (const char* line = next_line()) {
-        if (is_keyword_line(line))
+    std::vector<std::pair<std::size_t, std::pair<std::size_t, std::string>>> edits;
+    for (const Finding& finding : findings)
+        for (const Fix& fix : finding.fixes)
+            if (fix.safe)
+                for (const TextEdit& edit : fix.edits)
+                    edits.push_back({offset_of(bytes, edit.span.line, edit.span.first_column),
+                                     {offset_of(bytes, edit.span.line, edit.span.end_column), edit.replacement}});
+    std::sort(edits.begin(), edits.end());
+    int applied = 0;
+    std::size_t limit = bytes.size() + 1;
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+        if (edit->second.first > limit)
             continue;
-        const char* p = line;
-        while (*p != '\0' && !is_separator(*p))
-            ++p;
-        const char* radial = skip_separators(p);
-        std::size_t length = 0;
-        while (radial[length] != '\0' && !is_separator(radial[length]))
-            ++length;
-        std::string digits(radial, length);
-        if (length == 0 || length > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        int value = std::stoi(digits);
-        if (radial[-1] == '-' && radial > p)
-            add(plan_reader.line_number, false,
-                format_message("a dash before a radial is a separator: -%s files as the radial %d", digits.c_str(),
-                               value));
-        if (value <= 359 && value % 2 == 1)
-            add(plan_reader.line_number, false,
-                format_message("odd radial %d is stored as %d", value, value - 1));
+        bytes.replace(edit->first, edit->second.first - edit->first, edit->second.second);
+        limit = edit->first;
+        ++applied;
     }
+    return applied;
 }
 
-int edit_distance(const std::string& a, const std::string& b)
+struct Printing {
+    const std::string* plan;
+    bool json;
+    bool errors;
+    std::vector<Finding>* kept;  // --fix: the findings are kept for their fixes
+};
+
+void print_finding(const Finding& finding, void* context)
 {
-    std::vector<int> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            int above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
+    Printing& printing = *static_cast<Printing*>(context);
+    printing.errors = printing.errors || finding.severity == Severity::error;
+    if (printing.kept != nullptr) {
+        printing.kept->push_back(finding);
+        return;
     }
-    return row[b.size()];
+    if (printing.json)
+        print_json_finding(*printing.plan, finding);
+    else
+        print_text_finding(*printing.plan, finding);
 }
 
-// " (closest: A, B)" for a node name that NODES.BIN does not hold.
-std::string closest_names(const std::string& name)
+// Hands the findings of one plan to `printing`; false when it cannot be read.
+bool lint_one(const std::string& plan, Printing& printing)
 {
-    std::vector<std::pair<int, std::string>> near;
-    for (int k = 1; k <= node_database.count; ++k) {
-        int distance = edit_distance(name, node_database.nodes[k].name);
-        if (distance <= 2)
-            near.push_back({distance, node_database.nodes[k].name});
+    if (plan == "-") {
+        std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        start_plan_from_bytes(bytes);
+    } else if (!open_plan(plan.c_str())) {
+        // Read as kesp reads it, piece by piece: a line with no end costs no memory.
+        print_text(Stream::err, "kesp-db: can't open flight plan file %s: %s\n", plan.c_str(), std::strerror(errno));
+        return false;
     }
-    std::sort(near.begin(), near.end());
-    near.erase(std::unique(near.begin(), near.end()), near.end());
-    std::string text;
-    for (std::size_t i = 0; i < near.size() && i < 3; ++i)
-        text += (i == 0 ? " (closest: " : ", ") + near[i].second;
-    return text.empty() ? text : text + ")";
+    lint_started_plan(print_finding, &printing);
+    return true;
 }
 
-// Turns what kesp's code wrote into findings; warnings without a line of their own take `line`.
-void take_captured(std::uint64_t line)
+// Applies the safe fixes in rounds (one can uncover others: a byte-order mark
+// hides its whole block); the count applied.
+int fix_plan(const std::string& plan)
 {
-    flush_output();
-    std::size_t at = 0;
-    while (at < captured.size()) {
-        std::size_t end = captured.find('\n', at);
-        if (end == std::string::npos)
-            end = captured.size();
-        std::string text = captured.substr(at, end - at);
-        at = end + 1;
-        if (text.empty())
-            continue;  // the empty line after "has no AIRWAYs!"
-        if (text.rfind("kesp warning: ", 0) == 0) {
-            add(line, false, text.substr(14));
-            continue;
-        }
-        if (text.rfind("kesp: ", 0) == 0)
-            text = text.substr(6);
-        std::uint64_t number = 0;
-        if (text.rfind("line ", 0) == 0) {
-            std::size_t colon = text.find(": ");
-            number = std::stoull(text.substr(5, colon - 5));
-            text = text.substr(colon + 2);
-        }
-        if (text.rfind("node ", 0) == 0 && text.find(" not found in database") != std::string::npos)
-            text += closest_names(text.substr(5, text.find(' ', 5) - 5));
-        add(number, true, text);
+    int applied = 0;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<Finding> findings;
+        Printing keeping{&plan, false, false, &findings};
+        if (!lint_one(plan, keeping))
+            return applied;
+        std::string bytes;
+        if (read_whole_file(plan, &bytes, false) != ReadResult::read)
+            companion_fail(2, "can't read flight plan file %s", plan.c_str());
+        int now = apply_safe_fixes(bytes, findings);
+        if (now == 0)
+            break;
+        if (write_file_atomically(plan, {{bytes.data(), bytes.size()}}, WriteMode::replace) != WriteResult::written)
+            companion_fail(2, "error writing %s", plan.c_str());
+        applied += now;
+        load_routes();
     }
-    captured.clear();
-}
-
-Platform lint_platform()
-{
-    Platform table = platform;
-    table.write_stream = [](int stream, const void* bytes, std::size_t size) {
-        // Reports of REPORT lines are not lint's business.
-        if (stream == 2)
-            captured.append(static_cast<const char*>(bytes), size);
-        return true;
-    };
-    table.exit_process = [](int) { throw LintStop{}; };
-    return table;
-}
-
-// After an error: on to the next ROUTE or REPORT line, as a user fixing the plan would.
-bool skip_to_next_block()
-{
-    while (const char* line = next_line())
-        if (match_keyword("ROUTE", line) != nullptr || match_keyword("REPORT", line) != nullptr) {
-            push_back();
-            return true;
-        }
-    return false;
-}
-
-void parse_plan(const std::string& raw)
-{
-    std::set<std::pair<int, int>> filed;
-    start_plan_from_bytes(raw);
-    for (;;) {
-        std::uint64_t route_line = 0;
-        try {
-            while (read_route_header()) {
-                route_line = plan_reader.line_number;
-                std::pair<int, int> pair = std::minmax(flight_plan.origin, flight_plan.destination);
-                parse_legs();
-                check_vor_range();
-                build_record();
-                store_record();
-                take_captured(route_line);
-                if (!filed.insert(pair).second)
-                    add(route_line, false,
-                        format_message("%s-%s is filed more than once in this plan; only the last route stays",
-                                       flight_plan.origin_id, flight_plan.destination_id));
-            }
-            take_captured(route_line);
-            return;
-        } catch (const LintStop&) {
-            take_captured(route_line);
-            reset_output();
-            try {
-                if (!skip_to_next_block())
-                    return;
-            } catch (const LintStop&) {
-                take_captured(plan_reader.line_number);
-                return;
-            }
-        }
-    }
-}
-
-std::string read_plan(const std::string& path)
-{
-    std::string bytes;
-    ReadResult result = read_whole_file(path, &bytes, false);
-    if (result == ReadResult::cannot_open)
-        companion_fail(2, "can't open flight plan file %s", path.c_str());
-    if (result == ReadResult::read_error)
-        companion_fail(2, "error reading flight plan file %s", path.c_str());
-    return bytes;
+    if (applied > 0)
+        print_text(Stream::err, "kesp-db: %s: applied %d safe fix%s\n", plan.c_str(), applied, applied == 1 ? "" : "es");
+    return applied;
 }
 
 } // namespace
 
 int lint_command(const Words& words)
 {
-    if (words.size() != 1)
-        usage_error("lint", words.empty() ? "lint needs a plan file" : "unexpected argument " + words[1]);
-    const std::string& path = words[0];
+    LintOptions options = parse_options(words);
     load_nodes();
     load_routes();
-    std::string raw = read_plan(path);
-    findings.clear();
-    if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        add(1, false, "UTF-8 byte-order mark at the start: kesp reads it as part of the first word");
-    check_line_lengths(as_text(raw));
-    check_radials(raw);
-
-    flush_output();
-    Platform saved = platform;
-    platform = lint_platform();
-    parse_plan(raw);
-    flush_output();
-    platform = saved;
-
-    std::stable_sort(findings.begin(), findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    bool errors = false;
-    for (const Finding& finding : findings) {
-        errors = errors || finding.error;
-        print_text(Stream::out, "%s:%llu: %s: %s\n", path.c_str(), static_cast<unsigned long long>(finding.line),
-                   finding.error ? "error" : "warning", finding.text.c_str());
+    int status = 0;
+    for (const std::string& plan : options.plans) {
+        if (options.fix && fix_plan(plan) > 0)
+            load_routes();
+        Printing printing{&plan, options.json, false, nullptr};
+        if (!lint_one(plan, printing))
+            status = 2;
+        else if (printing.errors && status == 0)
+            status = 1;
     }
-    return errors ? 1 : 0;
+    return status;
 }

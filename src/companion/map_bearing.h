@@ -8,3 +8,8 @@
 // The bearing from `from` to `to` in whole degrees, 0 to 359, 0 to the north
 // and 90 to the east: rounded to the nearest degree, halves up, 360 written as 0.
 int map_bearing(const NodeRecord& from, const NodeRecord& to, bool flip_north);
+
+// The same bearing as a radial kesp stores unchanged: rounded to the nearest
+// even degree, halves up, 360 written as 0. kesp keeps half a radial, so an
+// odd one would be filed one lower.
+int map_even_radial(const NodeRecord& from, const NodeRecord& to, bool flip_north);

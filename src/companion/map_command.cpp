@@ -11,7 +11,7 @@
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "driver/fatal.h"
+#include "platform/finding.h"
 #include "plan/flight_plan.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
@@ -110,12 +110,31 @@ bool errors_only(int stream, const void* bytes, std::size_t size)
     return stream == 1 || outside_platform.write_stream(stream, bytes, size);
 }
 
-// The routes of a plan file as kesp reads it; its errors end the run as kesp
-// reports them. What its REPORT lines print is not part of the picture.
+std::string plan_file;
+
+// An error of the plan ends the map as lint would name it; warnings are drawn, not printed.
+void end_at_plan_error(Finding& finding)
+{
+    if (finding.severity != Severity::error)
+        return;
+    std::string place = plan_file + ":";
+    if (finding.span.line != 0)
+        place += std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column + 1) + ":";
+    std::string text = finding.message;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    print_text(Stream::err, "kesp-db: %s error: %s [%s]\n", place.c_str(), text.c_str(), finding.code);
+    end_run(1);
+}
+
+// The routes of a plan file as kesp reads it; its first error ends the run.
+// What its REPORT lines print is not part of the picture.
 std::vector<MapRoute> plan_routes(const std::string& file)
 {
     if (!open_plan(file.c_str()))
-        fatal(format_message("can't open flight plan file %s", file.c_str()), 0);
+        companion_fail(2, "can't open flight plan file %s: %s", file.c_str(), std::strerror(errno));
+    plan_file = file;
+    finding_sink = {end_at_plan_error, false};
     outside_platform = platform;
     platform.write_stream = errors_only;
     std::vector<MapRoute> routes;
@@ -142,6 +161,7 @@ std::vector<MapRoute> plan_routes(const std::string& file)
     }
     flush_output();
     platform = outside_platform;
+    finding_sink = kesp_finding_sink();
     return routes;
 }
 
@@ -153,9 +173,14 @@ std::string folder_name()
     return name.empty() ? folder.string() : name;
 }
 
+std::string place_of()
+{
+    return "kesp-db map: NODES.BIN and ROUTES.BIN in " + folder_name();
+}
+
 std::string title_of(const MapCommandOptions& options)
 {
-    std::string title = "kesp-db map: NODES.BIN and ROUTES.BIN in " + folder_name();
+    std::string title = place_of();
     if (!options.plan.empty())
         return title + ", with the routes of plan " + options.plan;
     if (options.pairs.empty())
@@ -204,7 +229,8 @@ int map_command(const Words& words)
                     routes.push_back(route);
             }
     }
-    MapOptions map{title_of(options), options.flip_north, options.html || !options.pairs.empty() || !options.plan.empty()};
+    MapOptions map{title_of(options), options.flip_north,
+                   options.html || !options.pairs.empty() || !options.plan.empty(), place_of()};
     std::string picture = options.html ? draw_map_html(routes, map) : draw_map_svg(routes, map);
     if (options.output == "-") {
         put_text(Stream::out, picture.data(), picture.size());

@@ -1,8 +1,8 @@
 #pragma once
 // The picture of kesp-db map: nodes on their map places, routes, radio
 // ranges and the stretches kesp warns about, as one self-contained SVG (or an
-// HTML page around it). Colours are told apart by shape and line style too,
-// so that the picture reads in grayscale.
+// HTML page around it). Colours are told apart by line style too, so that the
+// picture reads for the colour-blind and in grayscale.
 
 #include <string>
 #include <vector>
@@ -21,20 +21,29 @@ struct MapRoute {
 struct MapOptions {
     std::string title;
     bool flip_north;  // coord_b grows to the south
-    bool in_full;     // routes with airway names, ranges and amounts; else all of them thinly
+    bool in_full;     // routes zoomed to, in colours of their own, with airway names, ranges and amounts;
+                      // else every route thinly on the whole database
+    std::string place;  // the title's first part, "kesp-db map: ... in sample", for the page's heading
 };
 
 // Colours the render check looks for.
 constexpr const char* map_warning_colour = "#e8590c";
 constexpr const char* map_station_colour = "#1b1b1b";
 
+// The colour of the k-th route of a map drawn in full (its dash tells the
+// routes apart where colours repeat).
+const char* map_route_colour(int k);
+
 // The SVG of the node database with `routes` on it.
 std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& options);
 
 // One HTML page: every route's drawing, a list of the pairs to choose one
-// from, and the chosen route's plan text beside the map.
+// from, and the chosen route's plan text beside the map (under it in a narrow window).
 std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions& options);
 
 // `text` made safe for XML and HTML: markup characters escaped, bytes above
 // 127 taken as Latin-1, control characters replaced.
 std::string xml_text(const std::string& text);
+
+// `value` with one decimal, as "%.1f" writes it (but for ties, which round away from zero).
+void append_decimal(std::string& out, double value);

@@ -156,7 +156,7 @@ void add_leg(const char* name, const std::vector<int>& nodes, std::size_t first,
             radial = bearing(nodes[k], nodes[k + 1]);
         else if (k > 0 && nodes[k - 1] != nodes[k])
             radial = bearing(nodes[k - 1], nodes[k]);
-        flight_plan.nodes[flight_plan.node_count++] = {nodes[k], radial / 2};
+        flight_plan.nodes[flight_plan.node_count++] = {nodes[k], radial / 2, {}};
         ++leg.node_count;
     }
 }

@@ -19,18 +19,10 @@ struct StationChain {
     double distance;         // nm
     bool has_gap;
     unsigned largest_gap;    // nm, when has_gap
+    // When there is none: the smallest max_gap that gives a chain. Every two
+    // nodes are some nm apart, so with a gap as large as that there always is one.
+    unsigned smallest_gap;
 };
 
-// Where the nodes that can be reached from the first end come closest to the
-// rest: the shortest stretch out of range between them (then the smallest gap).
-struct NearestGap {
-    bool found;
-    int from;
-    int to;
-    unsigned amount;  // nm
-    int reachable;    // nodes that can be reached, the first end included
-};
-
-// The chain from node `from` to node `to` over the node database; when there
-// is none, *gap says where the reachable part ends.
-StationChain find_station_chain(int from, int to, const ChainOptions& options, NearestGap* gap);
+// The chain from node `from` to node `to` over the node database.
+StationChain find_station_chain(int from, int to, const ChainOptions& options);

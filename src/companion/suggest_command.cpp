@@ -24,14 +24,16 @@ struct SuggestOptions {
     std::string to_node;
     ChainOptions chain{false, 0};
     bool file = false;
+    bool force = false;
     bool flip_north = false;
 };
 
 SuggestOptions parse_options(const Words& words)
 {
-    enum { file, flip_north, from, to, max_gap };
+    enum { file, force, flip_north, from, to, max_gap };
     CommandLine line = command_line("suggest", words,
                                     {{"file", 0, false},
+                                     {"force", 0, false},
                                      {"flip-north", 0, false},
                                      {"from", 0, true},
                                      {"to", 0, true},
@@ -39,6 +41,7 @@ SuggestOptions parse_options(const Words& words)
     SuggestOptions options;
     for (const GivenOption& option : line.options) {
         options.file |= option.spec == file;
+        options.force |= option.spec == force;
         options.flip_north |= option.spec == flip_north;
         if (option.spec == from || option.spec == to)
             (option.spec == from ? options.from_node : options.to_node) = upper_cased(option.value);
@@ -88,12 +91,13 @@ std::vector<int> set_flight_plan(const SuggestOptions& options, const StationCha
     flight_plan.node_count = static_cast<int>(chain.nodes.size());
     for (std::size_t k = 0; k < chain.nodes.size(); ++k) {
         // Toward the next node; the last keeps the bearing of the stretch that reaches it.
+        // Even, so that kesp stores the radial as printed.
         int radial = 0;
         if (k + 1 < chain.nodes.size())
-            radial = map_bearing(node_at(chain.nodes[k]), node_at(chain.nodes[k + 1]), options.flip_north);
+            radial = map_even_radial(node_at(chain.nodes[k]), node_at(chain.nodes[k + 1]), options.flip_north);
         else if (k > 0)
-            radial = map_bearing(node_at(chain.nodes[k - 1]), node_at(chain.nodes[k]), options.flip_north);
-        flight_plan.nodes[k] = {chain.nodes[k], radial / 2};
+            radial = map_even_radial(node_at(chain.nodes[k - 1]), node_at(chain.nodes[k]), options.flip_north);
+        flight_plan.nodes[k] = {chain.nodes[k], radial / 2, {}};
         radials.push_back(radial);
     }
     return radials;
@@ -118,17 +122,32 @@ void print_plan(const SuggestOptions& options, const StationChain& chain, const 
                    radials[static_cast<std::size_t>(k)]);
 }
 
-[[noreturn]] void refuse(const SuggestOptions& options, int from, int to, const NearestGap& gap)
+// No chain within the gaps allowed: the message names the --max-gap that gives one.
+[[noreturn]] void refuse(const SuggestOptions& options, int from, int to, const StationChain& chain)
 {
-    const char* allowed = options.chain.allow_gaps ? " within the gaps allowed" : " in radio range";
-    if (!gap.found)
-        companion_fail(1, "no chain of stations%s from %s to %s: the %d nodes reached from %s lead nowhere else",
-                       allowed, node_at(from).name, node_at(to).name, gap.reachable, node_at(from).name);
+    if (options.chain.allow_gaps)
+        companion_fail(1,
+                       "no chain with gaps of at most appx %u nm from %s to %s; the smallest gap that gets "
+                       "through is appx %u nm: try --max-gap %u",
+                       options.chain.max_gap, node_at(from).name, node_at(to).name, chain.smallest_gap,
+                       chain.smallest_gap);
     companion_fail(1,
-                   "no chain of stations%s from %s to %s: the %d nodes reached from %s come closest to the "
-                   "rest between %s and %s, appx %u nm out of range",
-                   allowed, node_at(from).name, node_at(to).name, gap.reachable, node_at(from).name,
-                   node_at(gap.from).name, node_at(gap.to).name, gap.amount);
+                   "no chain in radio range from %s to %s; the smallest gap that gets through is appx %u nm: "
+                   "try --max-gap %u",
+                   node_at(from).name, node_at(to).name, chain.smallest_gap, chain.smallest_gap);
+}
+
+// Filing replaces the route of both directions of the pair: one made by
+// hand, or one to be looked at first when damaged, is replaced only with --force.
+void refuse_to_replace(int origin, int destination)
+{
+    const int directions[2][2] = {{origin, destination}, {destination, origin}};
+    for (EntryKind kind : {EntryKind::route, EntryKind::damaged})
+        for (const auto& pair : directions)
+            if (route_store.kind[pair[0]][pair[1]] == kind)
+                companion_fail(1, "not filed: ROUTES.BIN holds %s for %s-%s; --force replaces it",
+                               kind == EntryKind::route ? "a route" : "a damaged route",
+                               PrimaryAirportTable[pair[0]], PrimaryAirportTable[pair[1]]);
 }
 
 } // namespace
@@ -140,10 +159,9 @@ int suggest_command(const Words& words)
     int from = end_node(options.from_node, options.origin, "--from");
     int to = end_node(options.to_node, options.destination, "--to");
 
-    NearestGap gap{};
-    StationChain chain = find_station_chain(from, to, options.chain, &gap);
+    StationChain chain = find_station_chain(from, to, options.chain);
     if (chain.nodes.empty())
-        refuse(options, from, to, gap);
+        refuse(options, from, to, chain);
     if (static_cast<int>(chain.nodes.size()) > max_plan_nodes)
         companion_fail(1, "the chain from %s to %s has %zu nodes; kesp takes at most %d", node_at(from).name,
                        node_at(to).name, chain.nodes.size(), max_plan_nodes);
@@ -155,9 +173,11 @@ int suggest_command(const Words& words)
     flush_output();
     lock_routes("kesp-db");
     load_routes();
+    if (!options.force)
+        refuse_to_replace(options.origin, options.destination);
     check_vor_range();
     build_record();
-    store_record();
+    store_record(0);
     write_routes();
     print_text(Stream::err, "kesp-db: filed %s-%s into ROUTES.BIN\n", flight_plan.origin_id,
                flight_plan.destination_id);

@@ -5,7 +5,7 @@
 
 #include "database/data_file_names.h"
 #include "database/little_endian.h"
-#include "driver/fatal.h"
+#include "platform/finding.h"
 #include "platform/platform.h"
 
 NodeDatabase node_database;
@@ -51,17 +51,17 @@ void load_nodes()
     std::string path = find_data_file("nodes.bin");
     PlatformFile* file = platform.open_for_reading(path.c_str(), true);
     if (file == nullptr)
-        file_error("route: can't open file NODES.BIN\n", 2);
+        file_error("nodes-cannot-open", "route: can't open file NODES.BIN\n", 2);
 
     // One read for the whole table; one record more shows that there are too many.
     static unsigned char bytes[node_table_size * node_record_size];
     long got = read_fully(file, bytes, sizeof bytes);
     platform.close_read(file);
     if (got < 0)
-        file_error("route: error reading NODES.BIN\n", 2);
+        file_error("nodes-read-error", "route: error reading NODES.BIN\n", 2);
     // Cutting the list would make later nodes "not found" for no visible reason.
     if (got == static_cast<long>(sizeof bytes))
-        file_error("route: too many nodes in NODES.BIN (max=599)\n", 2);
+        file_error("too-many-nodes-in-file", "route: too many nodes in NODES.BIN (max=599)\n", 2);
     node_database.count = static_cast<int>(got / node_record_size);
     for (int k = 1; k <= node_database.count; ++k)
         node_database.nodes[k] = decode_node(bytes + (k - 1) * node_record_size);

@@ -7,14 +7,14 @@
 #include "database/data_file_names.h"
 #include "database/little_endian.h"
 #include "database/route_record.h"
-#include "driver/fatal.h"
 #include "plan/flight_plan.h"
-#include "plan/plan_reader.h"
+#include "platform/finding.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
 RouteStore route_store;
+std::uint64_t filing_line = 0;
 
 namespace {
 
@@ -52,9 +52,10 @@ void check_fit(long old_length)
 {
     long new_data_length = route_store.data_length - old_length + record_length;
     if (new_data_length > max_route_data)
-        fatal(format_message("route %s-%s does not fit in ROUTES.BIN (max=%d bytes of routes)",
-                             flight_plan.origin_id, flight_plan.destination_id, max_route_data),
-              plan_reader.line_number);
+        fatal("route-does-not-fit",
+              format_message("route %s-%s does not fit in ROUTES.BIN (max=%d bytes of routes)", flight_plan.origin_id,
+                             flight_plan.destination_id, max_route_data),
+              filing_line, flight_plan.route_span);
 }
 
 // While a plan is filed, a record that is cut out is left in place as a gap
@@ -262,7 +263,7 @@ void lock_routes(const char* program)
         forget_folder_listing();
     }
     if (locked != lock_taken)
-        file_error("route: can't lock ROUTES.BIN\n", 2);
+        file_error("routes-cannot-lock", "route: can't lock ROUTES.BIN\n", 2);
     remove_stale_files(target);
 }
 
@@ -271,7 +272,7 @@ void load_routes()
     route_store.file_name = find_data_file("routes.bin");
     PlatformFile* file = platform.open_for_reading(route_store.file_name.c_str(), true);
     if (file == nullptr)
-        file_error("route: can't open file ROUTES.BIN\n", 2);
+        file_error("routes-cannot-open", "route: can't open file ROUTES.BIN\n", 2);
 
     // One read for the whole file, into the data buffer, which is larger than
     // any ROUTES.BIN; bytes past the largest possible file are left alone.
@@ -280,9 +281,9 @@ void load_routes()
     platform.close_read(file);
     // A short data part kept after a read error would be written back and lose the rest.
     if (got < 0)
-        file_error("route: error reading ROUTES.BIN\n", 2);
+        file_error("routes-read-error", "route: error reading ROUTES.BIN\n", 2);
     if (got < route_index_size)
-        file_error("route: ROUTES.BIN is shorter than its 1352-byte index\n", 2);
+        file_error("routes-too-short", "route: ROUTES.BIN is shorter than its 1352-byte index\n", 2);
 
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
@@ -327,8 +328,9 @@ const unsigned char* stored_record(int a, int b, long* length)
     return *length < 0 ? nullptr : record;
 }
 
-void store_record()
+void store_record(std::uint64_t line)
 {
+    filing_line = line;
     int origin = flight_plan.origin;
     int destination = flight_plan.destination;
     bool damaged = false;
@@ -339,8 +341,10 @@ void store_record()
     route_store.kind[origin][destination] = EntryKind::route;
     route_store.kind[destination][origin] = EntryKind::route;
     if (damaged)
-        print_text(Stream::err, "kesp warning: replaced damaged route for %s-%s\n", flight_plan.origin_id,
-                   flight_plan.destination_id);
+        report_warning("replaced-damaged-route",
+                       format_message("replaced damaged route for %s-%s", flight_plan.origin_id,
+                                      flight_plan.destination_id),
+                       flight_plan.route_line, flight_plan.route_span);
 }
 
 namespace {
@@ -374,5 +378,5 @@ void write_routes()
 
     if (!replace_file_atomically(route_store.file_name,
                                  {{index_bytes, route_index_size}, {route_store.data, route_store.data_length}}))
-        file_error("error writing new ROUTES.BIN\n", 1);
+        file_error("routes-write-error", "error writing new ROUTES.BIN\n", 1);
 }

@@ -65,7 +65,8 @@ void classify_entries(const std::uint16_t entries[primary_airport_count][primary
 // record_buffer: the old record is cut out and the new one appended. Where
 // the pair had no route nothing is cut; where its route was damaged nothing is
 // cut and a warning says so. Fatal when the new data would not fit.
-void store_record();
+// `line` numbers the error where the record does not fit.
+void store_record(std::uint64_t line);
 
 // Puts `index` and `data` back into the form the file has, as the literal
 // cut-and-move of every filing would have left them. stored_record and

@@ -60,7 +60,7 @@ void start_up(int argc, char** argv)
     lock_routes("kesp");
     load_routes();
     if (!open_plan(argv[1]))
-        fatal(format_message("can't open flight plan file %s", argv[1]), 0);
+        fatal("plan-cannot-open", format_message("can't open flight plan file %s", argv[1]), 0);
 }
 
 void report_mode(int argc, char** argv)
@@ -84,7 +84,7 @@ int run_kesp(int argc, char** argv)
         parse_legs();
         check_vor_range();
         build_record();
-        store_record();
+        store_record(plan_reader.line_number);
     }
     if (filed)
         write_routes();

@@ -1,51 +1,139 @@
 #include "plan/plan_parser.h"
 
 #include <cstring>
+#include <string>
 
 #include "database/node_database.h"
 #include "database/primary_airports.h"
-#include "driver/fatal.h"
 #include "plan/flight_plan.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
+#include "platform/finding.h"
+#include "platform/platform.h"
 #include "report/clearance_report.h"
 
 namespace {
 
 constexpr int max_radial = 359;
 
-[[noreturn]] void plan_error(const Message& message)
+// An error of the current line. In a node line, under lint's sink, it returns
+// and the line is dropped; anywhere else it ends the run or the block.
+void plan_error(const char* code, const Message& message, PlanSpan span, const std::string& token = "")
 {
-    fatal(message, plan_reader.line_number);
+    report_error(code, message, plan_reader.line_number, span, token, plan_reader.in_node_line);
+    if (!plan_reader.in_node_line)
+        end_run(1);
+}
+
+PlanSpan span_of_token(const char* start)
+{
+    const char* end = start;
+    while (*end != '\0' && !is_separator(*end))
+        ++end;
+    return plan_span(start, end);
+}
+
+// Words after the last one kesp reads on a line: kesp files the line without them.
+void check_ignored_words(const char* rest, const char* after_what)
+{
+    if (rest == nullptr || *rest == '\0' || !finding_sink.wants_lint_findings)
+        return;
+    const char* line_end = rest + std::strlen(rest);
+    const char* cut = rest;
+    while (cut > plan_reader.line && is_separator(cut[-1]))
+        --cut;
+    PlanSpan words = plan_span(rest, line_end);
+    report_lint_warning("ignored-words",
+                        format_message("kesp ignores \"%s\" after %s: it files the line without it",
+                                       std::string(rest, line_end).c_str(), after_what),
+                        plan_reader.line_number, words, std::string(rest, line_end),
+                        {{"delete the words kesp ignores", true, {{plan_span(cut, line_end), ""}}}});
 }
 
 int read_airport(const char** p, char* id, const char* which)
 {
+    const char* start = skip_separators(*p);
     *p = get_token(*p, 3, id, "airport ID");
     int index = find_primary(id);
     if (index < 0)
-        plan_error(format_message("%s airport %s is not a primary", which, id));
+        plan_error(which[0] == 'o' ? "origin-not-primary" : "destination-not-primary",
+                   format_message("%s airport %s is not a primary", which, id), span_of_token(start), id);
     return index;
 }
 
+// The half radial of the radial at `p`, or -1 when the line is dropped.
 int read_half_radial(const char* p)
 {
     char radial[4];
-    get_token(p, 3, radial, "radial");
+    const char* start = skip_separators(p);
+    PlanSpan span = span_of_token(start);
+    const char* rest = get_token(p, 3, radial, "radial");
+    if (rest == nullptr)
+        return -1;
     int value = 0;
     for (const char* c = radial; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9')
-            plan_error(format_message("invalid radial '%s'", radial));
+        if (*c < '0' || *c > '9') {
+            plan_error("invalid-radial", format_message("invalid radial '%s'", radial), span, radial);
+            return -1;
+        }
         value = value * 10 + (*c - '0');
     }
-    if (value > max_radial)
-        plan_error(format_message("invalid radial '%s'", radial));
+    if (value > max_radial) {
+        plan_error("radial-out-of-range", format_message("invalid radial '%s'", radial), span, radial);
+        return -1;
+    }
+    if (finding_sink.wants_lint_findings) {
+        if (start > plan_reader.line && start[-1] == '-')
+            report_lint_warning("dash-before-radial",
+                                format_message("a dash before a radial is a separator: -%s files as the radial %d",
+                                               radial, value),
+                                plan_reader.line_number, plan_span(start - 1, start), "-",
+                                {{"write a blank for the dash", true, {{plan_span(start - 1, start), " "}}}});
+        if (value % 2 == 1) {
+            std::string stored = std::to_string(value - 1);
+            report_lint_warning("odd-radial", "odd radial " + std::to_string(value) + " is stored as " + stored,
+                                plan_reader.line_number, span, radial,
+                                {{"write the even radial kesp stores", true, {{span, stored}}}});
+        }
+        check_ignored_words(rest, "the radial");
+    }
     return value / 2;
 }
 
 bool ends_node_list(const char* line)
 {
+    // Most lines are node lines: one look at the first letter settles them.
+    if (line[0] != 'R' && line[0] != 'A')
+        return false;
     return starts_with(line, "ROUTE") || starts_with(line, "REPORT") || starts_with(line, "AIRWAY");
+}
+
+// One node line of `leg`; false when it was dropped after an error.
+bool parse_node_line(const char* line, PlanLeg& leg)
+{
+    char name[7];
+    const char* rest = get_token(line, 6, name, "node name");
+    if (rest == nullptr)
+        return false;
+    PlanSpan span = plan_span(line, line + std::strlen(name));
+    int node_index = find_node(name);
+    if (node_index < 0) {
+        plan_error("unknown-node", format_message("node %s not found in database", name), span, name);
+        return false;
+    }
+    if (flight_plan.node_count + 1 > max_plan_nodes) {
+        plan_error("too-many-nodes", format_message("too many nodes (max=%d)", max_plan_nodes), span, name);
+        return false;
+    }
+    int half_radial = read_half_radial(rest);
+    if (half_radial < 0)
+        return false;
+    PlanNode& node = flight_plan.nodes[flight_plan.node_count++];
+    node.node_index = node_index;
+    node.half_radial = half_radial;
+    node.span = span;
+    ++leg.node_count;
+    return true;
 }
 
 } // namespace
@@ -64,12 +152,20 @@ bool read_route_header()
     }
     const char* p = match_keyword("ROUTE", line);
     if (p == nullptr)
-        plan_error("expected ROUTE or REPORT");
+        plan_error("expected-route-or-report", "expected ROUTE or REPORT", whole_line_span());
+    const char* pair_start = p;
     flight_plan.origin = read_airport(&p, flight_plan.origin_id, "origin");
     flight_plan.destination = read_airport(&p, flight_plan.destination_id, "destination");
+    const char* pair_end = p;
+    while (pair_end > pair_start && is_separator(pair_end[-1]))
+        --pair_end;
+    flight_plan.route_span = plan_span(pair_start, pair_end);
+    flight_plan.route_line = plan_reader.line_number;
     if (flight_plan.origin == flight_plan.destination)
-        plan_error(format_message("can't file flight plan for %s-%s", flight_plan.origin_id,
-                                  flight_plan.destination_id));
+        plan_error("same-airport",
+                   format_message("can't file flight plan for %s-%s", flight_plan.origin_id, flight_plan.destination_id),
+                   flight_plan.route_span);
+    check_ignored_words(p, "the pair of airports");
     flight_plan.leg_count = 0;
     flight_plan.node_count = 0;
     return true;
@@ -83,22 +179,28 @@ void parse_legs()
             break;
         char name[7];
         const char* rest;
-        if (match_keyword("DIRECT", line) != nullptr) {
+        if ((rest = match_keyword("DIRECT", line)) != nullptr) {
             std::strcpy(name, "DIRECT");
+            check_ignored_words(rest, "DIRECT");
         } else if ((rest = match_keyword("AIRWAY", line)) != nullptr) {
-            get_token(rest, 6, name, "airway name");
+            rest = get_token(rest, 6, name, "airway name");
+            check_ignored_words(rest, "the airway name");
         } else {
             push_back();
             break;
         }
         if (++flight_plan.leg_count > max_plan_legs)
-            plan_error(format_message("too many legs (max=%d)", max_plan_legs));
-        std::strcpy(flight_plan.legs[flight_plan.leg_count - 1].name, name);
+            plan_error("too-many-legs", format_message("too many legs (max=%d)", max_plan_legs), whole_line_span());
+        PlanLeg& leg = flight_plan.legs[flight_plan.leg_count - 1];
+        std::strcpy(leg.name, name);
+        leg.span = whole_line_span();
         parse_nodes();
     }
     if (flight_plan.leg_count == 0)
-        plan_error(format_message("flight plan %s-%s has no AIRWAYs!\n", flight_plan.origin_id,
-                                  flight_plan.destination_id));
+        plan_error("no-legs",
+                   format_message("flight plan %s-%s has no AIRWAYs!\n", flight_plan.origin_id,
+                                  flight_plan.destination_id),
+                   flight_plan.route_span);
 }
 
 void parse_nodes()
@@ -113,19 +215,13 @@ void parse_nodes()
             push_back();
             break;
         }
-        char name[7];
-        const char* rest = get_token(line, 6, name, "node name");
-        int node_index = find_node(name);
-        if (node_index < 0)
-            plan_error(format_message("node %s not found in database", name));
-        if (++flight_plan.node_count > max_plan_nodes)
-            plan_error(format_message("too many nodes (max=%d)", max_plan_nodes));
-        PlanNode& node = flight_plan.nodes[flight_plan.node_count - 1];
-        node.node_index = node_index;
-        node.half_radial = read_half_radial(rest);
-        ++leg.node_count;
+        plan_reader.in_node_line = true;
+        parse_node_line(line, leg);
+        plan_reader.in_node_line = false;
     }
     if (leg.node_count == 0)
-        plan_error(format_message("leg %d of flight %s-%s has no nodes!", flight_plan.leg_count,
-                                  flight_plan.origin_id, flight_plan.destination_id));
+        plan_error("leg-without-nodes",
+                   format_message("leg %d of flight %s-%s has no nodes!", flight_plan.leg_count, flight_plan.origin_id,
+                                  flight_plan.destination_id),
+                   leg.span);
 }

@@ -1,6 +1,7 @@
 #include "plan/plan_reader.h"
 
-#include "driver/fatal.h"
+#include <cstring>
+
 #include "plan/tokens.h"
 #include "platform/platform.h"
 
@@ -28,6 +29,10 @@ void reset_reader(PlatformFile* file, const char* file_name)
     plan_reader.line[0] = '\0';
     plan_reader.pushed_back = false;
     plan_reader.line_number = 0;
+    plan_reader.physical_line = 0;
+    plan_reader.piece_column = 0;
+    plan_reader.piece_ends_line = true;
+    plan_reader.in_node_line = false;
 }
 
 // Reads characters up to and including a line feed, at most 127, upper-cased.
@@ -37,8 +42,31 @@ int read_piece()
     int length = read_text_piece(plan_reader.text, plan_reader.line, plan_line_size - 1, upper_case.map);
     if (length == text_read_error)
         // Treating it as the end would file a partial plan as a success.
-        fatal(format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
+        fatal("plan-read-error", format_message("error reading flight plan file %s", plan_reader.file_name.c_str()),
+              0);
     plan_reader.line[length] = '\0';
+    if (length > 0) {
+        if (plan_reader.piece_ends_line) {
+            ++plan_reader.physical_line;
+            plan_reader.piece_column = 0;
+        } else {
+            plan_reader.piece_column += static_cast<std::uint32_t>(plan_line_size - 1);
+        }
+        plan_reader.piece_ends_line = plan_reader.line[length - 1] == '\n' || length < plan_line_size - 1;
+        if (plan_reader.physical_line == 1 && plan_reader.piece_column == 0 &&
+            std::strncmp(plan_reader.line, "\xEF\xBB\xBF", 3) == 0)
+            report_lint_warning("byte-order-mark",
+                                "UTF-8 byte-order mark at the start: kesp reads it as part of the first word",
+                                1, {1, 0, 3}, "", {{"remove the byte-order mark", true, {{{1, 0, 3}, ""}}}});
+        // Once a line: a line with no end costs lint no memory.
+        if (!plan_reader.piece_ends_line && plan_reader.piece_column == 0 && finding_sink.wants_lint_findings)
+            report_lint_warning("long-line",
+                                format_message("line longer than %d characters: kesp reads the rest as a line of its own",
+                                               plan_line_size - 2),
+                                plan_reader.line_number + 1,
+                                {plan_reader.physical_line, plan_reader.piece_column + plan_line_size - 1,
+                                 plan_reader.piece_column + plan_line_size - 1});
+    }
     return length;
 }
 
@@ -83,4 +111,9 @@ const char* next_line()
 void push_back()
 {
     plan_reader.pushed_back = true;
+}
+
+PlanSpan whole_line_span()
+{
+    return plan_span(plan_reader.line, plan_reader.line + std::strlen(plan_reader.line));
 }

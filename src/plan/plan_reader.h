@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/finding.h"
 #include "platform/text_input.h"
 
 constexpr int plan_line_size = 128;  // a read takes at most 127 characters
@@ -16,6 +17,11 @@ struct PlanReader {
     char line[plan_line_size];
     bool pushed_back;
     std::uint64_t line_number;  // reads done so far, comments and blank lines included
+    // Where `line` lies in the plan's bytes, for the places of findings.
+    std::uint64_t physical_line;  // as an editor counts, from 1
+    std::uint32_t piece_column;   // the byte column in that line where `line` starts
+    bool piece_ends_line;         // `line` was read up to its line feed (or the end)
+    bool in_node_line;            // errors found now cost only this node line
 };
 
 extern PlanReader plan_reader;
@@ -32,3 +38,17 @@ const char* next_line();
 
 // Makes the next next_line() return the line it returned last.
 void push_back();
+
+// The place of the characters from `start` to `end` of the line last
+// returned; no place when they are not in it (a command-line argument).
+inline PlanSpan plan_span(const char* start, const char* end)
+{
+    const char* line = plan_reader.line;
+    if (start < line || end > line + plan_line_size || plan_reader.physical_line == 0)
+        return {0, 0, 0};
+    return {plan_reader.physical_line, plan_reader.piece_column + static_cast<std::uint32_t>(start - line),
+            plan_reader.piece_column + static_cast<std::uint32_t>(end - line)};
+}
+
+// The place of the whole line last returned.
+PlanSpan whole_line_span();

@@ -2,13 +2,9 @@
 
 #include <cstring>
 
-#include "driver/fatal.h"
 #include "plan/plan_reader.h"
-
-bool is_separator(char c)
-{
-    return c == ' ' || c == '\t' || c == ',' || c == '-';
-}
+#include "platform/finding.h"
+#include "platform/platform.h"
 
 const char* skip_separators(const char* p)
 {
@@ -36,6 +32,7 @@ const char* get_token(const char* p, int max, char* buffer, const char* what)
 {
     int i = 0;
     p = skip_separators(p);
+    const char* start = p;
     while (*p != '\0' && !is_separator(*p)) {
         if (i == max) {
             i = 0;
@@ -43,8 +40,19 @@ const char* get_token(const char* p, int max, char* buffer, const char* what)
         }
         buffer[i++] = *p++;
     }
-    if (i == 0)
-        fatal(format_message("expected 1- to %d-character %s", max, what), plan_reader.line_number);
+    if (i == 0) {
+        // The place: the token that is too long, or where one is missing.
+        const char* end = start;
+        while (*end != '\0' && !is_separator(*end))
+            ++end;
+        report_error(*start == '\0' ? "missing-token" : "token-too-long",
+                     format_message("expected 1- to %d-character %s", max, what), plan_reader.line_number,
+                     plan_span(start, end), std::string(start, end), plan_reader.in_node_line);
+        if (!plan_reader.in_node_line)
+            end_run(1);
+        buffer[0] = '\0';
+        return nullptr;
+    }
     buffer[i] = '\0';
     return skip_separators(p);
 }

@@ -18,8 +18,12 @@ inline std::string upper_cased(std::string text)
     return text;
 }
 
-// Whether `c` separates tokens: blank, tab, comma or dash.
-bool is_separator(char c);
+// Whether `c` separates tokens: blank, tab, comma or dash. Inline: it is
+// asked of nearly every character of a plan.
+inline bool is_separator(char c)
+{
+    return c == ' ' || c == '\t' || c == ',' || c == '-';
+}
 
 // The first character at or after `p` that is not a separator (maybe the end).
 const char* skip_separators(const char* p);
@@ -33,5 +37,6 @@ const char* match_keyword(const char* keyword, const char* line);
 
 // Copies the next token after `p` (1 to `max` characters) into `buffer`,
 // which has room for max + 1, and returns the first non-separator after it.
-// A missing or longer token is fatal: "expected 1- to MAX-character WHAT".
+// A missing or longer token is fatal: "expected 1- to MAX-character WHAT";
+// in a node line, under a sink that goes on, the answer is then nullptr.
 const char* get_token(const char* p, int max, char* buffer, const char* what);

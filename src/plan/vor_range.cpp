@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "plan/flight_plan.h"
+#include "platform/finding.h"
 #include "platform/process_output.h"
 
 namespace {
@@ -30,6 +31,14 @@ bool out_of_range(const NodeRecord& a, const NodeRecord& b, unsigned* amount)
     // Two nodes without range are never checked.
     if (sum == 0)
         return false;
+    // Most stretches are well within range: squares settle those without a
+    // root. The margin is far wider than any rounding of the root and the
+    // products, so the exact test below decides every stretch near the edge.
+    double d1 = coordinate_difference(a.coord_a, b.coord_a);
+    double d2 = coordinate_difference(a.coord_b, b.coord_b);
+    double scaled_square = (d1 * d1 + d2 * d2) * (nm_per_map_unit * nm_per_map_unit);
+    if (scaled_square < static_cast<double>(sum) * sum * (1 - 1e-9))
+        return false;
     double distance = node_distance(a, b);
     if (!(sum < distance))
         return false;
@@ -44,16 +53,18 @@ void check_vor_range()
         const NodeRecord& b = node_at(flight_plan.nodes[k + 1].node_index);
         unsigned amount = 0;
         if (out_of_range(a, b, &amount)) {
-            // "kesp warning: out of VOR range between A and B for appx N nm", made without printf.
+            // "out of VOR range between A and B for appx N nm", made without printf.
             char warning[128];
-            char* at = put_string(warning, "kesp warning: out of VOR range between ");
+            char* at = put_string(warning, "out of VOR range between ");
             at = put_string(at, a.name);
             at = put_string(at, " and ");
             at = put_string(at, b.name);
             at = put_string(at, " for appx ");
             at = put_decimal(at, amount);
-            at = put_string(at, " nm\n");
-            put_text(Stream::err, warning, static_cast<std::size_t>(at - warning));
+            at = put_string(at, " nm");
+            // At the stretch's second node, where it ends.
+            report_warning("out-of-vor-range", std::string(warning, at), flight_plan.route_line,
+                           flight_plan.nodes[k + 1].span, b.name);
         }
     }
 }

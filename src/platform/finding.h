@@ -1,17 +1,21 @@
 #pragma once
 // A problem found in the input, described once where it is found: a stable
 // kind, a severity, kesp's own message text, and its place in the plan. The
-// code that finds it hands it to the sink in use; kesp's sink prints it as
-// kesp always has (and ends the run on an error), kesp-db lint's keeps it.
+// code that finds it hands it to the sink in use, which sits here beside the
+// end of the run: kesp's own sink prints it as kesp always has (and ends the
+// run on an error); kesp-db lint's keeps it.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/process_output.h"
+
 enum class Severity { error, warning };
 
 // A place in the plan's bytes: the physical line as an editor counts it
-// (from 1), and a range of byte columns in it (from 0, end excluded).
+// (from 1; lines end at line feeds), and a range of byte columns in it (from
+// 0, end excluded).
 struct PlanSpan {
     std::uint64_t line;  // 0: no place in a plan (the command line, a data file)
     std::uint32_t first_column;
@@ -32,22 +36,60 @@ struct Fix {
 };
 
 struct Finding {
-    const char* code;       // stable kind, such as "unknown-node"
+    const char* code;         // stable kind, such as "unknown-node"
     Severity severity;
-    std::string message;    // kesp's own text, without "kesp: " or the line number
+    std::string message;      // kesp's own text, without "kesp: " or the line number
     std::uint64_t kesp_line;  // the line number kesp prints (127-character pieces counted), 0: none
-    PlanSpan span;
+    PlanSpan span;            // the token at fault, or the whole line where there is none
+    std::string token;        // the token at fault as kesp read it (upper-cased), if any
     std::vector<Fix> fixes;
+    int status;               // an error: the status kesp ends with
+    bool printed_as_is;       // a data file's own text: no "kesp: " prefix, its own line end
+    bool kesp_silent;         // found for lint only: kesp files the plan as it is and says nothing
+    bool line_skippable;      // an error in one node line: lint goes on with the next line
 };
 
-// Where findings go. An error never returns to the code that found it: the
-// sink ends the run (kesp) or throws to the caller that set it (lint).
+// Where findings go.
 struct FindingSink {
-    void (*report)(const Finding& finding);
+    // Takes a finding. For an error, kesp's sink ends the run; a sink that
+    // returns lets the code that found it go on as if the line were not there
+    // (only where line_skippable), or else throws to whoever installed it.
+    void (*report)(Finding& finding);  // may take what it keeps from `finding`
+    // Whether findings for lint only (kesp_silent) are wanted at all.
+    bool wants_lint_findings;
 };
 
-// The sink in use; starts as kesp's own, which prints and ends the run.
+// The sink in use; starts as kesp's own.
 extern FindingSink finding_sink;
 
-// Hands `finding` to the sink in use. An error does not return.
-void report_finding(const Finding& finding);
+// kesp's sink: prints exactly what kesp prints, ends the run on an error.
+FindingSink kesp_finding_sink();
+
+// The text of one finding, formatted by the code that found it.
+using Message = std::string;
+
+// printf-style formatting of a Message; user text goes in as an argument, never as the format.
+Message format_message(const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 1, 2)));
+
+// Hands a finding to the sink. Returns only under a sink that lets the caller go on.
+void report_finding(Finding& finding);
+
+// An error in the input: kesp prints "kesp: line N: message" (or "kesp:
+// message" when `kesp_line` is 0) and ends with status 1.
+void report_error(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span = {},
+                  const std::string& token = "", bool line_skippable = false);
+
+// A warning kesp prints as "kesp warning: message".
+void report_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+                    const std::string& token = "");
+
+// A warning for lint only; nothing is made unless the sink wants it.
+void report_lint_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+                         const std::string& token = "", std::vector<Fix> fixes = {});
+
+// An error that ends every run: kesp prints "kesp: message" (with the line
+// when not 0) and ends with status 1. Never returns.
+[[noreturn]] void fatal(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span = {});
+
+// A data file's fixed message: kesp prints `text` as it is and ends with `status`. Never returns.
+[[noreturn]] void file_error(const char* code, const char* text, int status);

@@ -6,8 +6,8 @@
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "driver/fatal.h"
 #include "plan/plan_reader.h"
+#include "platform/finding.h"
 #include "plan/tokens.h"
 #include "platform/process_output.h"
 
@@ -16,10 +16,12 @@ namespace {
 int read_report_airport(const char** p, std::uint64_t line)
 {
     char id[4];
+    const char* start = skip_separators(*p);
     *p = get_token(*p, 3, id, "airport ID");
     int index = find_primary(id);
     if (index < 0)
-        fatal(format_message("airport %s is unknown", id), line);
+        fatal("unknown-airport", format_message("airport %s is unknown", id), line,
+              plan_span(start, start + std::strlen(id)));
     return index;
 }
 
@@ -73,24 +75,36 @@ void report_pair(const char* text, bool from_command_line)
     const char* p = text;
     int first = read_report_airport(&p, line);
     int second = read_report_airport(&p, line);
+    PlanSpan pair = plan_span(skip_separators(text), p);
     // The diagonal of the route index holds no route.
     if (first == second)
-        fatal(format_message("can't report route for %s-%s", PrimaryAirportTable[first],
-                             PrimaryAirportTable[second]),
-              line);
-    print_route(first, second, line);
+        fatal("same-airport",
+              format_message("can't report route for %s-%s", PrimaryAirportTable[first], PrimaryAirportTable[second]),
+              line, pair);
+    if (!from_command_line && *p != '\0' && finding_sink.wants_lint_findings) {
+        const char* end = p + std::strlen(p);
+        const char* cut = p;
+        while (cut > text && is_separator(cut[-1]))
+            --cut;
+        report_lint_warning("ignored-words",
+                            format_message("kesp ignores \"%s\" after the pair of airports", std::string(p, end).c_str()),
+                            line, plan_span(p, end), std::string(p, end),
+                            {{"delete the words kesp ignores", true, {{plan_span(cut, end), ""}}}});
+    }
+    print_route(first, second, line, pair);
 }
 
-void print_route(int a, int b, std::uint64_t line)
+void print_route(int a, int b, std::uint64_t line, PlanSpan span)
 {
     if (route_store.kind[a][b] == EntryKind::no_route)
-        fatal(format_message("no route stored for %s-%s", PrimaryAirportTable[a], PrimaryAirportTable[b]), line);
+        fatal("no-route-stored", format_message("no route stored for %s-%s", PrimaryAirportTable[a], PrimaryAirportTable[b]),
+              line, span);
     long length = 0;
     const unsigned char* record = stored_record(a, b, &length);
     if (record == nullptr)
-        fatal(format_message("route for %s-%s in ROUTES.BIN is damaged", PrimaryAirportTable[a],
-                             PrimaryAirportTable[b]),
-              line);
+        fatal("damaged-route",
+              format_message("route for %s-%s in ROUTES.BIN is damaged", PrimaryAirportTable[a], PrimaryAirportTable[b]),
+              line, span);
 
     std::size_t length_of_text = 0;
     const char* text = format_report(record, a, b, &length_of_text);

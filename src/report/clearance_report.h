@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/finding.h"
+
 // Reads two airport IDs from `text` and prints their route. Unknown IDs are
 // fatal, numbered with the plan line unless from_command_line.
 void report_pair(const char* text, bool from_command_line);
@@ -15,7 +17,7 @@ int stored_node_name(const unsigned char* entry, char name[6]);
 
 // Prints the stored route of airports a and b on standard output. No route,
 // or a damaged one, is fatal, numbered `line` (0: no line).
-void print_route(int a, int b, std::uint64_t line);
+void print_route(int a, int b, std::uint64_t line, PlanSpan span = {});
 
 // The report of the walkable `record` of airports a and b, as print_route
 // prints it: the text and its *length, valid until the next call.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "database/route_record.h"
-#include "driver/fatal.h"
+#include "platform/finding.h"
 #include "plan/flight_plan.h"
 #include "plan/tokens.h"
 #include "report/clearance_report.h"

@@ -29,7 +29,7 @@ void set_plan(const char* from, const char* to, const std::vector<Leg>& legs)
         std::strcpy(plan_leg.name, leg.name);
         plan_leg.node_count = static_cast<int>(leg.nodes.size());
         for (const auto& node : leg.nodes)
-            flight_plan.nodes[flight_plan.node_count++] = {find_node(node.first), node.second / 2};
+            flight_plan.nodes[flight_plan.node_count++] = {find_node(node.first), node.second / 2, {}};
     }
 }
 

@@ -136,7 +136,7 @@ protected:
         flight_plan.destination = b;
         std::memcpy(record_buffer, record.data(), record.size());
         record_length = static_cast<int>(record.size());
-        return status_of(catching_platform(), store_record);
+        return status_of(catching_platform(), [] { store_record(0); });
     }
 
     void expect_same(const Model& model, const std::string& why)

@@ -35,7 +35,7 @@ protected:
         flight_plan.destination = airport_index(to);
         std::memcpy(record_buffer, record.data(), record.size());
         record_length = static_cast<int>(record.size());
-        return status_of(catching_platform(), store_record);
+        return status_of(catching_platform(), [] { store_record(0); });
     }
 
     std::uint16_t entry(const char* a, const char* b) const

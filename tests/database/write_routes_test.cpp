@@ -37,7 +37,7 @@ int load_file_and_write(const Platform& table)
     flight_plan.destination = 0;
     std::memcpy(record_buffer, new_route.data(), new_route.size());
     record_length = static_cast<int>(new_route.size());
-    store_record();
+    store_record(0);
     return status_of(table, write_routes);
 }
 

@@ -43,7 +43,7 @@ void file_one_route()
     flight_plan.destination = 0;
     std::memcpy(record_buffer, record.data(), record.size());
     record_length = static_cast<int>(record.size());
-    store_record();
+    store_record(0);
     write_routes();
 }
 

@@ -82,7 +82,7 @@ TEST_F(Companion, RefusesToOverwriteAndRejectsBadArguments)
          "kesp-db: try 'kesp-db map --help' for more information\n"},
         {{"sample", "no/such/dir"}, 2,
          "kesp-db: can't make folder no/such/dir: its parent no/such does not exist; make it first\n"},
-        {{"lint", "missing.txt"}, 2, "kesp-db: can't open flight plan file missing.txt\n"},
+        {{"lint", "missing.txt"}, 2, "kesp-db: can't open flight plan file missing.txt: " + std::string(std::strerror(ENOENT)) + "\n"},
         {{"-C", "no-such-folder", "dump"}, 2, "kesp-db: can't change to folder no-such-folder: " + missing_folder_reason() + "\n"},
     };
     for (const Case& c : cases) {
@@ -273,11 +273,13 @@ TEST_F(Companion, LintReportsEveryErrorWithItsLine)
                "ZUN 2\n");
     RunResult lint = db({"lint", "plan.txt"});
     EXPECT_EQ(lint.status, 1);
-    EXPECT_EQ(lint.out, "plan.txt:2: error: destination airport XXX is not a primary\n"
-                        "plan.txt:6: warning: a dash before a radial is a separator: -91 files as the radial 91\n"
-                        "plan.txt:6: warning: odd radial 91 is stored as 90\n"
-                        "plan.txt:7: error: node TCX not found in database (closest: TCC)\n"
-                        "plan.txt:11: warning: BOS-ABQ is filed more than once in this plan; only the last route stays\n");
+    EXPECT_EQ(lint.out,
+              "plan.txt:2:11: error: destination airport XXX is not a primary [destination-not-primary]\n"
+              "plan.txt:6:5: warning: a dash before a radial is a separator: -91 files as the radial 91 [dash-before-radial]\n"
+              "plan.txt:6:6: warning: odd radial 91 is stored as 90 [odd-radial]\n"
+              "plan.txt:7:1: error: node TCX not found in database [unknown-node]\n"
+              "plan.txt:7:1: warning: closest names in NODES.BIN: TCC [closest-names]\n"
+              "plan.txt:11:7: warning: BOS-ABQ is filed more than once in this plan; only the last route stays [filed-twice]\n");
     EXPECT_EQ(routes(), full_routes_bin());
     write_file(folder.file("good.txt"), "ROUTE ABQ BOS\nAIRWAY V1\nABQ 2\n");
     EXPECT_EQ(db({"lint", "good.txt"}).status, 0);
@@ -397,22 +399,54 @@ TEST_F(CompanionOnSample, KespFilesEverySuggestionWithoutARangeWarning)
 {
     std::string all;
     int suggested = 0;
+    std::vector<std::string> refused;
     for (int a = 0; a < 26; ++a)
         for (int b = a + 1; b < 26; ++b) {
             std::string pair = std::string(PrimaryAirportTable[a]) + "-" + PrimaryAirportTable[b];
             RunResult suggestion = db({"suggest", pair});
             ASSERT_TRUE(suggestion.status == 0 || suggestion.status == 1) << pair << suggestion.err;
             if (suggestion.status == 1) {
-                EXPECT_EQ(suggestion.err.rfind("kesp-db: no chain of stations in radio range from ", 0), 0u) << pair;
+                EXPECT_EQ(suggestion.err.rfind("kesp-db: no chain in radio range from ", 0), 0u) << pair;
+                refused.push_back(pair);
                 continue;
             }
             ++suggested;
             all += suggestion.out;
         }
     EXPECT_GT(suggested, 250) << "most pairs of the sample can be joined";
+    EXPECT_FALSE(refused.empty()) << "Seattle's stations are out of reach of the rest";
     RunResult filed = plan(all);
     EXPECT_EQ(filed.status, 0);
     EXPECT_EQ(filed.err, after_banner("")) << "no range warning";
+
+    // Nor a warning from lint: the radials are even, as kesp stores them.
+    write_file(folder.file("suggestions.txt"), all);
+    RunResult lint = db({"lint", "suggestions.txt"});
+    EXPECT_EQ(lint.status, 0);
+    EXPECT_EQ(lint.out, "");
+    EXPECT_EQ(lint.err, "");
+
+    // Each refusal names the smallest --max-gap that gives a chain: with it
+    // there is one, with one nm less there is none.
+    for (const std::string& pair : refused) {
+        std::string message = db({"suggest", pair}).err;
+        std::size_t at = message.find("; the smallest gap that gets through is appx ");
+        ASSERT_NE(at, std::string::npos) << message;
+        unsigned gap = static_cast<unsigned>(std::stoul(message.substr(at + 45)));
+        std::string names = pair.substr(0, 3) + " to " + pair.substr(4);
+        std::string through = "the smallest gap that gets through is appx " + std::to_string(gap) +
+                              " nm: try --max-gap " + std::to_string(gap) + "\n";
+        EXPECT_EQ(message, "kesp-db: no chain in radio range from " + names + "; " + through);
+        ASSERT_GT(gap, 0u) << pair;
+        RunResult with_gap = db({"suggest", pair, "--max-gap", std::to_string(gap)});
+        EXPECT_EQ(with_gap.status, 0) << pair << with_gap.err;
+        EXPECT_NE(with_gap.out.find("its largest gap is appx " + std::to_string(gap) + " nm"), std::string::npos)
+            << with_gap.out;
+        RunResult one_less = db({"suggest", pair, "--max-gap", std::to_string(gap - 1)});
+        EXPECT_EQ(one_less.status, 1) << pair;
+        EXPECT_EQ(one_less.err, "kesp-db: no chain with gaps of at most appx " + std::to_string(gap - 1) +
+                                    " nm from " + names + "; " + through);
+    }
 }
 
 TEST_F(CompanionOnSample, SuggestFilesOnlyWhenAskedAndRefusesAnUncrossableGap)
@@ -424,7 +458,12 @@ TEST_F(CompanionOnSample, SuggestFilesOnlyWhenAskedAndRefusesAnUncrossableGap)
     EXPECT_NE(shown.out.find("\n    ATL "), std::string::npos);
     EXPECT_EQ(routes(), before);
 
-    RunResult filed = db({"suggest", "ABQ-ATL", "--file"});
+    // The sample has a route for every pair.
+    RunResult kept = db({"suggest", "ABQ-ATL", "--file"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.err, "kesp-db: not filed: ROUTES.BIN holds a route for ABQ-ATL; --force replaces it\n");
+    EXPECT_EQ(routes(), before);
+    RunResult filed = db({"suggest", "ABQ-ATL", "--file", "--force"});
     ASSERT_EQ(filed.status, 0) << filed.err;
     EXPECT_EQ(filed.err, "kesp-db: filed ABQ-ATL into ROUTES.BIN\n");
     RunResult report = kesp({"REPORT", "ABQ-ATL"});
@@ -433,13 +472,58 @@ TEST_F(CompanionOnSample, SuggestFilesOnlyWhenAskedAndRefusesAnUncrossableGap)
     // Seattle's stations are out of reach of the rest of the sample.
     RunResult refused = db({"suggest", "ABQ-SEA"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find(" nm out of range\n"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(": try --max-gap "), std::string::npos) << refused.err;
     RunResult gap = db({"suggest", "ABQ-SEA", "--max-gap", "200"});
     EXPECT_EQ(gap.status, 0) << gap.err;
     EXPECT_NE(gap.out.find("but no chain stays in radio range: its largest gap is appx "), std::string::npos);
 
     EXPECT_EQ(db({"suggest", "ABQ-XYZ"}).status, 2);
     EXPECT_EQ(db({"suggest", "ABQ-ATL", "--from", "NOPE"}).err, "kesp-db: node NOPE not found in NODES.BIN\n");
+}
+
+TEST_F(CompanionOnSample, SuggestFileReplacesAStoredOrDamagedRouteOnlyWithForce)
+{
+    // The sample's nodes with a ROUTES.BIN of one hand-made route and one damaged entry.
+    ASSERT_EQ(db({"new", "--force"}).status, 0);
+    ASSERT_EQ(plan("ROUTE ABQ ATL\nDIRECT\nABQ 90\nATL 90\n").status, 0);
+    std::string file = routes();
+    std::size_t damaged = static_cast<std::size_t>(2 * (26 * airport_index("DEN") + airport_index("DFW")));
+    file[damaged] = '\x60';  // 60000, past the data; DFW-DEN itself has no route
+    file[damaged + 1] = '\xEA';
+    write_file(folder.file("ROUTES.BIN"), file);
+    struct Case {
+        const char* pair;
+        bool force;
+        int status;
+        const char* err;  // the whole error stream when refused, else how it ends
+    } cases[] = {
+        {"ABQ-ATL", false, 1, "kesp-db: not filed: ROUTES.BIN holds a route for ABQ-ATL; --force replaces it\n"},
+        {"ATL-ABQ", false, 1, "kesp-db: not filed: ROUTES.BIN holds a route for ATL-ABQ; --force replaces it\n"},
+        {"DFW-DEN", false, 1,
+         "kesp-db: not filed: ROUTES.BIN holds a damaged route for DEN-DFW; --force replaces it\n"},
+        {"ABQ-BOS", false, 0, "kesp-db: filed ABQ-BOS into ROUTES.BIN\n"},  // no route: nothing to lose
+        {"ABQ-ATL", true, 0, "kesp-db: filed ABQ-ATL into ROUTES.BIN\n"},
+        {"DFW-DEN", true, 0, "kesp-db: filed DFW-DEN into ROUTES.BIN\n"},
+    };
+    for (const Case& c : cases) {
+        std::string before = routes();
+        std::vector<std::string> arguments{"suggest", c.pair, "--file"};
+        if (c.force)
+            arguments.push_back("--force");
+        RunResult result = db(arguments);
+        EXPECT_EQ(result.status, c.status) << c.pair << result.err;
+        if (c.status != 0) {
+            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(routes(), before) << c.pair;
+            continue;
+        }
+        std::string end = c.err;
+        ASSERT_GE(result.err.size(), end.size()) << result.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - end.size()), end);
+        RunResult report = kesp({"REPORT", c.pair});
+        EXPECT_NE(report.out.find("  AIRWAY DIRECT\n    " + std::string(c.pair, 3) + " "), std::string::npos)
+            << report.out;
+    }
 }
 
 TEST_F(CompanionOnSample, MapDrawsTheDatabaseAPairOrAPlan)
@@ -467,7 +551,7 @@ TEST_F(CompanionOnSample, MapDrawsTheDatabaseAPairOrAPlan)
     RunResult bad = db({"map", "--plan", "plan.txt", "-o", "-"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "") << "neither the report nor a picture";
-    EXPECT_EQ(bad.err, "kesp: line 7: node NOPE not found in database\n");
+    EXPECT_EQ(bad.err, "kesp-db: plan.txt:7:1: error: node NOPE not found in database [unknown-node]\n");
 }
 
 } // namespace

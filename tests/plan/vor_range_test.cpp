@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
+
 #include "plan/flight_plan.h"
 #include "platform/process_output.h"
 #include "support/fixtures.h"
@@ -25,7 +29,7 @@ std::string warnings_for(const std::vector<NodeRecord>& nodes)
     flight_plan.node_count = 0;
     for (const NodeRecord& record : nodes) {
         node_database.nodes[++node_database.count] = record;
-        flight_plan.nodes[flight_plan.node_count++] = {node_database.count, 0};
+        flight_plan.nodes[flight_plan.node_count++] = {node_database.count, 0, {}};
     }
     testing::internal::CaptureStderr();
     check_vor_range();
@@ -70,6 +74,46 @@ TEST(VorRange, WarnsWhenConsecutiveNodesAreOutOfRange)
     };
     for (const Case& c : cases)
         EXPECT_EQ(warnings_for(c.nodes), c.warnings) << c.why;
+}
+
+// The rule as written plainly: the root of every stretch. The quick test on
+// squares must answer the same everywhere, above all right at the edge.
+TEST(VorRange, AgreesWithThePlainRuleEverywhere)
+{
+    std::mt19937 random(34);
+    auto plain = [](const NodeRecord& a, const NodeRecord& b, unsigned* amount) {
+        int sum = a.range_nm + b.range_nm;
+        if (sum == 0)
+            return false;
+        double d1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(a.coord_a - b.coord_a));
+        double d2 = static_cast<std::int16_t>(static_cast<std::uint16_t>(a.coord_b - b.coord_b));
+        double distance = std::sqrt(d1 * d1 + d2 * d2) * nm_per_map_unit;
+        if (!(sum < distance))
+            return false;
+        *amount = static_cast<std::uint16_t>(static_cast<long>(distance) - sum);
+        return true;
+    };
+    for (int trial = 0; trial < 200000; ++trial) {
+        NodeRecord a = {}, b = {};
+        a.range_nm = static_cast<unsigned char>(random() % 256);
+        b.range_nm = static_cast<unsigned char>(random() % 256);
+        a.coord_a = static_cast<std::uint16_t>(random());
+        a.coord_b = static_cast<std::uint16_t>(random());
+        // Half the stretches placed right at the edge of the two ranges.
+        double angle = (random() % 3600) / 3600.0 * 6.283185307179586;
+        double reach = (a.range_nm + b.range_nm) / nm_per_map_unit + (random() % 5) - 2.0;
+        bool at_edge = trial % 2 == 0;
+        b.coord_a = static_cast<std::uint16_t>(at_edge ? a.coord_a + static_cast<int>(std::lround(reach * std::cos(angle)))
+                                                       : random());
+        b.coord_b = static_cast<std::uint16_t>(at_edge ? a.coord_b + static_cast<int>(std::lround(reach * std::sin(angle)))
+                                                       : random());
+        unsigned expected_amount = 0, amount = 0;
+        bool expected = plain(a, b, &expected_amount);
+        ASSERT_EQ(out_of_range(a, b, &amount), expected) << trial;
+        if (expected) {
+            ASSERT_EQ(amount, expected_amount) << trial;
+        }
+    }
 }
 
 } // namespace

@@ -2,12 +2,17 @@
 """kesp-db map as a real browser shows it.
 
   map_render.py check KESP_DB KESP CHROMIUM PLAN WORK
-      renders the SVG and the HTML page of the sample database with the example
-      plan filed, and checks the picture: a stretch that kesp warns about has
-      the warning colour, and a node's mark is where its coordinates put it.
+      renders the maps of the sample database with the example plan filed, and
+      checks the pictures: a stretch that kesp warns about has the warning
+      colour, a node's mark is where its coordinates put it, two routes of a
+      pair map have different colours, and the HTML page keeps its pair list
+      and plan text on screen at 1366x768 and at 800 pixels wide, with the
+      chosen route in full colour over the faded others, named in the heading.
   map_render.py picture KESP_DB KESP CHROMIUM PLAN WORK OUT.png
-      writes the README's picture of the same map.
+      writes the README's picture: the pair map of the example plan's routes.
 """
+import html
+import json
 import os
 import re
 import shutil
@@ -104,12 +109,33 @@ def node_place(kesp_db, work, name):
     sys.exit("no node " + name)
 
 
-def picture_position(svg_root, a, b):
-    """Where map position (a, b) lands, by the mapping the SVG states."""
-    get = svg_root.attrib.get
-    left, top, scale = float(get("data-left")), float(get("data-top")), float(get("data-scale"))
-    from_top = (b - int(get("data-min-b"))) if get("data-flip-north") == "1" else (int(get("data-max-b")) - b)
-    return left + (a - int(get("data-min-a"))) * scale, top + from_top * scale
+def svg_mapping(root):
+    """The SVG's own mapping from map positions to its picture positions."""
+    get = root.attrib.get
+    return {"left": float(get("data-left")), "top": float(get("data-top")), "scale": float(get("data-scale")),
+            "min_a": int(get("data-min-a")), "max_b": int(get("data-max-b")), "min_b": int(get("data-min-b")),
+            "flip": get("data-flip-north") == "1", "width": float(get("width")), "height": float(get("height"))}
+
+
+class Screen:
+    """Where the SVG's picture positions land in a screenshot: the SVG drawn
+    into a box of the page (scaled to fit, centred, as SVG does)."""
+
+    def __init__(self, mapping, box=None):
+        self.mapping = mapping
+        if box is None:
+            box = {"left": 0, "top": 0, "width": mapping["width"], "height": mapping["height"]}
+        self.factor = min(box["width"] / mapping["width"], box["height"] / mapping["height"])
+        self.x0 = box["left"] + (box["width"] - mapping["width"] * self.factor) / 2
+        self.y0 = box["top"] + (box["height"] - mapping["height"] * self.factor) / 2
+
+    def of(self, x, y):
+        return self.x0 + x * self.factor, self.y0 + y * self.factor
+
+    def of_node(self, a, b):
+        m = self.mapping
+        from_top = (b - m["min_b"]) if m["flip"] else (m["max_b"] - b)
+        return self.of(m["left"] + (a - m["min_a"]) * m["scale"], m["top"] + from_top * m["scale"])
 
 
 def amount_labels(markup, pair):
@@ -121,36 +147,157 @@ def amount_labels(markup, pair):
     return places
 
 
-def check_picture(png, root, offset, kesp_db, work, what, markup):
+def stretch_ink(rows, screen, a, b, colour, tolerance=40):
+    """How many of 17 points along the middle of the stretch from map position a to b have `colour`."""
+    x1, y1 = screen.of_node(*a)
+    x2, y2 = screen.of_node(*b)
+    return sum(near(pixel_at(rows, x1 + (x2 - x1) * t / 40, y1 + (y2 - y1) * t / 40), colour, tolerance)
+               for t in range(12, 29))
+
+
+def pixel_at(rows, x, y):
+    y = min(max(int(round(y)), 0), len(rows) - 1)
+    x = min(max(int(round(x)), 0), len(rows[0]) - 1)
+    return rows[y][x]
+
+
+def check_picture(png, screen, kesp_db, work, what, markup, station="SEA", chosen="LAX-SFO"):
     width, height, rows = read_png(png)
-
-    def pixel(x, y):
-        return rows[int(round(y + offset))][int(round(x + offset))]
-
+    zdv, lzz = node_place(kesp_db, work, "ZDV"), node_place(kesp_db, work, "LZZ")
     # The sample's ZDV to LZZ is the example plan's stretch out of range.
-    x1, y1 = picture_position(root, *node_place(kesp_db, work, "ZDV"))
-    x2, y2 = picture_position(root, *node_place(kesp_db, work, "LZZ"))
-    warned = sum(near(pixel(x1 + (x2 - x1) * t / 40, y1 + (y2 - y1) * t / 40), WARNING) for t in range(12, 29))
+    warned = stretch_ink(rows, screen, zdv, lzz, WARNING)
     if warned < 5:
         sys.exit("%s: the stretch ZDV-LZZ does not have the warning colour (%d of 17 points)" % (what, warned))
     # A station with nothing drawn over it: its dot is where its coordinates put it.
-    x, y = picture_position(root, *node_place(kesp_db, work, "SEA"))
-    if not near(pixel(x, y), STATION):
-        sys.exit("%s: no station mark at SEA's place (%.1f, %.1f): %s" % (what, x, y, pixel(x, y)))
-    if near(pixel(x + 30, y + 30), STATION, 10) and near(pixel(x - 30, y - 30), STATION, 10):
+    x, y = screen.of_node(*node_place(kesp_db, work, station))
+    if not near(pixel_at(rows, x, y), STATION):
+        sys.exit("%s: no station mark at %s's place (%.1f, %.1f): %s" % (what, station, x, y, pixel_at(rows, x, y)))
+    if near(pixel_at(rows, x + 30, y + 30), STATION, 10) and near(pixel_at(rows, x - 30, y - 30), STATION, 10):
         sys.exit("%s: the picture is dark everywhere" % what)
     # The chosen route's own drawing is shown: its amounts of "appx N nm" are there in their colour.
-    labels = amount_labels(markup, "LAX-SFO")
-    if not labels:
-        sys.exit("%s: no amount label in the LAX-SFO drawing" % what)
+    labels = amount_labels(markup, chosen) if chosen else []
+    if chosen and not labels:
+        sys.exit("%s: no amount label in the %s drawing" % (what, chosen))
+    f = screen.factor
     for x, y, anchor in labels:
         start = {"start": x, "middle": x - 35, "end": x - 70}[anchor]
-        inked = sum(near(pixel(px, py), AMOUNT, 60) for px in range(int(start), int(start) + 70)
-                    for py in range(int(y) - 10, int(y) + 2))
+        inked = 0
+        for px in range(int(start), int(start) + 70):
+            for py in range(int(y) - 10, int(y) + 2):
+                sx, sy = screen.of(px, py)
+                inked += near(pixel_at(rows, sx, sy), AMOUNT, 60)
         if inked < 10:
             sys.exit("%s: the label at (%.0f, %.0f) is not drawn in the amount colour" % (what, x, y))
-    print("%s: %dx%d, warning colour on ZDV-LZZ at %d of 17 points, SEA's mark in place, %d amount labels drawn"
-          % (what, width, height, warned, len(labels)))
+    print("%s: %dx%d (map at %.2f), warning colour on ZDV-LZZ at %d of 17 points, %s's mark in place, "
+          "%d amount labels drawn" % (what, width, height, f, warned, station, len(labels)))
+    return rows
+
+
+def hex_colour(text):
+    return tuple(int(text[k:k + 2], 16) for k in (1, 3, 5))
+
+
+def route_colours(rows, screen, markup, pairs):
+    """Checks that each route's first stretch shows the route's own colour
+    (blended as its opacity says), and that the routes' colours differ."""
+    seen = {}
+    for pair in pairs:
+        group = re.search(r'<g class="route" data-pair="%s"[^>]*>(.*?)</g>' % pair, markup, re.S).group(1)
+        line = re.search(r'<line class="stretch[^"]*" x1="([\d.]+)" y1="([\d.]+)" x2="([\d.]+)" y2="([\d.]+)" '
+                         r'stroke="(#[0-9a-f]{6})" stroke-width="([\d.]+)"([^>]*)', group)
+        x1, y1, x2, y2 = (float(v) for v in line.group(1, 2, 3, 4))
+        colour, band = hex_colour(line.group(5)), float(line.group(6))
+        opacity = re.search(r'stroke-opacity="([\d.]+)"', line.group(7))
+        opacity = float(opacity.group(1)) if opacity else 1.0
+        expected = tuple(round(c * opacity + 255 * (1 - opacity)) for c in colour)
+        # Beside the middle on a broad band (a warning's dashes run down its middle), else on it.
+        length = ((x2 - x1) ** 2 + (y2 - y1) ** 2) ** 0.5
+        side = band / 2 - 1.5 if band > 6 else 0
+        nx, ny = -(y2 - y1) / length * side, (x2 - x1) / length * side
+        points = [screen.of(x1 + (x2 - x1) * t / 40 + nx, y1 + (y2 - y1) * t / 40 + ny) for t in range(8, 33, 2)]
+        hits = sum(near(pixel_at(rows, x, y), expected, 45) for x, y in points)
+        if hits < len(points) // 3:
+            sys.exit("SVG: route %s is not drawn in its colour %s (%d of %d points)" % (pair, expected, hits, len(points)))
+        seen[pair] = expected
+    colours = list(seen.values())
+    for i in range(len(colours)):
+        for j in range(i + 1, len(colours)):
+            if max(abs(a - b) for a, b in zip(colours[i], colours[j])) < 60:
+                sys.exit("SVG: routes %s and %s look alike: %s and %s" % (pairs[i], pairs[j], colours[i], colours[j]))
+    print("SVG: routes %s in colours %s" % (", ".join(pairs), ", ".join("#%02x%02x%02x" % c for c in colours)))
+
+
+# Added to a copy of the page: where things are laid out, written into the DOM
+# for chromium's --dump-dom.
+MEASURE = """<script>
+(function () {
+  function box(e) { const r = e.getBoundingClientRect();
+    return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height}; }
+  const plan = Array.from(document.querySelectorAll('pre.plan')).find(p => !p.hidden);
+  const out = {window: [innerWidth, innerHeight], scroll_width: document.documentElement.scrollWidth,
+    list: box(document.getElementById('pair')), plan: plan ? box(plan) : null,
+    map: box(document.querySelector('.map svg')), heading: document.getElementById('map-heading').textContent};
+  const note = document.createElement('pre'); note.id = 'measured'; note.textContent = JSON.stringify(out);
+  document.body.appendChild(note);
+})();
+</script>
+"""
+
+
+def dump_layout(chromium, measured, width, height):
+    command = [chromium, "--headless", "--disable-gpu", "--hide-scrollbars", "--window-size=%d,%d" % (width, height),
+               "--dump-dom", "file://" + measured]
+    if os.geteuid() == 0:
+        command.insert(1, "--no-sandbox")
+    dom = subprocess.run(command, capture_output=True, text=True, timeout=120).stdout
+    found = re.search(r'<pre id="measured">(.*?)</pre>', dom, re.S)
+    if not found:
+        sys.exit("chromium gave no layout of " + measured)
+    return json.loads(html.unescape(found.group(1)))
+
+
+def measure(chromium, page, width, height):
+    """The page's layout in a window of width x height, as the screenshot has it."""
+    measured = page.replace(".html", "-measured.html")
+    text = open(page).read().replace("</body>", MEASURE + "</body>")
+    open(measured, "w").write(text)
+    layout = dump_layout(chromium, measured, width, height)
+    # Without a screenshot the window keeps room for what a browser shows around the page.
+    inner_width, inner_height = layout["window"]
+    if (inner_width, inner_height) != (width, height):
+        layout = dump_layout(chromium, measured, 2 * width - inner_width, 2 * height - inner_height)
+    if tuple(layout["window"]) != (width, height):
+        sys.exit("chromium would not lay out %s at %dx%d: %s" % (page, width, height, layout["window"]))
+    return layout
+
+
+def check_page_layout(layout, width, height, chosen, stacked):
+    what = "HTML page at %dx%d" % (width, height)
+    if layout["scroll_width"] > width:
+        sys.exit("%s: wider than the window (%d)" % (what, layout["scroll_width"]))
+
+    def on_screen(name, box, least_height):
+        if box is None or box["left"] < 0 or box["right"] > width or box["top"] < 0 or \
+                box["top"] + least_height > height or box["height"] < least_height:
+            sys.exit("%s: the %s is not on screen: %s" % (what, name, box))
+
+    on_screen("pair list", layout["list"], 80)
+    if layout["list"]["bottom"] > height:
+        sys.exit("%s: the pair list runs off the screen: %s" % (what, layout["list"]))
+    on_screen("plan text", layout["plan"], 60)
+    below = layout["list"]["top"] >= layout["map"]["bottom"]
+    if below != stacked:
+        sys.exit("%s: the list should be %s the map" % (what, "under" if stacked else "beside"))
+    if chosen not in layout["heading"] or "every stored route" in layout["heading"]:
+        sys.exit("%s: the heading does not name the chosen route: %s" % (what, layout["heading"]))
+    print("%s: list at (%.0f, %.0f) %s the map, plan text %.0f px high, heading \"%s\""
+          % (what, layout["list"]["left"], layout["list"]["top"], "under" if stacked else "beside",
+             layout["plan"]["height"], layout["heading"]))
+
+
+def svg_root_of(markup):
+    svg = markup[markup.index("<svg"):markup.index("</svg>") + 6]
+    return ElementTree.fromstring(svg)
 
 
 def main():
@@ -166,14 +313,38 @@ def main():
         render(chromium, svg, width, height, os.path.abspath(sys.argv[7]))
         return
     render(chromium, svg, width, height, os.path.join(work, "map.png"))
-    check_picture(os.path.join(work, "map.png"), root, 0, kesp_db, work, "SVG", open(svg).read())
-    # The page: the map 12 pixels in from the corner, LAX-SFO chosen by default.
-    run([kesp_db, "map", "--html", "LAX-SFO", "ABQ-PHX", "-o", "map.html"], work)
-    page = open(os.path.join(work, "map.html")).read()
+    markup = open(svg).read()
+    rows = check_picture(os.path.join(work, "map.png"), Screen(svg_mapping(root)), kesp_db, work, "SVG", markup,
+                         station="PRF")
+    route_colours(rows, Screen(svg_mapping(root)), markup, PAIRS)
+
+    # Every stored route, on the whole database.
+    run([kesp_db, "map", "-o", "all.svg"], work)
+    every = ElementTree.parse(os.path.join(work, "all.svg")).getroot()
+    render(chromium, os.path.join(work, "all.svg"), int(float(every.attrib["width"])),
+           int(float(every.attrib["height"])), os.path.join(work, "all.png"))
+    check_picture(os.path.join(work, "all.png"), Screen(svg_mapping(every)), kesp_db, work, "SVG of every route",
+                  open(os.path.join(work, "all.svg")).read(), chosen=None)
+
+    # The page, LAX-SFO chosen by default, PHX-LAS faded under it.
+    run([kesp_db, "map", "--html", "LAX-SFO", "PHX-LAS", "-o", "map.html"], work)
+    page_file = os.path.join(work, "map.html")
+    page = open(page_file).read()
     if re.search(r"<(script|link|img)[^>]+(src|href)=", page):
         sys.exit("the page loads something from outside")
-    render(chromium, os.path.join(work, "map.html"), width + 400, height + 40, os.path.join(work, "page.png"))
-    check_picture(os.path.join(work, "page.png"), root, 12, kesp_db, work, "HTML page", page)
+    page_root = svg_root_of(page)
+    for size, stacked in (((1366, 768), False), ((800, 768), True)):
+        layout = measure(chromium, page_file, *size)
+        check_page_layout(layout, size[0], size[1], "LAX-SFO", stacked)
+        png = os.path.join(work, "page-%dx%d.png" % size)
+        render(chromium, page_file, size[0], size[1], png)
+        screen = Screen(svg_mapping(page_root), layout["map"])
+        what = "HTML page at %dx%d" % size
+        rows = check_picture(png, screen, kesp_db, work, what, page, station="ZDV")
+        faded = stretch_ink(rows, screen, node_place(kesp_db, work, "DCI"), node_place(kesp_db, work, "GIX"), WARNING)
+        if faded > 2:
+            sys.exit("%s: the other route's stretch DCI-GIX is not faded (%d of 17 points in the warning colour)"
+                     % (what, faded))
 
 
 if __name__ == "__main__":

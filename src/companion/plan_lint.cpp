@@ -1,0 +1,198 @@
+#include "companion/plan_lint.h"
+
+#include <algorithm>
+#include <set>
+
+#include "database/node_database.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "plan/flight_plan.h"
+#include "plan/plan_parser.h"
+#include "plan/plan_reader.h"
+#include "plan/tokens.h"
+#include "plan/vor_range.h"
+#include "platform/platform.h"
+#include "platform/process_output.h"
+
+namespace {
+
+struct LintStop {};
+
+std::vector<Finding>* kept = nullptr;
+Platform outer;  // the table in use outside lint
+int errors_in_block = 0;
+
+void keep(Finding& finding)
+{
+    bool error = finding.severity == Severity::error;
+    // Once a node line was dropped, "no nodes" says only what dropping it made true.
+    bool follows_dropped_lines = errors_in_block > 0 && std::string(finding.code) == "leg-without-nodes";
+    if (!follows_dropped_lines)
+        kept->push_back(std::move(finding));
+    bool skippable = finding.line_skippable;
+    if (error)
+        ++errors_in_block;
+    if (error && !skippable)
+        throw LintStop{};
+}
+
+int edit_distance(const std::string& a, const std::string& b)
+{
+    std::vector<int> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            int above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The names of NODES.BIN at edit distance 2 or less, nearest first, at most 3.
+std::vector<std::string> closest_names(const std::string& name)
+{
+    std::vector<std::pair<int, std::string>> near;
+    for (int k = 1; k <= node_database.count; ++k) {
+        int distance = edit_distance(name, node_database.nodes[k].name);
+        if (distance <= 2)
+            near.push_back({distance, node_database.nodes[k].name});
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < near.size() && i < 3; ++i)
+        names.push_back(near[i].second);
+    return names;
+}
+
+// An unknown name gets each close name as a fix; never a safe one.
+void add_closest_names(std::vector<Finding>& findings)
+{
+    std::vector<Finding> added;
+    for (Finding& finding : findings) {
+        if (std::string(finding.code) != "unknown-node")
+            continue;
+        std::vector<std::string> names = closest_names(finding.token);
+        if (names.empty())
+            continue;
+        std::string list;
+        for (const std::string& name : names) {
+            finding.fixes.push_back({"replace with " + name, false, {{finding.span, name}}});
+            list += (list.empty() ? "" : ", ") + name;
+        }
+        Finding closest = finding;
+        closest.code = "closest-names";
+        closest.severity = Severity::warning;
+        closest.message = "closest names in NODES.BIN: " + list;
+        closest.kesp_silent = true;
+        closest.fixes.clear();
+        added.push_back(closest);
+    }
+    findings.insert(findings.end(), added.begin(), added.end());
+}
+
+// After an error: on to the next ROUTE or REPORT line, as a user fixing the plan would.
+bool skip_to_next_block()
+{
+    while (const char* line = next_line())
+        if (match_keyword("ROUTE", line) != nullptr || match_keyword("REPORT", line) != nullptr) {
+            push_back();
+            return true;
+        }
+    return false;
+}
+
+void (*emit_finding)(const Finding&, void*) = nullptr;
+void* emit_context = nullptr;
+
+// The findings so far, in plan order: once a new block starts, none of them can move.
+void pass_on_block()
+{
+    add_closest_names(*kept);
+    std::stable_sort(kept->begin(), kept->end(), [](const Finding& a, const Finding& b) {
+        return a.span.line != b.span.line ? a.span.line < b.span.line : a.span.first_column < b.span.first_column;
+    });
+    // What REPORT lines printed meanwhile is dropped; what lint prints is not.
+    reset_output();
+    Platform swallowing = platform;
+    platform = outer;
+    for (const Finding& finding : *kept)
+        emit_finding(finding, emit_context);
+    flush_output();
+    platform = swallowing;
+    kept->clear();
+}
+
+void read_blocks()
+{
+    std::set<std::pair<int, int>> filed;
+    for (;;) {
+        try {
+            for (;;) {
+                pass_on_block();
+                errors_in_block = 0;
+                if (!read_route_header())
+                    break;
+                parse_legs();
+                // A block kesp would not get through is not checked or filed.
+                if (errors_in_block == 0) {
+                    check_vor_range();
+                    build_record();
+                    store_record(plan_reader.line_number);
+                    if (!filed.insert(std::minmax(flight_plan.origin, flight_plan.destination)).second)
+                        report_lint_warning("filed-twice",
+                                            format_message("%s-%s is filed more than once in this plan; only the "
+                                                           "last route stays",
+                                                           flight_plan.origin_id, flight_plan.destination_id),
+                                            flight_plan.route_line, flight_plan.route_span);
+                }
+            }
+            return;
+        } catch (const LintStop&) {
+            try {
+                if (!skip_to_next_block())
+                    return;
+            } catch (const LintStop&) {
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context)
+{
+    std::vector<Finding> findings;
+    findings.reserve(256);
+    kept = &findings;
+    emit_finding = emit;
+    emit_context = context;
+    FindingSink saved_sink = finding_sink;
+    finding_sink = {keep, true};
+    // What REPORT lines print is not lint's business.
+    flush_output();
+    outer = platform;
+    platform.write_stream = [](int stream, const void* bytes, std::size_t size) {
+        return stream == 1 || outer.write_stream(stream, bytes, size);
+    };
+    read_blocks();
+    pass_on_block();
+    platform = outer;
+    finding_sink = saved_sink;
+    kept = nullptr;
+}
+
+std::vector<Finding> lint_plan_text(const std::string& bytes)
+{
+    std::vector<Finding> findings;
+    start_plan_from_bytes(bytes);
+    lint_started_plan([](const Finding& finding, void* all) { static_cast<std::vector<Finding>*>(all)->push_back(finding); },
+                      &findings);
+    return findings;
+}

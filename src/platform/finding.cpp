@@ -1,0 +1,115 @@
+#include "platform/finding.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace {
+
+void print_for_kesp(Finding& finding)
+{
+    if (finding.kesp_silent)
+        return;
+    if (finding.severity == Severity::warning) {
+        put_text(Stream::err, "kesp warning: ");
+        put_text(Stream::err, finding.message.data(), finding.message.size());
+        put_text(Stream::err, "\n", 1);
+        return;
+    }
+    if (finding.printed_as_is)
+        put_text(Stream::err, finding.message.c_str());
+    else if (finding.kesp_line != 0)
+        print_text(Stream::err, "kesp: line %" PRIu64 ": %s\n", finding.kesp_line, finding.message.c_str());
+    else
+        print_text(Stream::err, "kesp: %s\n", finding.message.c_str());
+    end_run(finding.status);
+}
+
+Finding make_finding(const char* code, Severity severity, const Message& message, std::uint64_t kesp_line,
+                     PlanSpan span, const std::string& token)
+{
+    Finding finding;
+    finding.code = code;
+    finding.severity = severity;
+    finding.message = message;
+    finding.kesp_line = kesp_line;
+    finding.span = span;
+    finding.token = token;
+    finding.status = 1;
+    finding.printed_as_is = false;
+    finding.kesp_silent = false;
+    finding.line_skippable = false;
+    return finding;
+}
+
+} // namespace
+
+FindingSink kesp_finding_sink()
+{
+    return {print_for_kesp, false};
+}
+
+FindingSink finding_sink = kesp_finding_sink();
+
+Message format_message(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    va_list measure;
+    va_copy(measure, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::vector<char> text(static_cast<std::size_t>(length > 0 ? length : 0) + 1);
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    va_end(arguments);
+    return Message(text.data());
+}
+
+void report_finding(Finding& finding)
+{
+    finding_sink.report(finding);
+}
+
+void report_error(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+                  const std::string& token, bool line_skippable)
+{
+    Finding finding = make_finding(code, Severity::error, message, kesp_line, span, token);
+    finding.line_skippable = line_skippable;
+    report_finding(finding);
+}
+
+void report_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+                    const std::string& token)
+{
+    Finding finding = make_finding(code, Severity::warning, message, kesp_line, span, token);
+    report_finding(finding);
+}
+
+void report_lint_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+                         const std::string& token, std::vector<Fix> fixes)
+{
+    if (!finding_sink.wants_lint_findings)
+        return;
+    Finding finding = make_finding(code, Severity::warning, message, kesp_line, span, token);
+    finding.kesp_silent = true;
+    finding.fixes = std::move(fixes);
+    report_finding(finding);
+}
+
+void fatal(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span)
+{
+    report_error(code, message, kesp_line, span);
+    // A sink that returns from an error that cannot be skipped still ends here.
+    end_run(1);
+}
+
+void file_error(const char* code, const char* text, int status)
+{
+    Finding finding = make_finding(code, Severity::error, text, 0, {}, "");
+    finding.status = status;
+    finding.printed_as_is = true;
+    report_finding(finding);
+    end_run(status);
+}

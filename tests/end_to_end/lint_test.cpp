@@ -1,0 +1,119 @@
+// kesp-db lint: every finding of a plan at its place, as text and as JSON,
+// the safe fixes, and agreement with kesp itself on random plans.
+#include "end_to_end/kesp_run.h"
+
+#include <random>
+
+namespace {
+
+class Lint : public KespRun {
+protected:
+    RunResult lint(const std::string& text, const std::vector<std::string>& options = {})
+    {
+        write_file(folder.file("p.txt"), text);
+        std::vector<std::string> arguments = {"lint"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("p.txt");
+        return run_program(built_program("kesp-db"), arguments, folder.path());
+    }
+};
+
+TEST_F(Lint, GivesEveryFindingAtItsPlace)
+{
+    const std::string long_comment = ";" + std::string(140, 'x') + "\n";
+    struct Case {
+        const char* what;
+        std::string plan;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"several errors in one block", "ROUTE ABQ ATL\nDIRECT\nNOPE 2\nTCC 360\nTCC 4\nTCC 1000\n", 1,
+         "p.txt:3:1: error: node NOPE not found in database [unknown-node]\n"
+         "p.txt:4:5: error: invalid radial '360' [radial-out-of-range]\n"
+         "p.txt:6:5: error: expected 1- to 3-character radial [token-too-long]\n"},
+        {"ignored words on each kind of line",
+         "ROUTE ABQ ATL VIA\nDIRECT ZUN 2\nTCC 2 ZUN\nAIRWAY V1 X\nABQ 4\nREPORT ABQ ATL NOW\n", 0,
+         "p.txt:1:15: warning: kesp ignores \"VIA\" after the pair of airports: it files the line without it [ignored-words]\n"
+         "p.txt:2:8: warning: kesp ignores \"ZUN 2\" after DIRECT: it files the line without it [ignored-words]\n"
+         "p.txt:3:7: warning: kesp ignores \"ZUN\" after the radial: it files the line without it [ignored-words]\n"
+         "p.txt:4:11: warning: kesp ignores \"X\" after the airway name: it files the line without it [ignored-words]\n"
+         "p.txt:6:16: warning: kesp ignores \"NOW\" after the pair of airports [ignored-words]\n"},
+        {"a long line before an error: kesp counts it twice, and its rest is no comment",
+         long_comment + "ROUTE ABQ XXX\n", 1,
+         "p.txt:1:128: warning: line longer than 126 characters: kesp reads the rest as a line of its own [long-line]\n"
+         "p.txt:1:128: error: expected ROUTE or REPORT (kesp: line 2) [expected-route-or-report]\n"
+         "p.txt:2:11: error: destination airport XXX is not a primary (kesp: line 3) [destination-not-primary]\n"},
+        {"CR LF, and a byte-order mark that makes a comment a word",
+         "\xEF\xBB\xBF; plan\r\nROUTE ABQ ATL\r\nDIRECT\r\nTCC 3\r\n", 1,
+         "p.txt:1:1: warning: UTF-8 byte-order mark at the start: kesp reads it as part of the first word [byte-order-mark]\n"
+         "p.txt:1:1: error: expected ROUTE or REPORT [expected-route-or-report]\n"
+         "p.txt:4:5: warning: odd radial 3 is stored as 2 [odd-radial]\n"},
+        {"a header error skips its block", "ROUTE ABQ\nDIRECT\nNOPE 2\nROUTE ABQ ATL\nAIRWAY\n", 1,
+         "p.txt:1:10: error: expected 1- to 3-character airport ID [missing-token]\n"
+         "p.txt:5:7: error: expected 1- to 6-character airway name [missing-token]\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = lint(c.plan);
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.what;
+    }
+}
+
+TEST_F(Lint, WritesJsonWithFixesAndAppliesTheSafeOnes)
+{
+    RunResult json = lint("ROUTE ABQ ATL\nDIRECT\nTCX 3\n", {"--format=json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out,
+              "{\"code\":\"unknown-node\",\"column\":1,\"end_column\":4,\"end_line\":3,\"file\":\"p.txt\","
+              "\"fixes\":[{\"edits\":[{\"column\":1,\"end_column\":4,\"end_line\":3,\"line\":3,\"text\":\"TCC\"}],"
+              "\"safe\":false,\"title\":\"replace with TCC\"}],\"kesp_line\":3,\"line\":3,"
+              "\"message\":\"node TCX not found in database\",\"severity\":\"error\"}\n"
+              "{\"code\":\"closest-names\",\"column\":1,\"end_column\":4,\"end_line\":3,\"file\":\"p.txt\","
+              "\"fixes\":[],\"kesp_line\":3,\"line\":3,\"message\":\"closest names in NODES.BIN: TCC\","
+              "\"severity\":\"warning\"}\n");
+
+    const std::string plan = "\xEF\xBB\xBFROUTE ABQ ATL EXTRA\nDIRECT\nTCC 3 ZUN\nABQ-91\n";
+    RunResult fixed = lint(plan, {"--fix"});
+    EXPECT_EQ(fixed.err, "kesp-db: p.txt: applied 6 safe fixes\n");
+    EXPECT_EQ(read_file(folder.file("p.txt")), "ROUTE ABQ ATL\nDIRECT\nTCC 2\nABQ 90\n");
+    EXPECT_EQ(fixed.out, "");
+    EXPECT_EQ(fixed.status, 0);
+}
+
+// A plan of random lines that are nearly right: kesp fails exactly when lint
+// finds an error, and kesp's message is lint's first error.
+TEST_F(Lint, AgreesWithKespOnRandomPlans)
+{
+    const char* lines[] = {"ROUTE ABQ ATL", "ROUTE ABQ ABQ", "ROUTE ABQ XXX", "ROUTE BOS", "REPORT ABQ ATL",
+                           "REPORT ABQ ORD", "DIRECT", "DIRECT ZUN", "AIRWAY V12", "AIRWAY", "AIRWAY TOOLONG",
+                           "TCC 2", "TCC 3", "ABQ -91", "NOPE 2", "TCC 360", "TCC 9X", "TCC", "ZUN 4 X",
+                           "; comment", "", "FAR 10"};
+    std::mt19937 random(16);
+    for (int trial = 0; trial < 150; ++trial) {
+        std::string plan;
+        int count = 1 + static_cast<int>(random() % 9);
+        for (int i = 0; i < count; ++i)
+            plan += std::string(lines[random() % (sizeof lines / sizeof lines[0])]) + "\n";
+        write_file(folder.file("ROUTES.BIN"), full_routes_bin());
+        RunResult linted = lint(plan);
+        RunResult filed = kesp({"p.txt"});
+        std::size_t error = linted.out.find(": error: ");
+        ASSERT_EQ(filed.status == 1, error != std::string::npos) << plan << linted.out << filed.err;
+        if (error == std::string::npos)
+            continue;
+        std::string first = linted.out.substr(error + 9, linted.out.find(" [", error) - error - 9);
+        std::size_t line_start = linted.out.rfind('\n', error);
+        line_start = (line_start == std::string::npos ? 0 : line_start + 1) + 6;  // after "p.txt:"
+        std::string line = linted.out.substr(line_start, linted.out.find(':', line_start) - line_start);
+        std::size_t kesp_line = first.find(" (kesp: line ");
+        if (kesp_line != std::string::npos) {
+            line = first.substr(kesp_line + 13, first.size() - kesp_line - 14);
+            first = first.substr(0, kesp_line);
+        }
+        std::string said = filed.err.substr(filed.err.find('\n') + 1);
+        std::string expected = "kesp: line " + line + ": " + first + "\n";
+        ASSERT_EQ(said.substr(0, expected.size()), expected) << plan << linted.out;
+    }
+}
+
+} // namespace
