@@ -2,8 +2,12 @@
 #include <cstring>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
+#include "companion/command_options.h"
 #include "companion/companion.h"
 #include "companion/node_table.h"
+#include "companion/safe_text.h"
 #include "platform/finding.h"
 #include "database/little_endian.h"
 #include "database/primary_airports.h"
@@ -18,10 +22,36 @@ namespace {
 
 constexpr int n = primary_airport_count;
 
-struct Findings {
-    std::vector<std::string> errors;
-    std::vector<std::string> notes;
+// One thing found: what it is about (a pair, NODES.BIN, ROUTES.BIN) and
+// what is wrong with it, one detail a line.
+struct PairFinding {
+    bool error;
+    std::string subject;
+    std::vector<std::string> details;
 };
+
+struct Findings {
+    std::vector<PairFinding> found;
+    bool no_nodes = false;  // NODES.BIN holds none: said once, not for every node a route names
+};
+
+// Adds a detail to the finding of its kind about `subject`: what is wrong
+// with one pair is one finding.
+void add(Findings& findings, bool error, const std::string& subject, const std::string& detail)
+{
+    for (PairFinding& finding : findings.found)
+        if (finding.error == error && finding.subject == subject) {
+            finding.details.push_back(detail);
+            return;
+        }
+    findings.found.push_back({error, subject, {detail}});
+}
+
+// A finding of its own, never grouped with another about the same file.
+void add_alone(Findings& findings, bool error, const std::string& subject, const std::string& detail)
+{
+    findings.found.push_back({error, subject, {detail}});
+}
 
 std::string pair_name(int i, int j)
 {
@@ -30,16 +60,24 @@ std::string pair_name(int i, int j)
 
 void check_nodes(const std::vector<NodeEntry>& nodes, std::size_t trailing, Findings& found)
 {
+    if (nodes.empty()) {
+        found.no_nodes = true;
+        add_alone(found, true, "NODES.BIN", "holds no nodes, so kesp finds none of the nodes the routes name");
+    }
     if (nodes.size() > 599)
-        found.errors.push_back(format_message("NODES.BIN holds %zu nodes; kesp takes at most 599", nodes.size()));
+        add_alone(found, true, "NODES.BIN", format_message("holds %zu nodes; kesp takes at most 599", nodes.size()));
     if (trailing != 0)
-        found.notes.push_back(format_message("NODES.BIN ends with a partial record of %zu bytes, which kesp ignores", trailing));
+        add_alone(found, false, "NODES.BIN",
+                  format_message("ends with a partial record of %zu bytes, which kesp ignores", trailing));
     for (const NodeEntry& node : nodes) {
+        bool lost = kesp_cannot_find(node);
         if (node.out_of_order)
-            found.errors.push_back(format_message("NODES.BIN: node %d %s is out of sort order", node.index, node.record.name));
-        if (node.index < 600 && !node.findable)
-            found.errors.push_back(format_message("NODES.BIN: kesp cannot find node %d %s%s", node.index, node.record.name,
-                                          node.duplicate ? " (its name appears more than once)" : ""));
+            add_alone(found, true, "NODES.BIN", format_message("node %d %s is out of sort order%s", node.index,
+                                                              node.record.name, lost ? ", and kesp cannot find it" : ""));
+        else if (lost)
+            add_alone(found, true, "NODES.BIN",
+                      format_message("kesp cannot find node %d %s%s", node.index, node.record.name,
+                                     node.duplicate ? " (its name appears more than once)" : ""));
     }
 }
 
@@ -58,8 +96,7 @@ void check_record(int i, int j, const unsigned char* record, Findings& found)
             stored_node_name(p, stored);
             std::string name = stored;
             if (2 * p[5] > 359)
-                found.errors.push_back(format_message("%s: node %s has the radial %d, above 359", pair_name(i, j).c_str(),
-                                              name.c_str(), 2 * p[5]));
+                add(found, true, pair_name(i, j), format_message("node %s has the radial %d, above 359", name.c_str(), 2 * p[5]));
             int node = find_node(name.c_str());
             if (node < 0)
                 unknown.insert(name);
@@ -69,18 +106,20 @@ void check_record(int i, int j, const unsigned char* record, Findings& found)
             previous = node;
         }
     }
-    for (const std::string& name : unknown)
-        found.errors.push_back(format_message("%s: node %s is not in NODES.BIN", pair_name(i, j).c_str(), name.c_str()));
+    if (!found.no_nodes)
+        for (const std::string& name : unknown)
+            add(found, true, pair_name(i, j), format_message("node %s is not in NODES.BIN", name.c_str()));
     if (warnings > 0)
-        found.notes.push_back(format_message("%s: %d range warning%s when filed again", pair_name(i, j).c_str(), warnings,
-                                     warnings == 1 ? "" : "s"));
+        add(found, false, pair_name(i, j),
+            format_message("%d range warning%s when filed again", warnings, warnings == 1 ? "" : "s"));
 }
 
 void check_routes(std::size_t data_size, Findings& found)
 {
     if (data_size > static_cast<std::size_t>(max_route_data))
-        found.notes.push_back(format_message("ROUTES.BIN holds %zu bytes of routes; kesp keeps the first %d when it rewrites it",
-                                     data_size, max_route_data));
+        add_alone(found, false, "ROUTES.BIN",
+                  format_message("holds %zu bytes of routes; kesp keeps the first %d when it rewrites it", data_size,
+                                 max_route_data));
     std::vector<bool> covered(route_store.data_length, false);
     int no_route = 0;
     for (int i = 0; i < n; ++i)
@@ -89,8 +128,8 @@ void check_routes(std::size_t data_size, Findings& found)
                 continue;
             std::uint16_t offset = route_store.index[i][j];
             if (j > i && offset != route_store.index[j][i])
-                found.notes.push_back(format_message("%s and %s point at different routes", pair_name(i, j).c_str(),
-                                             pair_name(j, i).c_str()));
+                add(found, false, pair_name(i, j),
+                    format_message("its entry and that of %s point at different routes", pair_name(j, i).c_str()));
             EntryKind kind = route_store.kind[i][j];
             if (kind == EntryKind::no_route) {
                 no_route += j > i && route_store.kind[j][i] == EntryKind::no_route;
@@ -99,46 +138,77 @@ void check_routes(std::size_t data_size, Findings& found)
             long length = 0;
             const unsigned char* record = stored_record(i, j, &length);
             if (record == nullptr) {
-                found.errors.push_back(
+                add(found, true, pair_name(i, j),
                     offset >= route_store.data_length
-                        ? format_message("%s is damaged: its entry points at byte %u, past the %u bytes of route data"
+                        ? format_message("damaged route: its entry points at byte %u, past the %u bytes of route data"
                                          " after the %d-byte index",
-                                 pair_name(i, j).c_str(), offset + route_index_size,
-                                 route_store.data_length, route_index_size)
-                        : format_message("%s is damaged: its route at byte %u runs past the end of the data",
-                                 pair_name(i, j).c_str(), offset + route_index_size));
+                                         offset + route_index_size, route_store.data_length, route_index_size)
+                        : format_message("damaged route: it starts at byte %u runs past the end of the data",
+                                         offset + route_index_size));
                 continue;
             }
             std::string ids(reinterpret_cast<const char*>(record), 6);
             std::string a = PrimaryAirportTable[i], b = PrimaryAirportTable[j];
             if (ids != a + b && ids != b + a)
-                found.notes.push_back(format_message("%s points at the route filed for %s-%s", pair_name(i, j).c_str(),
-                                             ids.substr(0, 3).c_str(), ids.substr(3).c_str()));
+                add(found, false, pair_name(i, j),
+                    format_message("points at the route filed for %s-%s", ids.substr(0, 3).c_str(),
+                                   ids.substr(3).c_str()));
             for (long k = 0; k < length; ++k)
                 covered[offset + static_cast<std::size_t>(k)] = true;
             if (j > i || route_store.index[j][i] != offset) {
                 check_record(i, j, record, found);
                 RoundTripFault fault = round_trip_fault(record);
                 if (!fault.text.empty() && !fault.radial_only)
-                    found.errors.push_back(format_message("%s: its route would not file back as it is: %s",
-                                                          pair_name(i, j).c_str(), fault.text.c_str()));
+                    add(found, true, pair_name(i, j),
+                        format_message("its route would not file back as it is: %s", fault.text.c_str()));
             }
         }
     if (no_route > 0)
-        found.notes.push_back(format_message("%d pair%s no route", no_route, no_route == 1 ? " has" : "s have"));
+        add_alone(found, false, "ROUTES.BIN",
+                  format_message("%d pair%s no route", no_route, no_route == 1 ? " has" : "s have"));
     std::size_t unused = 0;
     for (bool used : covered)
         unused += used ? 0 : 1;
     if (unused > 0)
-        found.notes.push_back(format_message("%zu bytes of route data are reached by no entry (kesp-db compact drops them)", unused));
+        add_alone(found, false, "ROUTES.BIN",
+                  format_message("%zu bytes of route data are reached by no entry (kesp-db compact drops them)",
+                                 unused));
+}
+
+void print_finding(const PairFinding& finding, bool json)
+{
+    if (json) {
+        nlohmann::ordered_json line;
+        line["severity"] = finding.error ? "error" : "note";
+        line["subject"] = json_text(finding.subject);
+        line["details"] = nlohmann::ordered_json::array();
+        for (const std::string& detail : finding.details)
+            line["details"].push_back(json_text(detail));
+        print_text(Stream::out, "%s\n", line.dump(-1, ' ', true).c_str());
+        return;
+    }
+    const char* kind = finding.error ? "error" : "note";
+    if (finding.details.size() == 1) {
+        print_text(Stream::out, "%s: %s: %s\n", kind, printable(finding.subject).c_str(),
+                   printable(finding.details[0]).c_str());
+        return;
+    }
+    print_text(Stream::out, "%s: %s: %zu %s\n", kind, printable(finding.subject).c_str(), finding.details.size(),
+               finding.error ? "problems" : "notes");
+    for (const std::string& detail : finding.details)
+        print_text(Stream::out, "    %s\n", printable(detail).c_str());
 }
 
 } // namespace
 
 int check_command(const Words& words)
 {
-    if (!words.empty())
-        usage_error("check", "unexpected argument " + words[0]);
+    enum { errors_only, json };
+    CommandLine line = command_line("check", words, {{"errors-only", 0, false}, {"json", 0, false}});
+    if (!line.operands.empty())
+        usage_error("check", "unexpected argument " + line.operands[0]);
+    bool only_errors = given(line, errors_only) >= 0;
+    bool as_json = given(line, json) >= 0;
     Findings found;
     std::size_t trailing = 0;
     std::vector<NodeEntry> nodes = read_node_table(&trailing);
@@ -146,11 +216,19 @@ int check_command(const Words& words)
     std::string routes = read_data_file("routes.bin", "ROUTES.BIN");
     load_routes();
     check_routes(routes.size() < route_index_size ? 0 : routes.size() - route_index_size, found);
-    for (const std::string& error : found.errors)
-        print_text(Stream::out, "error: %s\n", error.c_str());
-    for (const std::string& note : found.notes)
-        print_text(Stream::out, "note: %s\n", note.c_str());
-    print_text(Stream::out, "%zu error%s, %zu note%s\n", found.errors.size(), found.errors.size() == 1 ? "" : "s",
-               found.notes.size(), found.notes.size() == 1 ? "" : "s");
-    return found.errors.empty() ? 0 : 1;
+    std::size_t errors = 0;
+    for (const PairFinding& finding : found.found)
+        if (finding.error) {
+            print_finding(finding, as_json);
+            ++errors;
+        }
+    std::size_t notes = found.found.size() - errors;
+    if (!only_errors)
+        for (const PairFinding& finding : found.found)
+            if (!finding.error)
+                print_finding(finding, as_json);
+    if (!as_json)
+        print_text(Stream::out, "%zu error%s, %zu note%s%s\n", errors, errors == 1 ? "" : "s", notes,
+                   notes == 1 ? "" : "s", only_errors && notes > 0 ? " (not shown)" : "");
+    return errors == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // kesp-db compact: ROUTES.BIN without the bytes that no route reaches.
 #include <cstdint>
 
+#include "companion/command_options.h"
 #include "companion/companion.h"
 #include "database/little_endian.h"
 #include "database/route_record.h"
@@ -30,14 +31,16 @@ std::vector<bool> covered_bytes()
 
 int compact_command(const Words& words)
 {
-    if (!words.empty())
-        usage_error("compact", "unexpected argument " + words[0]);
+    CommandLine line = command_line("compact", words, {});
+    if (!line.operands.empty())
+        usage_error("compact", "unexpected argument " + line.operands[0]);
     lock_routes("kesp-db");
     load_routes();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             if (i != j && route_store.kind[i][j] == EntryKind::damaged)
-                companion_fail(1, "ROUTES.BIN holds damaged routes; file them again first (kesp-db check lists them)");
+                companion_fail(1, "ROUTES.BIN in %s holds damaged routes; file them again first (kesp-db check lists them)",
+                               current_folder().c_str());
 
     std::vector<bool> covered = covered_bytes();
     std::vector<std::uint16_t> dropped_before(covered.size() + 1, 0);
@@ -49,7 +52,8 @@ int compact_command(const Words& words)
     }
     std::size_t dropped = covered.size() - data.size();
     if (dropped == 0) {
-        put_text(Stream::out, "ROUTES.BIN has no unused bytes; nothing to do\n");
+        print_text(Stream::err, "kesp-db: ROUTES.BIN in %s has no unused bytes; nothing to do\n",
+                   current_folder().c_str());
         return 0;
     }
 
@@ -66,6 +70,7 @@ int compact_command(const Words& words)
         }
     const std::string bytes = file + data;
     write_data_files({{"routes.bin", "ROUTES.BIN", &bytes}}, WriteMode::replace);
-    print_text(Stream::out, "removed %zu unused bytes from ROUTES.BIN\n", dropped);
+    print_text(Stream::err, "kesp-db: removed %zu unused bytes from ROUTES.BIN in %s\n", dropped,
+               current_folder().c_str());
     return 0;
 }

@@ -5,7 +5,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "companion/safe_text.h"
 #include "database/data_file_names.h"
 #include "database/primary_airports.h"
 #include "plan/tokens.h"
@@ -21,24 +24,94 @@ void companion_fail(int status, const char* format, ...)
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    print_text(Stream::err, "kesp-db: %s\n", text);
+    print_text(Stream::err, "kesp-db: %s\n", printable(text).c_str());
     end_run(status);
 }
 
 void usage_error(const char* command, const std::string& message)
 {
-    print_text(Stream::err, "kesp-db: %s\n", message.c_str());
-    print_text(Stream::err, "Try 'kesp-db %s--help' for more information.\n",
+    print_text(Stream::err, "kesp-db: %s\n", printable(message).c_str());
+    print_text(Stream::err, "kesp-db: try 'kesp-db %s--help' for more information\n",
                *command != '\0' ? (std::string(command) + " ").c_str() : "");
     end_run(2);
 }
 
 bool asks_for_help(const Words& words)
 {
-    for (const std::string& word : words)
+    for (const std::string& word : words) {
+        if (word == "--")
+            return false;
         if (word == "--help" || word == "-h")
             return true;
+    }
     return false;
+}
+
+std::string current_folder()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string(".") : folder.string();
+}
+
+std::string data_file_message(const std::string& kesp_text, int system_error)
+{
+    std::string text = kesp_text;
+    if (text.compare(0, 7, "route: ") == 0)
+        text.erase(0, 7);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    std::string folder = current_folder();
+    std::string label;
+    for (const char* name : {"NODES.BIN", "ROUTES.BIN"}) {
+        std::size_t at = text.find(name);
+        if (at != std::string::npos && (label.empty() || at < text.find(label))) {
+            label = name;
+        }
+    }
+    if (!label.empty())
+        text.insert(text.find(label) + label.size(), " in " + folder);
+    bool failed_call = text.compare(0, 6, "can't ") == 0 || text.compare(0, 6, "error ") == 0;
+    bool cannot_open = text.compare(0, 15, "can't open file") == 0;
+    if (cannot_open && system_error == EINVAL)
+        text += ": not a regular file";  // what opening for data refuses
+    else if (failed_call && system_error != 0)
+        text += std::string(": ") + std::strerror(system_error);
+    if (cannot_open && system_error == ENOENT)
+        text += label == "NODES.BIN" ? "; make one with `kesp-db sample " + folder + "`, or name the folder with -C"
+                                     : "; start one with `kesp-db -C " + folder + " new`, or name the folder with -C";
+    return text;
+}
+
+namespace {
+
+// What kesp's code finds, said by kesp-db: its words after "kesp-db: ", a
+// data file's with the folder, the reason and a next step. A file that
+// cannot be written is status 2, as one that cannot be read.
+void kesp_db_report(Finding& finding)
+{
+    int system_error = errno;
+    if (finding.kesp_silent)
+        return;
+    if (finding.severity == Severity::warning) {
+        print_text(Stream::err, "kesp-db: warning: %s\n", printable(finding.message).c_str());
+        return;
+    }
+    if (finding.printed_as_is) {
+        std::string message = data_file_message(finding.message, system_error);
+        companion_fail(message.compare(0, 13, "error writing") == 0 ? 2 : finding.status, "%s", message.c_str());
+    }
+    if (finding.kesp_line != 0)
+        companion_fail(finding.status, "line %llu: %s", static_cast<unsigned long long>(finding.kesp_line),
+                       finding.message.c_str());
+    companion_fail(finding.status, "%s", finding.message.c_str());
+}
+
+} // namespace
+
+void speak_as_kesp_db()
+{
+    finding_sink = {kesp_db_report, false};
 }
 
 void parse_airport_pair(const char* command, const std::string& word, int* a, int* b)
@@ -74,7 +147,7 @@ std::string existing_data_file(const char* lower_case_name)
     forget_folder_listing();
     const std::vector<std::string>& names = current_folder_names();
     if (folder_listing_failed())
-        companion_fail(2, "can't list the current folder to see whether %s exists: %s",
+        companion_fail(2, "can't list the folder %s to see whether %s exists: %s", current_folder().c_str(),
                        upper_cased(lower_case_name).c_str(), std::strerror(errno));
     std::string name = find_data_file(lower_case_name);
     return std::binary_search(names.begin(), names.end(), name) ? name : "";
@@ -104,6 +177,7 @@ ReadResult read_whole_file(const std::string& path, std::string* bytes, bool reg
 std::string read_data_file(const char* lower_case_name, const char* label)
 {
     std::string bytes;
+    errno = 0;  // the reason kesp-db's message gives is this call's
     ReadResult result = read_whole_file(find_data_file(lower_case_name), &bytes, true);
     if (result == ReadResult::cannot_open)
         file_error("data-cannot-open", format_message("route: can't open file %s\n", label).c_str(), 2);
@@ -116,11 +190,13 @@ namespace {
 
 [[noreturn]] void refuse_write(WriteResult result, const char* label)
 {
+    int system_error = errno;
     if (result == WriteResult::exists)
-        companion_fail(1, "%s exists already; --force replaces it", label);
+        companion_fail(1, "%s exists already in %s; --force replaces it", label, current_folder().c_str());
     if (result == WriteResult::not_regular)
-        companion_fail(1, "%s is not a regular file; nothing was replaced", label);
-    companion_fail(1, "error writing new %s", label);
+        companion_fail(1, "%s in %s is not a regular file; nothing was replaced", label, current_folder().c_str());
+    companion_fail(2, "error writing new %s in %s%s%s; nothing was replaced", label, current_folder().c_str(),
+                   system_error != 0 ? ": " : "", system_error != 0 ? std::strerror(system_error) : "");
 }
 
 } // namespace
@@ -135,7 +211,9 @@ void write_data_files(const std::vector<DataFile>& files, WriteMode mode)
         const std::string& bytes = *files[k].bytes;
         WriteResult result = prepare_file(name, {{bytes.data(), bytes.size()}}, mode, &prepared[k]);
         if (result != WriteResult::written) {
+            int system_error = errno;  // the reason, not what the clean-up met
             discard_prepared(prepared);
+            errno = system_error;
             refuse_write(result, files[k].label);
         }
     }

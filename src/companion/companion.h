@@ -1,8 +1,8 @@
 #pragma once
 // kesp-db, the companion of kesp: what its commands share. Each command is a
 // function of its own file, given the words after its name; it returns the
-// status of its end (0 fine, 1 problems found or refused, 2 a file cannot be
-// read or a usage error), or ends the run through end_run() as kesp does.
+// status of its end (0 done, 1 problems found or refused, 2 a usage error or
+// a file that cannot be read or written), or ends the run through end_run() as kesp does.
 
 #include <string>
 #include <vector>
@@ -39,12 +39,24 @@ extern const char* const fmt_usage;
 // A usage error of `command`: the message, a pointer to --help, status 2.
 [[noreturn]] void usage_error(const char* command, const std::string& message);
 
-// Whether `words` ask for the command's help.
+// Whether `words` ask for the command's help: -h or --help before any --.
 bool asks_for_help(const Words& words);
 
 // A pair of primary airports as a command's argument, "ABQ-ATL" (kesp's
 // separators, any case), into *a and *b; a usage error of `command` otherwise.
 void parse_airport_pair(const char* command, const std::string& word, int* a, int* b);
+
+// The current folder, whole, for messages.
+std::string current_folder();
+
+// One of kesp's texts about a data file ("route: can't open file NODES.BIN\n")
+// as kesp-db says it: kesp's words, the folder, the system's reason for
+// `system_error` (an errno, or 0), and a next step where one is plain.
+std::string data_file_message(const std::string& kesp_text, int system_error);
+
+// From now on kesp's messages about the data files are said as kesp-db's,
+// "kesp-db: " first, through data_file_message().
+void speak_as_kesp_db();
 
 // What read_whole_file() answers.
 enum class ReadResult { read, cannot_open, read_error };
@@ -72,8 +84,8 @@ struct DataFile {
 
 // Writes the data files together through kesp's atomic replace: all are
 // written and synced before any is put in place. With create_new, each is put
-// in place only where no file of its name exists. Ends the run with status 1
-// when that fails or is refused, every old file as it was.
+// in place only where no file of its name exists. Ends the run, every old
+// file as it was, with status 1 when refused and 2 when writing fails.
 void write_data_files(const std::vector<DataFile>& files, WriteMode mode);
 
 // The files this run has rewritten or made, for the last message.

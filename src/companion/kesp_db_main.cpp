@@ -3,37 +3,49 @@
 #include <filesystem>
 #include <system_error>
 
+#include "companion/command_options.h"
 #include "companion/companion.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
 namespace {
 
+int help_command(const Words& words);
+
 const Command commands[] = {
     {"nodes", "list the nodes of NODES.BIN",
-     "usage: kesp-db nodes [NAME-PREFIX] [--near NAME [--within NM]] [--csv]\n"
+     "usage: kesp-db nodes [NAME-PREFIX] [--near NAME [--within NM]] [--csv | --json]\n"
      "\n"
      "Lists the nodes of NODES.BIN: index, name, frequency (MHz), the two map\n"
-     "coordinates and the reception range (nm). Names that kesp may not find\n"
-     "(twice in the file, or out of sort order) are flagged.\n"
+     "coordinates and the reception range (nm). Names that kesp cannot find\n"
+     "(twice in the file, out of sort order, or lost by its search among\n"
+     "names out of order) are flagged, the same names kesp-db check lists.\n"
+     "Status 1 when no node matches.\n"
      "\n"
      "  NAME-PREFIX      only nodes whose names begin so\n"
      "  --near NAME      nodes by distance from node NAME, nearest first\n"
      "  --within NM      with --near: only nodes at most NM nautical miles away\n"
-     "  --csv            comma-separated values with a header row\n",
+     "  --csv            comma-separated values with a header row (RFC 4180)\n"
+     "  --json           one JSON object a node, one a line\n",
      nodes_command},
     {"dump", "print every stored route as one plan file",
-     "usage: kesp-db dump\n"
+     "usage: kesp-db dump [--json]\n"
      "\n"
      "Prints every stored route as kesp REPORT prints it, pairs in airport-table\n"
      "order, as one plan file that kesp can file again. Pairs with no route or a\n"
-     "damaged route are comment lines.\n",
+     "damaged route are comment lines. Status 1 when a route is damaged.\n"
+     "\n"
+     "  --json           one JSON object a pair, one a line\n",
      dump_command},
     {"check", "list every problem of NODES.BIN and ROUTES.BIN",
-     "usage: kesp-db check\n"
+     "usage: kesp-db check [--errors-only] [--json]\n"
      "\n"
      "Reads both data files and lists every problem found, errors first, then\n"
-     "notes, and a summary. Status 1 when there are errors.\n",
+     "notes, and a summary; what is wrong with one pair is one finding with its\n"
+     "details. Status 1 when there are errors.\n"
+     "\n"
+     "  --errors-only    leave the notes out\n"
+     "  --json           one JSON object a finding, one a line\n",
      check_command},
     {"new", "write a ROUTES.BIN that holds no routes",
      "usage: kesp-db new [--force]\n"
@@ -48,6 +60,7 @@ const Command commands[] = {
      "\n"
      "Writes the synthetic sample database (NODES.BIN and ROUTES.BIN, invented\n"
      "stations and routes for trying kesp out) into DIR, or the current folder.\n"
+     "DIR is made when its parent folder exists.\n"
      "\n"
      "  --force          replace existing data files\n",
      sample_command},
@@ -80,7 +93,10 @@ const Command commands[] = {
      "                   the chosen route's plan text\n"
      "  --flip-north     coord_b grows to the south\n"
      "  -o FILE          write to FILE (default map.svg, or map.html); - for\n"
-     "                   standard output\n",
+     "                   standard output\n"
+     "\n"
+     "Status 1 when a route asked for is missing or damaged, or damaged routes\n"
+     "were left out.\n",
      map_command},
     {"suggest", "find a route between two airports that stays in radio range",
      "usage: kesp-db suggest FROM-TO [--from NODE] [--to NODE] [--max-gap NM] [--file]\n"
@@ -106,6 +122,12 @@ const Command commands[] = {
      suggest_command},
     {"lsp", "the language server for plan files, for editors", lsp_usage, lsp_command},
     {"fmt", "put plans in the canonical layout", fmt_usage, fmt_command},
+    {"help", "show the help of kesp-db, or of one command",
+     "usage: kesp-db help [COMMAND]\n"
+     "\n"
+     "Shows what kesp-db --help shows, or with COMMAND what kesp-db COMMAND --help\n"
+     "shows.\n",
+     help_command},
 };
 
 void print_help()
@@ -125,48 +147,71 @@ void print_help()
              "  --help      show this help; kesp-db COMMAND --help shows a command's\n"
              "  --version   show the version\n"
              "\n"
-             "Status: 0 fine, 1 problems found or refused, 2 a file cannot be read or\n"
-             "a usage error.\n");
+             "Status: 0 done, 1 problems found or refused, 2 a usage error or a file\n"
+             "that cannot be read or written.\n");
+}
+
+std::vector<std::string> command_names()
+{
+    std::vector<std::string> names;
+    for (const Command& command : commands)
+        names.push_back(command.name);
+    return names;
+}
+
+// The command named `name`, or a usage error that names the closest one.
+const Command& find_command(const std::string& name)
+{
+    for (const Command& command : commands)
+        if (name == command.name)
+            return command;
+    std::string close = closest_name(name, command_names());
+    usage_error("", "unknown command " + name + (close.empty() ? "" : "; did you mean " + close + "?"));
+}
+
+int help_command(const Words& words)
+{
+    CommandLine line = command_line("help", words, {});
+    if (line.operands.size() > 1)
+        usage_error("help", "unexpected argument " + line.operands[1]);
+    if (line.operands.empty())
+        print_help();
+    else
+        put_text(Stream::out, find_command(line.operands[0]).usage);
+    return 0;
 }
 
 int run_companion(int argc, char** argv)
 {
-    Words words(argv + 1, argv + argc);
-    std::size_t at = 0;
-    while (at < words.size() && words[at].size() > 1 && words[at][0] == '-') {
-        const std::string& option = words[at];
-        if (option == "--help" || option == "-h") {
-            print_help();
-            return 0;
-        }
-        if (option == "--version") {
+    enum { folder, version };
+    CommandLine line;
+    std::string problem =
+        read_command_line(Words(argv + 1, argv + argc), {{nullptr, 'C', true}, {"version", 0, false}}, true, &line);
+    if (!problem.empty())
+        usage_error("", problem);
+    if (line.help) {
+        print_help();
+        return 0;
+    }
+    for (const GivenOption& option : line.options) {
+        if (option.spec == version) {
             put_text(Stream::out, "kesp-db 1.0.0\n");
             return 0;
         }
-        if (option == "-C") {
-            if (at + 1 >= words.size())
-                usage_error("", "-C needs a folder");
-            std::error_code error;
-            std::filesystem::current_path(words[at + 1], error);
-            if (error)
-                companion_fail(2, "can't change to folder %s", words[at + 1].c_str());
-            at += 2;
-            continue;
-        }
-        usage_error("", "unknown option " + option);
+        std::error_code error;
+        std::filesystem::current_path(option.value, error);
+        if (error)
+            companion_fail(2, "can't change to folder %s: %s", option.value.c_str(), error.message().c_str());
     }
-    if (at >= words.size())
+    if (line.operands.empty())
         usage_error("", "no command given");
-    for (const Command& command : commands)
-        if (words[at] == command.name) {
-            Words rest(words.begin() + static_cast<long>(at) + 1, words.end());
-            if (asks_for_help(rest)) {
-                put_text(Stream::out, command.usage);
-                return 0;
-            }
-            return command.run(rest);
-        }
-    usage_error("", "unknown command " + words[at]);
+    const Command& command = find_command(line.operands[0]);
+    Words rest(line.operands.begin() + 1, line.operands.end());
+    if (asks_for_help(rest)) {
+        put_text(Stream::out, command.usage);
+        return 0;
+    }
+    return command.run(rest);
 }
 
 } // namespace
@@ -174,6 +219,7 @@ int run_companion(int argc, char** argv)
 int main(int argc, char** argv)
 {
     prepare_process_streams();
+    speak_as_kesp_db();
     int status = run_companion(argc, argv);
     flush_output();
     if (standard_output_failed()) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "companion/command_options.h"
 #include "companion/companion.h"
 #include "companion/map_drawing.h"
 #include "database/node_database.h"
@@ -31,33 +32,36 @@ struct MapCommandOptions {
 
 MapCommandOptions parse_options(const Words& words)
 {
+    enum { html, flip_north, plan, output };
+    CommandLine line = command_line(
+        "map", words, {{"html", 0, false}, {"flip-north", 0, false}, {"plan", 0, true}, {nullptr, 'o', true}});
     MapCommandOptions options;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        bool has_value = i + 1 < words.size();
-        if (word == "--html") {
-            options.html = true;
-        } else if (word == "--flip-north") {
-            options.flip_north = true;
-        } else if (word == "--plan" && has_value) {
-            options.plan = words[++i];
-        } else if (word == "-o" && has_value) {
-            options.output = words[++i];
-        } else if (word == "--plan" || word == "-o") {
-            usage_error("map", word + " needs a value");
-        } else if (!word.empty() && word[0] == '-' && word.size() > 1) {
-            usage_error("map", "unknown option " + word);
-        } else {
-            int a = 0;
-            int b = 0;
-            parse_airport_pair("map", word, &a, &b);
-            options.pairs.push_back({a, b});
-            options.pair_words.push_back(std::string(PrimaryAirportTable[a]) + "-" + PrimaryAirportTable[b]);
+    bool output_given = false;
+    for (const GivenOption& option : line.options) {
+        options.html |= option.spec == html;
+        options.flip_north |= option.spec == flip_north;
+        if (option.spec == plan) {
+            if (option.value.empty())
+                usage_error("map", "--plan needs a file name, not an empty one");
+            options.plan = option.value;
         }
+        if (option.spec == output) {
+            if (option.value.empty())
+                usage_error("map", "-o needs a file name, not an empty one (- is standard output)");
+            options.output = option.value;
+            output_given = true;
+        }
+    }
+    for (const std::string& word : line.operands) {
+        int a = 0;
+        int b = 0;
+        parse_airport_pair("map", word, &a, &b);
+        options.pairs.push_back({a, b});
+        options.pair_words.push_back(std::string(PrimaryAirportTable[a]) + "-" + PrimaryAirportTable[b]);
     }
     if (!options.plan.empty() && !options.pairs.empty())
         usage_error("map", "give pairs or --plan, not both");
-    if (options.output.empty())
+    if (!output_given)
         options.output = options.html ? "map.html" : "map.svg";
     return options;
 }
@@ -187,6 +191,23 @@ std::string title_of(const MapCommandOptions& options)
     return title + ": " + pairs;
 }
 
+// The map of every stored route leaves damaged ones out: said, and status 1.
+int damaged_left_out(const MapCommandOptions& options)
+{
+    if (!options.plan.empty() || !options.pairs.empty())
+        return 0;
+    int damaged = 0;
+    for (int a = 0; a < primary_airport_count; ++a)
+        for (int b = a + 1; b < primary_airport_count; ++b) {
+            long length = 0;
+            damaged += route_store.kind[a][b] != EntryKind::no_route && stored_record(a, b, &length) == nullptr;
+        }
+    if (damaged > 0)
+        print_text(Stream::err, "kesp-db: left out %d damaged route%s (kesp-db check lists them)\n", damaged,
+                   damaged == 1 ? "" : "s");
+    return damaged > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int map_command(const Words& words)
@@ -213,14 +234,16 @@ int map_command(const Words& words)
     std::string picture = options.html ? draw_map_html(routes, map) : draw_map_svg(routes, map);
     if (options.output == "-") {
         put_text(Stream::out, picture.data(), picture.size());
-        return 0;
+        return damaged_left_out(options);
     }
+    errno = 0;
     WriteResult written = write_output_file(options.output, {{picture.data(), picture.size()}});
     if (written == WriteResult::not_regular)
         companion_fail(1, "%s is not a regular file; nothing was replaced", options.output.c_str());
     if (written != WriteResult::written)
-        companion_fail(1, "error writing %s", options.output.c_str());
+        companion_fail(2, "can't write %s%s%s", options.output.c_str(), errno != 0 ? ": " : "",
+                       errno != 0 ? std::strerror(errno) : "");
     print_text(Stream::err, "kesp-db: wrote %s: %d nodes, %zu routes\n", options.output.c_str(),
                node_database.count, routes.size());
-    return 0;
+    return damaged_left_out(options);
 }

@@ -26,6 +26,11 @@ std::string node_frequency(const unsigned char* record)
     return text;
 }
 
+bool kesp_cannot_find(const NodeEntry& node)
+{
+    return node.index < node_table_size && !node.findable;
+}
+
 std::vector<NodeEntry> read_node_table(std::size_t* trailing)
 {
     std::string bytes = read_data_file("nodes.bin", "NODES.BIN");

@@ -16,6 +16,11 @@ struct NodeEntry {
     bool findable;       // find_node() answers this very record
 };
 
+// Whether kesp's search by name misses this record: the one rule by which
+// kesp-db nodes flags a name and kesp-db check reports it. Records past kesp's
+// 599 are not counted here: kesp does not take such a file at all.
+bool kesp_cannot_find(const NodeEntry& node);
+
 // The frequency of a 13-byte record in MHz, "" for none (bytes 5 and 6 both
 // 0, or 0 and 0x40). Both bytes are packed decimal; bit 7 of byte 6 is not
 // part of the number.

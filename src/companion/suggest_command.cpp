@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "companion/command_options.h"
 #include "companion/companion.h"
 #include "companion/map_bearing.h"
 #include "companion/station_chain.h"
@@ -29,39 +30,34 @@ struct SuggestOptions {
 
 SuggestOptions parse_options(const Words& words)
 {
+    enum { file, force, flip_north, from, to, max_gap };
+    CommandLine line = command_line("suggest", words,
+                                    {{"file", 0, false},
+                                     {"force", 0, false},
+                                     {"flip-north", 0, false},
+                                     {"from", 0, true},
+                                     {"to", 0, true},
+                                     {"max-gap", 0, true}});
     SuggestOptions options;
-    bool have_pair = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        bool has_value = i + 1 < words.size();
-        if (word == "--file") {
-            options.file = true;
-        } else if (word == "--force") {
-            options.force = true;
-        } else if (word == "--flip-north") {
-            options.flip_north = true;
-        } else if ((word == "--from" || word == "--to") && has_value) {
-            (word == "--from" ? options.from_node : options.to_node) = upper_cased(words[++i]);
-        } else if (word == "--max-gap" && has_value) {
-            char* end = nullptr;
-            long gap = std::strtol(words[i + 1].c_str(), &end, 10);
-            if (end == words[i + 1].c_str() || *end != '\0' || gap < 0 || gap > 65535)
-                usage_error("suggest", "--max-gap needs a whole number of nm, not " + words[i + 1]);
+    for (const GivenOption& option : line.options) {
+        options.file |= option.spec == file;
+        options.force |= option.spec == force;
+        options.flip_north |= option.spec == flip_north;
+        if (option.spec == from || option.spec == to)
+            (option.spec == from ? options.from_node : options.to_node) = upper_cased(option.value);
+        if (option.spec == max_gap) {
+            long gap = 0;
+            std::string problem = read_whole_number("--max-gap", option.value, 0, 65535, "nm", &gap);
+            if (!problem.empty())
+                usage_error("suggest", problem);
             options.chain = {true, static_cast<unsigned>(gap)};
-            ++i;
-        } else if (word == "--from" || word == "--to" || word == "--max-gap") {
-            usage_error("suggest", word + " needs a value");
-        } else if (!word.empty() && word[0] == '-' && word.size() > 1) {
-            usage_error("suggest", "unknown option " + word);
-        } else if (!have_pair) {
-            parse_airport_pair("suggest", word, &options.origin, &options.destination);
-            have_pair = true;
-        } else {
-            usage_error("suggest", "unexpected argument " + word);
         }
     }
-    if (!have_pair)
+    if (line.operands.empty())
         usage_error("suggest", "give the pair of airports, for example ABQ-ATL");
+    if (line.operands.size() > 1)
+        usage_error("suggest", "unexpected argument " + line.operands[1]);
+    parse_airport_pair("suggest", line.operands[0], &options.origin, &options.destination);
     return options;
 }
 
@@ -71,12 +67,12 @@ int end_node(const std::string& named, int airport, const char* option)
     if (!named.empty()) {
         int node = find_node(named.c_str());
         if (node < 0)
-            companion_fail(2, "node %s not found in NODES.BIN", named.c_str());
+            companion_fail(1, "node %s not found in NODES.BIN", named.c_str());
         return node;
     }
     int node = find_node(PrimaryAirportTable[airport]);
     if (node < 0)
-        companion_fail(2, "no node named %s in NODES.BIN; name one with %s NODE", PrimaryAirportTable[airport],
+        companion_fail(1, "no node named %s in NODES.BIN; name one with %s NODE", PrimaryAirportTable[airport],
                        option);
     return node;
 }

@@ -114,7 +114,8 @@ TEST(Creating, SampleIsAllOrNothing)
         else
             table.sync = [](PlatformFile* file) { return !fails_now() && real_platform().sync(file); };
         Words words = c.force ? Words{"--force"} : Words{};
-        EXPECT_EQ(run_creator({"sample", sample_command}, words, folder.path(), table), 1) << c.what;
+        // A file that cannot be written is status 2, as one that cannot be read.
+        EXPECT_EQ(run_creator({"sample", sample_command}, words, folder.path(), table), 2) << c.what;
         EXPECT_EQ(names_in(folder.path()), names) << c.what;
         if (c.force) {
             EXPECT_EQ(read_file(folder.file("NODES.BIN")), standard_nodes_bin()) << c.what;

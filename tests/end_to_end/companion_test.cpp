@@ -1,6 +1,11 @@
 // kesp-db, run as a user would, on databases made from readable tables.
 #include "end_to_end/kesp_run.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 #include "database/primary_airports.h"
 
 namespace {
@@ -11,7 +16,18 @@ protected:
     {
         return run_program(built_program("kesp-db"), arguments, folder.path());
     }
+
+    // What kesp-db wrote on its error stream, the test folder written DIR.
+    std::string err_of(const std::vector<std::string>& arguments) { return with_dir(db(arguments).err, folder.path()); }
 };
+
+// The system's reason as std::filesystem gives it, for a folder that is not there.
+std::string missing_folder_reason()
+{
+    std::error_code error;
+    std::filesystem::current_path("no-such-folder", error);
+    return error.message();
+}
 
 const std::string abq_atl = route_record("ABQ", "ATL", {{"V12", {{"ABQ", 45}, {"TCC", 51}}}});
 const std::string abq_bos = route_record("ABQ", "BOS", {{"DIRECT", {{"ZUN", 1}}}});
@@ -22,6 +38,8 @@ TEST_F(Companion, ANewDatabaseIsFilledByKespAndDumped)
     EXPECT_EQ(routes(), full_routes_bin());
     RunResult made = db({"new", "--force"});
     ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(with_dir(made.err, folder.path()), "kesp-db: wrote ROUTES.BIN in DIR: an index with no routes\n");
     EXPECT_EQ(routes(), std::string(1352, '\0'));
     ASSERT_EQ(plan("ROUTE ATL ABQ\nDIRECT\nTCC 2\n").status, 0);
     RunResult dump = db({"dump"});
@@ -34,32 +52,85 @@ TEST_F(Companion, ANewDatabaseIsFilledByKespAndDumped)
 
 TEST_F(Companion, RefusesToOverwriteAndRejectsBadArguments)
 {
+    const std::string try_help = "kesp-db: try 'kesp-db --help' for more information\n";
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        const char* err;
+        std::string err;
     } cases[] = {
-        {{"sample"}, 1, "kesp-db: NODES.BIN exists already; --force replaces the data files\n"},
-        {{"new", "extra"}, 2, "kesp-db: unexpected argument extra\nTry 'kesp-db new --help' for more information.\n"},
-        {{"frobnicate"}, 2, "kesp-db: unknown command frobnicate\nTry 'kesp-db --help' for more information.\n"},
-        {{}, 2, "kesp-db: no command given\nTry 'kesp-db --help' for more information.\n"},
-        {{"nodes", "--within", "5"}, 2, "kesp-db: --within goes with --near\nTry 'kesp-db nodes --help' for more information.\n"},
-        {{"nodes", "--near", "QQQ"}, 1, "kesp-db: node QQQ not found in NODES.BIN\n"},
-        {{"lint", "missing.txt"}, 2, "kesp-db: can't open flight plan file missing.txt: No such file or directory\n"},
-        {{"-C", "no-such-folder", "dump"}, 2, "kesp-db: can't change to folder no-such-folder\n"},
+        {{"sample"}, 1, "kesp-db: NODES.BIN exists already in DIR; --force replaces the data files\n"},
+        {{"new", "extra"}, 2, "kesp-db: unexpected argument extra\nkesp-db: try 'kesp-db new --help' for more information\n"},
+        {{"frobnicate"}, 2, "kesp-db: unknown command frobnicate\n" + try_help},
+        {{"nod"}, 2, "kesp-db: unknown command nod; did you mean nodes?\n" + try_help},
+        {{"help", "chek"}, 2, "kesp-db: unknown command chek; did you mean check?\n" + try_help},
+        {{}, 2, "kesp-db: no command given\n" + try_help},
+        {{"--bogus"}, 2, "kesp-db: unknown option --bogus\n" + try_help},
+        {{"nodes", "--within", "5"}, 2, "kesp-db: --within goes with --near\nkesp-db: try 'kesp-db nodes --help' for more information\n"},
+        {{"nodes", "--near=ABQ", "--within", "nan"}, 2,
+         "kesp-db: --within needs a number of nm from 0 to 100000, not nan\nkesp-db: try 'kesp-db nodes --help' for more information\n"},
+        {{"nodes", "--nera", "ABQ"}, 2,
+         "kesp-db: unknown option --nera; did you mean --near?\nkesp-db: try 'kesp-db nodes --help' for more information\n"},
+        {{"nodes", "--near", "QQQ"}, 1, "kesp-db: node QQQ not found in NODES.BIN in DIR\n"},
+        {{"nodes", "ZZZ"}, 1, "kesp-db: no node whose name begins with ZZZ in NODES.BIN in DIR\n"},
+        {{"check", "--csv"}, 2,
+         "kesp-db: unknown option --csv\nkesp-db: try 'kesp-db check --help' for more information\n"},
+        {{"suggest", "ABQ-ATL", "--max-gap", "2147483648"}, 2,
+         "kesp-db: --max-gap needs a whole number of nm from 0 to 65535, not 2147483648\n"
+         "kesp-db: try 'kesp-db suggest --help' for more information\n"},
+        {{"map", "-o", ""}, 2,
+         "kesp-db: -o needs a file name, not an empty one (- is standard output)\n"
+         "kesp-db: try 'kesp-db map --help' for more information\n"},
+        {{"sample", "no/such/dir"}, 2,
+         "kesp-db: can't make folder no/such/dir: its parent no/such does not exist; make it first\n"},
+        {{"lint", "missing.txt"}, 2, "kesp-db: can't open flight plan file missing.txt: " + std::string(std::strerror(ENOENT)) + "\n"},
+        {{"-C", "no-such-folder", "dump"}, 2, "kesp-db: can't change to folder no-such-folder: " + missing_folder_reason() + "\n"},
     };
     for (const Case& c : cases) {
         RunResult result = db(c.arguments);
         EXPECT_EQ(result.status, c.status) << result.err;
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(with_dir(result.err, folder.path()), c.err);
+        if (c.status == 2) {
+            EXPECT_EQ(result.out, "");
+        }
+        for (std::size_t at = 0; at < result.err.size(); at = result.err.find('\n', at) + 1)
+            EXPECT_EQ(result.err.compare(at, 9, "kesp-db: "), 0) << "every line says who speaks: " << result.err;
     }
+    EXPECT_FALSE(file_exists(folder.file("no"))) << "no parent folder made";
     EXPECT_EQ(routes(), full_routes_bin());
     std::remove(folder.file("NODES.BIN").c_str());
     RunResult no_nodes = db({"dump"});
     EXPECT_EQ(no_nodes.status, 2);
-    EXPECT_EQ(no_nodes.err, "route: can't open file NODES.BIN\n");
+    EXPECT_EQ(with_dir(no_nodes.err, folder.path()),
+              "kesp-db: can't open file NODES.BIN in DIR: " + std::string(std::strerror(ENOENT)) +
+                  "; make one with `kesp-db sample DIR`, or name the folder with -C\n");
     EXPECT_EQ(db({"--version"}).out, "kesp-db 1.0.0\n");
     EXPECT_EQ(db({"check", "--help"}).out.rfind("usage: kesp-db check", 0), 0u);
+}
+
+// Every command reads its words one way: --opt=VALUE, -oFILE and -CDIR,
+// -- before an operand, -h and help COMMAND.
+TEST_F(Companion, EveryCommandTakesTheSameForms)
+{
+    RunResult help = db({"help", "nodes"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, db({"nodes", "--help"}).out);
+    EXPECT_EQ(help.out, db({"nodes", "-h"}).out);
+    EXPECT_EQ(help.out.rfind("usage: kesp-db nodes", 0), 0u);
+    EXPECT_EQ(db({"help"}).out, db({"--help"}).out);
+
+    TempDir other;
+    const std::string dir = other.path() + "/db";
+    RunResult made = db({"sample", dir});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(with_dir(made.err, dir), "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in DIR\n");
+    EXPECT_EQ(db({"-C" + dir, "nodes", "--near=ABQ", "--within=0"}).out,
+              db({"-C", dir, "nodes", "--near", "ABQ", "--within", "0"}).out);
+    EXPECT_EQ(db({"-C", dir, "nodes", "--", "AB"}).out, db({"-C", dir, "nodes", "AB"}).out);
+    RunResult svg = db({"-C", dir, "map", "-o" + folder.file("x.svg"), "ABQ-ATL"});
+    EXPECT_EQ(svg.status, 0) << svg.err;
+    EXPECT_EQ(db({"-C", dir, "map", "ABQ-ATL", "--", "-o"}).status, 2) << "after --, -o is a pair";
+    EXPECT_EQ(read_file(folder.file("x.svg")), db({"-C", dir, "map", "-o", "-", "ABQ-ATL"}).out);
 }
 
 TEST_F(Companion, ADamagedPairIsRepairedByFilingThenCompacted)
@@ -78,7 +149,8 @@ TEST_F(Companion, ADamagedPairIsRepairedByFilingThenCompacted)
     std::string before = db({"dump"}).out;
     RunResult compacted = db({"compact"});
     EXPECT_EQ(compacted.status, 0) << compacted.err;
-    EXPECT_EQ(compacted.out, "removed 20 unused bytes from ROUTES.BIN\n");
+    EXPECT_EQ(compacted.out, "") << "standard output carries only what a command shows";
+    EXPECT_EQ(with_dir(compacted.err, folder.path()), "kesp-db: removed 20 unused bytes from ROUTES.BIN in DIR\n");
     EXPECT_EQ(db({"dump"}).out, before);
     EXPECT_EQ(routes(), routes_bin({{"ABQ", "BOS", abq_bos}, {"ABQ", "ATL", abq_atl}}));
     EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN", "plan.txt"}));
@@ -114,22 +186,73 @@ TEST_F(Companion, CheckFindsEveryKindOfProblem)
     write_file(folder.file("ROUTES.BIN"), file);
     RunResult check = db({"check"});
     EXPECT_EQ(check.status, 1);
+    // What is wrong with one pair is one finding, its details under it.
+    const std::string errors =
+        "error: NODES.BIN: kesp cannot find node 2 TCC (its name appears more than once)\n"
+        "error: NODES.BIN: node 3 ATL is out of sort order\n"
+        "error: ABQ-BOS: 2 problems\n"
+        "    node ZUN has the radial 400, above 359\n"
+        "    node QQQ is not in NODES.BIN\n"
+        "error: DFW-DEN: damaged route: its entry points at byte 60000, past the 81 bytes of route data after the "
+        "1352-byte index\n";
+    EXPECT_EQ(check.out.substr(0, errors.size()), errors) << check.out;
     for (const char* expected : {
-             "error: NODES.BIN: node 3 ATL is out of sort order\n",
-             "error: NODES.BIN: kesp cannot find node",
-             "(its name appears more than once)\n",
-             "error: ABQ-BOS: node ZUN has the radial 400, above 359\n",
-             "error: ABQ-BOS: node QQQ is not in NODES.BIN\n",
-             "error: DFW-DEN is damaged: its entry points at byte 60000, past the",
-             "note: NODES.BIN ends with a partial record of 3 bytes, which kesp ignores\n",
-             "note: ORD-CLE and CLE-ORD point at different routes\n",
-             "note: CLE-ORD points at the route filed for ABQ-ATL\n",
-             "note: 4 bytes of route data are reached by no entry",
+             "note: NODES.BIN: ends with a partial record of 3 bytes, which kesp ignores\n",
+             "note: ORD-CLE: 2 notes\n"
+             "    its entry and that of CLE-ORD point at different routes\n"
+             "    points at the route filed for ABQ-ATL\n",
+             "note: CLE-ORD: points at the route filed for ABQ-ATL\n",
+             "note: ROUTES.BIN: 4 bytes of route data are reached by no entry",
              "note: ABQ-BOS: 1 range warning when filed again\n",
              "pairs have no route\n",
          })
         EXPECT_NE(check.out.find(expected), std::string::npos) << expected << "\n" << check.out;
-    EXPECT_NE(check.out.find(" errors, "), std::string::npos);
+    EXPECT_EQ(check.out.substr(check.out.rfind('\n', check.out.size() - 2) + 1), "4 errors, 7 notes\n");
+
+    RunResult errors_only = db({"check", "--errors-only"});
+    EXPECT_EQ(errors_only.status, 1);
+    EXPECT_EQ(errors_only.out, errors + "4 errors, 7 notes (not shown)\n");
+
+    RunResult json = db({"check", "--json"});
+    EXPECT_EQ(json.status, 1);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < json.out.size(); at = json.out.find('\n', at) + 1)
+        lines.push_back(json.out.substr(at, json.out.find('\n', at) - at));
+    ASSERT_EQ(lines.size(), 11u) << "one line a finding, no summary:\n" << json.out;
+    EXPECT_EQ(lines[2], R"({"severity":"error","subject":"ABQ-BOS","details":["node ZUN has the radial 400, above 359",)"
+                        R"("node QQQ is not in NODES.BIN"]})");
+    EXPECT_EQ(lines[4], R"({"severity":"note","subject":"NODES.BIN","details":["ends with a partial record of 3 )"
+                        R"(bytes, which kesp ignores"]})");
+}
+
+// An empty NODES.BIN is said once, not for every node that every route names.
+TEST_F(Companion, CheckSaysOnceThatNodesBinHoldsNoNodes)
+{
+    write_file(folder.file("NODES.BIN"), "");
+    RunResult check = db({"check", "--errors-only"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "error: NODES.BIN: holds no nodes, so kesp finds none of the nodes the routes name\n"
+                         "1 error, 0 notes\n");
+}
+
+// Bytes outside 32..126 in what check and nodes show are \xNN: no control
+// character reaches the terminal and no finding is split over two lines.
+TEST_F(Companion, HumanOutputShowsOddBytesEscaped)
+{
+    std::string nodes = nodes_bin({{"ABQ", 0, 0, 0}, {"ATL", 0, 0, 0}, {"B\x1b[2", 0, 0, 0}, {"BOS", 0, 0, 0}});
+    write_file(folder.file("NODES.BIN"), nodes);
+    std::string odd = route_record("ABQ", "BOS", {{"V1", {{"ABQ", 1}, {"Q\nZ\xE9", 2}}}});
+    write_file(folder.file("ROUTES.BIN"), routes_bin({{"ABQ", "BOS", odd}}));
+    RunResult check = db({"check"});
+    EXPECT_NE(check.out.find("error: ABQ-BOS: 2 problems\n    node Q\\x0AZ\\xE9 is not in NODES.BIN\n"),
+              std::string::npos)
+        << check.out;
+    RunResult table = db({"nodes", "B"});
+    EXPECT_EQ(table.status, 0);
+    EXPECT_NE(table.out.find("    3  B\\x1B[2  "), std::string::npos) << table.out;
+    for (const std::string& out : {check.out, table.out})
+        for (char c : out)
+            EXPECT_TRUE(c == '\n' || (c >= 32 && c <= 126)) << static_cast<int>(c);
 }
 
 TEST_F(Companion, LintReportsEveryErrorWithItsLine)
@@ -178,11 +301,84 @@ TEST_F(Companion, NodesShowFrequenciesAndFlags)
                          "    1  ABQ    113.45         1        2     50\n"
                          "    2  ATL                   0        0      0\n"
                          "    3  FIX                   0        0      0\n"
-                         "    4  BOS    115.15         5        5      0  (out of sort order)\n");
+                         "    4  BOS    115.15         5        5      0  (out of sort order)  (kesp cannot find it)\n");
     RunResult near = db({"nodes", "--near", "bos", "--csv"});
     EXPECT_EQ(near.out.substr(0, near.out.find('\n', near.out.find('\n') + 1) + 1),
-              "index,name,frequency_mhz,coord_a,coord_b,range_nm,distance_nm,flags\n"
-              "4,BOS,115.15,5,5,0,0.0,out of order\n");
+              "index,name,frequency_mhz,coord_a,coord_b,range_nm,distance_nm,flags\r\n"
+              "4,BOS,115.15,5,5,0,0.0,out of order unfindable\r\n");
+    RunResult json = db({"nodes", "--json", "A"});
+    EXPECT_EQ(json.out,
+              R"({"index":1,"name":"ABQ","frequency_mhz":"113.45","coord_a":1,"coord_b":2,"range_nm":50,)"
+              R"("duplicate":false,"out_of_order":false,"findable":true})" "\n"
+              R"({"index":2,"name":"ATL","frequency_mhz":null,"coord_a":0,"coord_b":0,"range_nm":0,)"
+              R"("duplicate":false,"out_of_order":false,"findable":true})" "\n");
+}
+
+// nodes flags exactly the names that check says kesp cannot find: one rule.
+TEST_F(Companion, NodesAndCheckAgreeOnWhatKespCannotFind)
+{
+    // BOS is in order and once in the file, but kesp's search by halves is led away from it by ATL.
+    std::string nodes = nodes_bin({{"ABQ", 0, 0, 0}, {"BOS", 0, 0, 0}, {"ZZZ", 0, 0, 0}, {"ATL", 0, 0, 0},
+                                   {"CLE", 0, 0, 0}, {"DEN", 0, 0, 0}, {"DEN", 0, 0, 0}, {"DFW", 0, 0, 0}});
+    write_file(folder.file("NODES.BIN"), nodes);
+    std::string table = db({"nodes"}).out;
+    std::string check = db({"check", "--errors-only"}).out;
+    for (int index = 1; index <= 8; ++index) {
+        std::string row = table.substr(table.find(std::string(5 - std::to_string(index).size(), ' ') +
+                                                  std::to_string(index) + "  "));
+        row = row.substr(0, row.find('\n'));
+        bool flagged = row.find("(kesp cannot find it)") != std::string::npos;
+        std::string name = row.substr(7, 3);
+        bool reported = check.find("kesp cannot find node " + std::to_string(index) + " " + name) != std::string::npos ||
+                        check.find("node " + std::to_string(index) + " " + name + " is out of sort order, and kesp "
+                                   "cannot find it") != std::string::npos;
+        EXPECT_EQ(flagged, reported) << row << "\n" << check;
+    }
+    EXPECT_NE(table.find("\n    2  BOS    115.15         0        0      0  (kesp cannot find it)\n"), std::string::npos)
+        << table;
+    EXPECT_NE(check.find("error: NODES.BIN: kesp cannot find node 2 BOS\n"), std::string::npos) << check;
+}
+
+// A name may hold what a CSV reader splits on: quoted as RFC 4180 says.
+TEST_F(Companion, NodesCsvQuotesWhatNeedsIt)
+{
+    write_file(folder.file("NODES.BIN"), nodes_bin({{"A\"", 0, 0, 0}, {"A,\"", 0, 0, 0}, {"AB", 0, 0, 0}}));
+    RunResult csv = db({"nodes", "--csv"});
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out, "index,name,frequency_mhz,coord_a,coord_b,range_nm,flags\r\n"
+                       "1,\"A\"\"\",115.15,0,0,0,\r\n"
+                       "2,\"A,\"\"\",115.15,0,0,0,\r\n"
+                       "3,AB,115.15,0,0,0,\r\n");
+}
+
+// dump --json: one object a pair, with what a script needs and no comment lines.
+TEST_F(Companion, DumpJsonIsOneObjectAPair)
+{
+    write_file(folder.file("ROUTES.BIN"), routes_bin({{"ABQ", "ATL", abq_atl}}));
+    RunResult json = db({"dump", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    std::size_t lines = 0;
+    for (char c : json.out)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 26u * 25 / 2);
+    EXPECT_EQ(json.out.substr(0, json.out.find('\n') + 1),
+              R"({"pair":"ABQ-ATL","state":"route","filed_as":"ABQ-ATL","legs":[{"airway":"V12","nodes":)"
+              R"([{"name":"ABQ","radial":90},{"name":"TCC","radial":102}]}],"plan":"\n; Clearance data for )"
+              R"(ABQ-ATL\n;\nROUTE ABQ-ATL\n  AIRWAY V12\n    ABQ 90\n    TCC 102\n\n"})" "\n");
+    EXPECT_NE(json.out.find(R"({"pair":"ABQ-BOS","state":"no route"})" "\n"), std::string::npos);
+}
+
+// A damaged pair is a problem found: dump says so on the error stream, status 1.
+TEST_F(Companion, DumpOfADamagedPairSaysSo)
+{
+    std::string file = routes_bin({{"ABQ", "BOS", abq_bos}});
+    file[2] = '\x60';  // (ABQ, ATL) points past the data
+    file[3] = '\xEA';
+    write_file(folder.file("ROUTES.BIN"), file);
+    RunResult dump = db({"dump"});
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_NE(dump.out.find("\n; ABQ-ATL: the route in ROUTES.BIN is damaged\n"), std::string::npos);
+    EXPECT_EQ(dump.err, "kesp-db: 1 pair has a damaged route, dumped as a comment line (kesp-db check tells more)\n");
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "support/fixtures.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -36,4 +39,13 @@ protected:
 inline std::string after_banner(const std::string& text)
 {
     return std::string(banner) + text;
+}
+
+// `text` with `folder`, as a program names its current folder in messages, written DIR.
+inline std::string with_dir(std::string text, const std::string& folder)
+{
+    const std::string shown = std::filesystem::canonical(folder).string();
+    for (std::size_t at = text.find(shown); at != std::string::npos; at = text.find(shown, at + 3))
+        text.replace(at, shown.size(), "DIR");
+    return text;
 }

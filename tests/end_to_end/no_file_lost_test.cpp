@@ -60,14 +60,14 @@ TEST(NoFileLost, ALinkToAFifoIsRefusedAndLeftAlone)
     } cases[] = {
         {"kesp", {"plan.txt"}, 2, after_banner("route: can't open file ROUTES.BIN\n")},
         {"kesp", {"REPORT", "ABQ-ATL"}, 2, after_banner("route: can't open file ROUTES.BIN\n")},
-        {"kesp-db", {"check"}, 2, "route: can't open file ROUTES.BIN\n"},
-        {"kesp-db", {"new", "--force"}, 1, "kesp-db: ROUTES.BIN is not a regular file; nothing was replaced\n"},
-        {"kesp-db", {"new"}, 1, "kesp-db: ROUTES.BIN exists already; --force replaces it\n"},
+        {"kesp-db", {"check"}, 2, "kesp-db: can't open file ROUTES.BIN in DIR: not a regular file\n"},
+        {"kesp-db", {"new", "--force"}, 1, "kesp-db: ROUTES.BIN in DIR is not a regular file; nothing was replaced\n"},
+        {"kesp-db", {"new"}, 1, "kesp-db: ROUTES.BIN exists already in DIR; --force replaces it\n"},
     };
     for (const Case& c : cases) {
         RunResult result = run_program(built_program(c.program), c.arguments, folder.path());
         EXPECT_EQ(result.status, c.status) << c.program << " " << c.arguments[0];
-        EXPECT_EQ(result.err, c.err) << c.program << " " << c.arguments[0];
+        EXPECT_EQ(with_dir(result.err, folder.path()), c.err) << c.program << " " << c.arguments[0];
         struct stat status;
         ASSERT_EQ(lstat(folder.file("fifo").c_str(), &status), 0);
         EXPECT_TRUE(S_ISFIFO(status.st_mode)) << c.program << " " << c.arguments[0] << " replaced the FIFO";

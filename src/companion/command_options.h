@@ -1,0 +1,56 @@
+#pragma once
+// The command line of kesp-db, read one way for every command (getopt_long):
+// --opt VALUE and --opt=VALUE, -o FILE and -oFILE, -- ends the options, a
+// lone - is an operand (standard input or output where a file is named),
+// -h and --help everywhere, and "did you mean" for a word mistyped.
+
+#include <string>
+#include <vector>
+
+#include "companion/companion.h"
+
+// One option a command takes. `name` is the long name without its dashes
+// ("near"); `letter` its short form, or 0.
+struct OptionSpec {
+    const char* name;
+    char letter;
+    bool takes_value;
+};
+
+// What a command line held: the options given, in order, as indexes into the
+// command's specs with their values, and the operands, in order.
+struct GivenOption {
+    int spec;
+    std::string value;
+};
+struct CommandLine {
+    std::vector<GivenOption> options;
+    Words operands;
+    bool help = false;
+};
+
+// Reads `words` against `specs` (-h and --help are always known) into *line.
+// With `stop_at_operand`, the first operand and all after it are operands (the
+// words of kesp-db before its command). Returns "" or what is wrong, for a
+// usage error.
+std::string read_command_line(const Words& words, const std::vector<OptionSpec>& specs, bool stop_at_operand,
+                              CommandLine* line);
+
+// read_command_line(), and a usage error of `command` when it fails.
+CommandLine command_line(const char* command, const Words& words, const std::vector<OptionSpec>& specs);
+
+// The index of the last value given for spec `spec`, or -1.
+int given(const CommandLine& line, int spec);
+
+// The one of `names` that `word` is most likely a slip of (a few letters off,
+// or the start of only it), or "" when none is close.
+std::string closest_name(const std::string& word, const std::vector<std::string>& names);
+
+// The number `text` for `option` into *value: the whole text a decimal number,
+// finite, from `low` to `high`. Returns "" or what is wrong.
+std::string read_number(const char* option, const std::string& text, double low, double high, const char* unit,
+                        double* value);
+
+// A whole number from `low` to `high`, with no overflow. Returns "" or what is wrong.
+std::string read_whole_number(const char* option, const std::string& text, long low, long high, const char* unit,
+                              long* value);
