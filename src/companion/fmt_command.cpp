@@ -3,6 +3,7 @@
 // --check only names the files that would change.
 #include <vector>
 
+#include "companion/command_options.h"
 #include "companion/companion.h"
 #include "companion/lsp/plan_format.h"
 #include "companion/lsp/standard_input.h"
@@ -39,16 +40,9 @@ const char* const fmt_usage =
 
 int fmt_command(const Words& words)
 {
-    bool check = false;
-    std::vector<std::string> plans;
-    for (const std::string& word : words) {
-        if (word == "--check")
-            check = true;
-        else if (word.size() > 1 && word[0] == '-')
-            usage_error("fmt", "unknown option " + word);
-        else
-            plans.push_back(word);
-    }
+    CommandLine line = command_line("fmt", words, {{"check", 0, false}});
+    bool check = given(line, 0) >= 0;
+    const std::vector<std::string>& plans = line.operands;
     if (plans.empty())
         usage_error("fmt", "fmt needs a plan file, or - for standard input");
     int status = 0;

@@ -71,11 +71,18 @@ const Command commands[] = {
      "every pair reports as before. Refused while routes are damaged.\n",
      compact_command},
     {"lint", "read a plan as kesp would, and say what is wrong with it",
-     "usage: kesp-db lint PLAN\n"
+     "usage: kesp-db lint [--format=text|json] [--fix] PLAN...\n"
      "\n"
-     "Reads PLAN exactly as kesp would and writes nothing. Reports every error\n"
-     "(going on at the next ROUTE or REPORT line) and warns where kesp is silent\n"
-     "or misleading. Status 0 when kesp would file the plan without error.\n",
+     "Reads each PLAN exactly as kesp would and writes nothing. Reports every\n"
+     "error as PLAN:LINE:COLUMN: error: TEXT [code] (a bad node line does not\n"
+     "hide the lines after it; other errors go on at the next ROUTE or REPORT\n"
+     "line) and warns where kesp is silent or misleading. - reads standard input.\n"
+     "Status 0 when kesp would file the plans without error, 1 when not, 2 when\n"
+     "a plan cannot be read.\n"
+     "\n"
+     "  --format=json    one JSON object a line, with each finding's fixes\n"
+     "  --fix            apply the safe fixes in place (even radials, words kesp\n"
+     "                   ignores, a dash before a radial, a byte-order mark)\n",
      lint_command},
     {"map", "draw the nodes and routes as an SVG picture or an HTML page",
      "usage: kesp-db map [PAIR...] [--plan PLAN] [--html] [--flip-north] [-o FILE]\n"

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "companion/command_options.h"
 #include "companion/companion.h"
 #include "companion/plan_lint.h"
 #include "database/node_database.h"
@@ -28,23 +29,17 @@ struct LintOptions {
 
 LintOptions parse_options(const Words& words)
 {
+    enum { format, fix };
+    CommandLine line = command_line("lint", words, {{"format", 0, true}, {"fix", 0, false}});
     LintOptions options;
-    bool options_end = false;
-    for (const std::string& word : words) {
-        if (!options_end && word == "--") {
-            options_end = true;
-        } else if (!options_end && (word == "--format=json" || word == "--json")) {
-            options.json = true;
-        } else if (!options_end && word == "--format=text") {
-            options.json = false;
-        } else if (!options_end && word == "--fix") {
-            options.fix = true;
-        } else if (!options_end && word.size() > 1 && word[0] == '-') {
-            usage_error("lint", "unknown option " + word);
-        } else {
-            options.plans.push_back(word);
-        }
+    for (const GivenOption& option : line.options) {
+        if (option.spec == format && option.value != "text" && option.value != "json")
+            usage_error("lint", "--format is text or json, not " + option.value);
+        if (option.spec == format)
+            options.json = option.value == "json";
+        options.fix = options.fix || option.spec == fix;
     }
+    options.plans = line.operands;
     if (options.plans.empty())
         usage_error("lint", "lint needs a plan file");
     if (options.fix && options.plans.size() == 1 && options.plans[0] == "-")

@@ -2,6 +2,7 @@
 // output until the client says exit (or closes its end).
 #include <vector>
 
+#include "companion/command_options.h"
 #include "companion/companion.h"
 #include "companion/lsp/lsp_server.h"
 #include "companion/lsp/standard_input.h"
@@ -21,13 +22,11 @@ const char* const lsp_usage =
 
 int lsp_command(const Words& words)
 {
-    bool log = false;
-    for (const std::string& word : words) {
-        if (word == "--log")
-            log = true;
-        else if (word != "--stdio")  // what some clients add
-            usage_error("lsp", "unexpected argument " + word);
-    }
+    // --stdio is what some clients add.
+    CommandLine line = command_line("lsp", words, {{"log", 0, false}, {"stdio", 0, false}});
+    if (!line.operands.empty())
+        usage_error("lsp", "unexpected argument " + line.operands[0]);
+    bool log = given(line, 0) >= 0;
     static LanguageServer server;
     start_server(&server, log);
     std::vector<char> buffer(1 << 16);
