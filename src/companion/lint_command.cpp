@@ -200,13 +200,14 @@ int fix_plan(const std::string& plan)
 {
     int applied = 0;
     for (int round = 0; round < 4; ++round) {
-        std::vector<Finding> findings;
-        Printing keeping{&plan, false, false, &findings};
-        if (!lint_one(plan, keeping))
-            return applied;
         std::string bytes;
         if (read_whole_file(plan, &bytes, false) != ReadResult::read)
-            companion_fail(2, "can't read flight plan file %s", plan.c_str());
+            companion_fail(2, "can't read flight plan file %s: %s", plan.c_str(), std::strerror(errno));
+        // From the bytes, so that no file is open when the plan is replaced (Windows refuses).
+        std::vector<Finding> findings;
+        Printing keeping{&plan, false, false, &findings};
+        start_plan_from_bytes(bytes);
+        lint_started_plan(print_finding, &keeping);
         int now = apply_safe_fixes(bytes, findings);
         if (now == 0)
             break;
