@@ -84,19 +84,20 @@ void check_nodes(const std::vector<NodeEntry>& nodes, std::size_t trailing, Find
 // Node names, radials and range warnings of the record of pair (i, j).
 void check_record(int i, int j, const unsigned char* record, Findings& found)
 {
-    const unsigned char* p = record + record_header_size;
     int previous = -1;
     int warnings = 0;
     std::set<std::string> unknown;
-    for (int leg = 0; leg < record[6]; ++leg) {
-        p += std::strlen(reinterpret_cast<const char*>(p)) + 1;
-        int count = *p++;
-        for (int k = 0; k < count; ++k, p += 6) {
+    RecordWalk walk = start_record_walk(record);
+    StoredLeg leg;
+    while (next_stored_leg(walk, &leg)) {
+        for (int k = 0; k < leg.node_count; ++k) {
+            const unsigned char* entry = stored_node(leg, k);
             char stored[6];
-            stored_node_name(p, stored);
+            stored_node_name(entry, stored);
             std::string name = stored;
-            if (2 * p[5] > 359)
-                add(found, true, pair_name(i, j), format_message("node %s has the radial %d, above 359", name.c_str(), 2 * p[5]));
+            if (stored_radial(entry) > 359)
+                add(found, true, pair_name(i, j),
+                    format_message("node %s has the radial %d, above 359", name.c_str(), stored_radial(entry)));
             int node = find_node(name.c_str());
             if (node < 0)
                 unknown.insert(name);

@@ -20,18 +20,16 @@ namespace {
 nlohmann::ordered_json legs_of(const unsigned char* record)
 {
     nlohmann::ordered_json legs = nlohmann::ordered_json::array();
-    const unsigned char* p = record + record_header_size;
-    for (int leg = 0; leg < record[6]; ++leg) {
+    RecordWalk walk = start_record_walk(record);
+    StoredLeg leg;
+    while (next_stored_leg(walk, &leg)) {
         nlohmann::ordered_json entry;
-        std::string airway = reinterpret_cast<const char*>(p);
-        p += airway.size() + 1;
-        entry["airway"] = json_text(airway);
+        entry["airway"] = json_text(std::string(leg.name, leg.name_length));
         entry["nodes"] = nlohmann::ordered_json::array();
-        int count = *p++;
-        for (int k = 0; k < count; ++k, p += 6) {
+        for (int k = 0; k < leg.node_count; ++k) {
             char name[6];
-            stored_node_name(p, name);
-            entry["nodes"].push_back({{"name", json_text(name)}, {"radial", 2 * p[5]}});
+            stored_node_name(stored_node(leg, k), name);
+            entry["nodes"].push_back({{"name", json_text(name)}, {"radial", stored_radial(stored_node(leg, k))}});
         }
         legs.push_back(entry);
     }

@@ -72,15 +72,14 @@ MapRoute route_of_record(const unsigned char* record, int a, int b)
     MapRoute route;
     route.pair = std::string(reinterpret_cast<const char*>(record), 3) + "-" +
                  std::string(reinterpret_cast<const char*>(record) + 3, 3);
-    const unsigned char* p = record + record_header_size;
-    for (int leg = 0; leg < record[6]; ++leg) {
+    RecordWalk walk = start_record_walk(record);
+    StoredLeg leg;
+    while (next_stored_leg(walk, &leg)) {
         MapLeg map_leg;
-        map_leg.name = reinterpret_cast<const char*>(p);
-        p += map_leg.name.size() + 1;
-        int nodes = *p++;
-        for (int node = 0; node < nodes; ++node, p += 6) {
+        map_leg.name.assign(leg.name, leg.name_length);
+        for (int node = 0; node < leg.node_count; ++node) {
             char name[6];
-            stored_node_name(p, name);
+            stored_node_name(stored_node(leg, node), name);
             map_leg.nodes.push_back(find_node(name));
         }
         route.legs.push_back(map_leg);

@@ -51,7 +51,7 @@ long walk_record(const unsigned char* record, std::size_t available)
     if (available < record_header_size)
         return -1;
     std::size_t p = record_header_size;
-    int legs = record[6];
+    int legs = stored_leg_count(record);
     for (int leg = 0; leg < legs; ++leg) {
         const void* terminator = std::memchr(record + p, 0, available - p);
         if (terminator == nullptr)
@@ -65,4 +65,38 @@ long walk_record(const unsigned char* record, std::size_t available)
         p += nodes * node_entry_size;
     }
     return static_cast<long>(p);
+}
+
+RecordWalk start_record_walk(const unsigned char* record)
+{
+    return {record + record_header_size, stored_leg_count(record)};
+}
+
+bool next_stored_leg(RecordWalk& walk, StoredLeg* leg)
+{
+    if (walk.legs_left == 0)
+        return false;
+    --walk.legs_left;
+    leg->name = reinterpret_cast<const char*>(walk.next_leg);
+    leg->name_length = std::strlen(leg->name);
+    const unsigned char* count = walk.next_leg + leg->name_length + 1;
+    leg->node_count = *count;
+    leg->nodes = count + 1;
+    walk.next_leg = leg->nodes + static_cast<std::size_t>(leg->node_count) * node_entry_size;
+    return true;
+}
+
+int stored_node_name(const unsigned char* entry, char name[6])
+{
+    // The five bytes up to the first NUL, cut at the last blank among them.
+    int length = 0;
+    int last_blank = -1;
+    for (; length < node_name_field && entry[length] != 0; ++length) {
+        name[length] = static_cast<char>(entry[length]);
+        if (entry[length] == ' ')
+            last_blank = length;
+    }
+    length = last_blank >= 0 ? last_blank : length;
+    name[length] = '\0';
+    return length;
 }

@@ -28,3 +28,44 @@ void build_record();
 // The length of the record at `record`, of which `available` bytes lie within
 // the route data; -1 when a name, a count or an entry would run past them.
 long walk_record(const unsigned char* record, std::size_t available);
+
+// One leg of a stored record.
+struct StoredLeg {
+    const char* name;  // NUL-terminated in the record
+    std::size_t name_length;
+    int node_count;
+    const unsigned char* nodes;  // node_count entries of node_entry_size bytes
+};
+
+// A walk over the legs of a record that walk_record() accepts, in flight order.
+struct RecordWalk {
+    const unsigned char* next_leg;
+    int legs_left;
+};
+
+RecordWalk start_record_walk(const unsigned char* record);
+
+// The next leg into *leg; false after the last.
+bool next_stored_leg(RecordWalk& walk, StoredLeg* leg);
+
+// The number of legs a record holds.
+inline int stored_leg_count(const unsigned char* record)
+{
+    return record[leg_count_offset];
+}
+
+// Node entry k (from 0) of a leg.
+inline const unsigned char* stored_node(const StoredLeg& leg, int k)
+{
+    return leg.nodes + static_cast<std::size_t>(k) * node_entry_size;
+}
+
+// The radial a node entry holds, in whole degrees (twice the stored half).
+inline int stored_radial(const unsigned char* entry)
+{
+    return 2 * entry[node_name_field];
+}
+
+// The name of a stored node entry as a report prints it: up to 5 bytes
+// ending at a NUL, cut at its last blank. Returns its length.
+int stored_node_name(const unsigned char* entry, char name[6]);

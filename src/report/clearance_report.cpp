@@ -47,27 +47,12 @@ char* put_node(char* at, const unsigned char* entry)
     put_bytes(at, name, 5);
     at += length;
     *at++ = ' ';
-    at = put_decimal(at, 2u * entry[5]);
+    at = put_decimal(at, static_cast<unsigned>(stored_radial(entry)));
     *at++ = '\n';
     return at;
 }
 
 } // namespace
-
-int stored_node_name(const unsigned char* entry, char name[6])
-{
-    // The five bytes up to the first NUL, cut at the last blank among them.
-    int length = 0;
-    int last_blank = -1;
-    for (; length < 5 && entry[length] != 0; ++length) {
-        name[length] = static_cast<char>(entry[length]);
-        if (entry[length] == ' ')
-            last_blank = length;
-    }
-    length = last_blank >= 0 ? last_blank : length;
-    name[length] = '\0';
-    return length;
-}
 
 void report_pair(const char* text, bool from_command_line)
 {
@@ -124,17 +109,14 @@ const char* format_report(const unsigned char* record, int a, int b, std::size_t
     *at++ = '\n';
 
     // walk_record has checked every name and count below against the data.
-    const unsigned char* p = record + record_header_size;
-    for (int leg = 0; leg < record[6]; ++leg) {
-        const char* name = reinterpret_cast<const char*>(p);
-        std::size_t name_length = std::strlen(name);
+    RecordWalk walk = start_record_walk(record);
+    StoredLeg leg;
+    while (next_stored_leg(walk, &leg)) {
         at = put_string(at, "  AIRWAY ");
-        at = put_bytes(at, name, name_length);
+        at = put_bytes(at, leg.name, leg.name_length);
         *at++ = '\n';
-        p += name_length + 1;
-        int nodes = *p++;
-        for (int node = 0; node < nodes; ++node, p += 6)
-            at = put_node(at, p);
+        for (int node = 0; node < leg.node_count; ++node)
+            at = put_node(at, stored_node(leg, node));
     }
     *at++ = '\n';
     *length = static_cast<std::size_t>(at - report_text);

@@ -11,10 +11,6 @@
 // fatal, numbered with the plan line unless from_command_line.
 void report_pair(const char* text, bool from_command_line);
 
-// The name of a stored node entry as a report prints it: up to 5 bytes
-// ending at a NUL, cut at its last blank. Returns its length.
-int stored_node_name(const unsigned char* entry, char name[6]);
-
 // Prints the stored route of airports a and b on standard output. No route,
 // or a damaged one, is fatal, numbered `line` (0: no line).
 void print_route(int a, int b, std::uint64_t line, PlanSpan span = {});

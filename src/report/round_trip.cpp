@@ -45,24 +45,21 @@ std::string node_fault(const unsigned char* entry, int number)
 // Every fault but radials above 359.
 std::string fault_other_than_radials(const unsigned char* record)
 {
-    int legs = record[6];
+    int legs = stored_leg_count(record);
     if (legs == 0)
         return "it has no legs";
     if (legs > max_plan_legs)
         return format_message("it has %d legs; kesp files at most %d", legs, max_plan_legs);
-    const unsigned char* p = record + record_header_size;
     int nodes_seen = 0;
-    for (int leg = 1; leg <= legs; ++leg) {
-        const char* name = reinterpret_cast<const char*>(p);
-        std::size_t length = std::strlen(name);
-        if (length > 6 || !name_reads_back(name, length))
-            return format_message("leg %d's name is not 1 to 6 characters that a plan line holds as they are", leg);
-        p += length + 1;
-        int count = *p++;
-        if (count == 0)
-            return format_message("leg %d has no nodes", leg);
-        for (int k = 0; k < count; ++k, p += node_entry_size) {
-            std::string fault = node_fault(p, ++nodes_seen);
+    RecordWalk walk = start_record_walk(record);
+    StoredLeg leg;
+    for (int number = 1; next_stored_leg(walk, &leg); ++number) {
+        if (leg.name_length > 6 || !name_reads_back(leg.name, leg.name_length))
+            return format_message("leg %d's name is not 1 to 6 characters that a plan line holds as they are", number);
+        if (leg.node_count == 0)
+            return format_message("leg %d has no nodes", number);
+        for (int k = 0; k < leg.node_count; ++k) {
+            std::string fault = node_fault(stored_node(leg, k), ++nodes_seen);
             if (!fault.empty())
                 return fault;
         }
@@ -80,15 +77,15 @@ RoundTripFault round_trip_fault(const unsigned char* record)
     if (!fault.empty())
         return {fault, false};
     // Radials last: kesp-db check names them in a message of their own.
-    const unsigned char* p = record + record_header_size;
-    for (int leg = 0, number = 0; leg < record[6]; ++leg) {
-        p += std::strlen(reinterpret_cast<const char*>(p)) + 1;
-        int count = *p++;
-        for (int k = 0; k < count; ++k, p += node_entry_size) {
+    RecordWalk walk = start_record_walk(record);
+    StoredLeg leg;
+    for (int number = 0; next_stored_leg(walk, &leg);)
+        for (int k = 0; k < leg.node_count; ++k) {
             ++number;
-            if (2 * p[5] > 359)
-                return {format_message("node %d has the radial %d, above 359", number, 2 * p[5]), true};
+            if (stored_radial(stored_node(leg, k)) > 359)
+                return {format_message("node %d has the radial %d, above 359", number,
+                                       stored_radial(stored_node(leg, k))),
+                        true};
         }
-    }
     return {"", false};
 }

@@ -89,17 +89,12 @@ int stored_node_count(int a, int b)
     const unsigned char* record = stored_record(a, b, &length);
     if (record == nullptr)
         return -1;
+    // stored_record() has walked it: every leg lies within the data.
     int nodes = 0;
-    long at = record_header_size;
-    for (int leg = 0; leg < record[leg_count_offset] && at < length; ++leg) {
-        while (at < length && record[at] != 0)
-            ++at;
-        if (at + 1 >= length)
-            break;
-        int count = record[at + 1];
-        nodes += count;
-        at += 2 + count * node_entry_size;
-    }
+    RecordWalk walk = start_record_walk(record);
+    StoredLeg leg;
+    while (next_stored_leg(walk, &leg))
+        nodes += leg.node_count;
     return nodes;
 }
 
