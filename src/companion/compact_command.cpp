@@ -57,7 +57,7 @@ int compact_command(const Words& words)
         return 0;
     }
 
-    std::string file(route_index_size, '\0');
+    std::uint16_t entries[n][n];
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             std::uint16_t entry = route_store.index[i][j];
@@ -66,8 +66,10 @@ int compact_command(const Words& words)
                 entry = static_cast<std::uint16_t>(
                     route_store.kind[i][j] == EntryKind::route ? entry - dropped_before[entry] + route_index_size
                                                                  : entry + route_index_size);
-            write_u16(reinterpret_cast<unsigned char*>(&file[static_cast<std::size_t>(2 * (n * i + j))]), entry);
+            entries[i][j] = entry;
         }
+    std::string file(route_index_size, '\0');
+    encode_route_index(entries, reinterpret_cast<unsigned char*>(&file[0]));
     const std::string bytes = file + data;
     write_data_files({{"routes.bin", "ROUTES.BIN", &bytes}}, WriteMode::replace);
     print_text(Stream::err, "kesp-db: removed %zu unused bytes from ROUTES.BIN in %s\n", dropped,

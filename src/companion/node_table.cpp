@@ -51,11 +51,8 @@ std::vector<NodeEntry> read_node_table(std::size_t* trailing)
     if (trailing != nullptr)
         *trailing = bytes.size() % node_record_size;
 
-    node_database.count = 0;
-    for (const NodeEntry& node : nodes)
-        if (node_database.count < node_table_size - 1)
-            node_database.nodes[++node_database.count] = node.record;
-    index_node_names();
+    fill_node_table(reinterpret_cast<const unsigned char*>(bytes.data()),
+                    static_cast<int>(bytes.size() / node_record_size));
     for (NodeEntry& node : nodes) {
         node.duplicate = seen[node.record.name] > 1;
         node.findable = node.index < node_table_size && find_node(node.record.name) == node.index;

@@ -214,10 +214,7 @@ std::string routes_file(const std::vector<Place>& airports)
             data.append(reinterpret_cast<const char*>(record_buffer), static_cast<std::size_t>(record_length));
         }
     std::string bytes(route_index_size, '\0');
-    for (int a = 0; a < primary_airport_count; ++a)
-        for (int b = 0; b < primary_airport_count; ++b)
-            write_u16(reinterpret_cast<unsigned char*>(&bytes[static_cast<std::size_t>(2 * (primary_airport_count * a + b))]),
-                      index[a][b]);
+    encode_route_index(index, reinterpret_cast<unsigned char*>(&bytes[0]));
     return bytes + data;
 }
 

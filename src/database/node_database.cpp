@@ -62,9 +62,14 @@ void load_nodes()
     // Cutting the list would make later nodes "not found" for no visible reason.
     if (got == static_cast<long>(sizeof bytes))
         file_error("too-many-nodes-in-file", "route: too many nodes in NODES.BIN (max=599)\n", 2);
-    node_database.count = static_cast<int>(got / node_record_size);
+    fill_node_table(bytes, static_cast<int>(got / node_record_size));
+}
+
+void fill_node_table(const unsigned char* bytes, int count)
+{
+    node_database.count = count < node_table_size - 1 ? count : node_table_size - 1;
     for (int k = 1; k <= node_database.count; ++k)
-        node_database.nodes[k] = decode_node(bytes + (k - 1) * node_record_size);
+        node_database.nodes[k] = decode_node(bytes + static_cast<std::size_t>(k - 1) * node_record_size);
     index_node_names();
 }
 

@@ -36,6 +36,10 @@ void load_nodes();
 // Decodes one 13-byte file record.
 NodeRecord decode_node(const unsigned char* bytes);
 
+// Fills the node database from `count` whole NODES.BIN records at `bytes`
+// (at most the table's room) and indexes their names for find_node.
+void fill_node_table(const unsigned char* bytes, int count);
+
 // Converts a raw range to whole nautical miles, rounded, halves up, low 8 bits kept.
 std::uint8_t convert_range(std::uint16_t raw_range);
 

@@ -251,6 +251,20 @@ void settle_routes()
     }
 }
 
+void decode_route_index(const unsigned char* bytes, std::uint16_t entries[n][n])
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            entries[i][j] = read_u16(bytes + 2 * (n * i + j));
+}
+
+void encode_route_index(const std::uint16_t entries[n][n], unsigned char* bytes)
+{
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            write_u16(bytes + 2 * (n * i + j), entries[i][j]);
+}
+
 void lock_routes(const char* program)
 {
     std::string target = platform.resolve_links(find_data_file("routes.bin").c_str());
@@ -285,9 +299,7 @@ void load_routes()
     if (got < route_index_size)
         file_error("routes-too-short", "route: ROUTES.BIN is shorter than its 1352-byte index\n", 2);
 
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            route_store.index[i][j] = read_u16(bytes + 2 * (n * i + j));
+    decode_route_index(bytes, route_store.index);
     long data = got - route_index_size;
     std::memmove(route_store.data, bytes + route_index_size, static_cast<std::size_t>(data));
     route_store.data_length = static_cast<std::uint16_t>(data);
@@ -372,9 +384,7 @@ void write_routes()
     keep_damaged_entries_damaged();
     unsigned char index_bytes[route_index_size];
     shift_entries(route_index_size);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            write_u16(index_bytes + 2 * (n * i + j), route_store.index[i][j]);
+    encode_route_index(route_store.index, index_bytes);
 
     if (!replace_file_atomically(route_store.file_name,
                                  {{index_bytes, route_index_size}, {route_store.data, route_store.data_length}}))

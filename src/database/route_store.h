@@ -51,6 +51,11 @@ extern RouteStore route_store;
 // the lock cannot be taken at all.
 void lock_routes(const char* program);
 
+// The route index of a ROUTES.BIN from its first route_index_size bytes (file
+// offsets, as stored), and back.
+void decode_route_index(const unsigned char* bytes, std::uint16_t entries[primary_airport_count][primary_airport_count]);
+void encode_route_index(const std::uint16_t entries[primary_airport_count][primary_airport_count], unsigned char* bytes);
+
 // Reads ROUTES.BIN from the current folder. Ends the run with status 2 when it
 // cannot be opened or read or is shorter than its index.
 void load_routes();

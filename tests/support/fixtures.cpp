@@ -138,9 +138,6 @@ std::string hex(const std::string& bytes)
 
 void set_node_database(const std::string& nodes_file)
 {
-    node_database.count = 0;
-    for (std::size_t at = 0; at + node_record_size <= nodes_file.size(); at += node_record_size)
-        node_database.nodes[++node_database.count] =
-            decode_node(reinterpret_cast<const unsigned char*>(nodes_file.data() + at));
-    index_node_names();
+    fill_node_table(reinterpret_cast<const unsigned char*>(nodes_file.data()),
+                    static_cast<int>(nodes_file.size() / node_record_size));
 }
