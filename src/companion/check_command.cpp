@@ -117,33 +117,34 @@ void check_record(int i, int j, const unsigned char* record, Findings& found)
 
 void check_routes(std::size_t data_size, Findings& found)
 {
+    const RouteStore& routes = settled_routes();
     if (data_size > static_cast<std::size_t>(max_route_data))
         add_alone(found, false, "ROUTES.BIN",
                   format_message("holds %zu bytes of routes; kesp keeps the first %d when it rewrites it", data_size,
                                  max_route_data));
-    std::vector<bool> covered(route_store.data_length, false);
+    std::vector<bool> covered(routes.data_length, false);
     int no_route = 0;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             if (i == j)
                 continue;
-            std::uint16_t offset = route_store.index[i][j];
-            if (j > i && offset != route_store.index[j][i])
+            std::uint16_t offset = routes.index[i][j];
+            if (j > i && offset != routes.index[j][i])
                 add(found, false, pair_name(i, j),
                     format_message("its entry and that of %s point at different routes", pair_name(j, i).c_str()));
-            EntryKind kind = route_store.kind[i][j];
+            EntryKind kind = routes.kind[i][j];
             if (kind == EntryKind::no_route) {
-                no_route += j > i && route_store.kind[j][i] == EntryKind::no_route;
+                no_route += j > i && routes.kind[j][i] == EntryKind::no_route;
                 continue;
             }
             long length = 0;
             const unsigned char* record = stored_record(i, j, &length);
             if (record == nullptr) {
                 add(found, true, pair_name(i, j),
-                    offset >= route_store.data_length
+                    offset >= routes.data_length
                         ? format_message("damaged route: its entry points at byte %u, past the %u bytes of route data"
                                          " after the %d-byte index",
-                                         offset + route_index_size, route_store.data_length, route_index_size)
+                                         offset + route_index_size, routes.data_length, route_index_size)
                         : format_message("damaged route: it starts at byte %u runs past the end of the data",
                                          offset + route_index_size));
                 continue;
@@ -156,7 +157,7 @@ void check_routes(std::size_t data_size, Findings& found)
                                    ids.substr(3).c_str()));
             for (long k = 0; k < length; ++k)
                 covered[offset + static_cast<std::size_t>(k)] = true;
-            if (j > i || route_store.index[j][i] != offset) {
+            if (j > i || routes.index[j][i] != offset) {
                 check_record(i, j, record, found);
                 RoundTripFault fault = round_trip_fault(record);
                 if (!fault.text.empty() && !fault.radial_only)

@@ -15,14 +15,15 @@ constexpr int n = primary_airport_count;
 // covered[k]: whether byte k of the route data belongs to some route entry's record.
 std::vector<bool> covered_bytes()
 {
-    std::vector<bool> covered(route_store.data_length, false);
+    const RouteStore& routes = settled_routes();
+    std::vector<bool> covered(routes.data_length, false);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             long length = 0;
-            if (i == j || route_store.kind[i][j] != EntryKind::route || stored_record(i, j, &length) == nullptr)
+            if (i == j || routes.kind[i][j] != EntryKind::route || stored_record(i, j, &length) == nullptr)
                 continue;
             for (long k = 0; k < length; ++k)
-                covered[route_store.index[i][j] + static_cast<std::size_t>(k)] = true;
+                covered[routes.index[i][j] + static_cast<std::size_t>(k)] = true;
         }
     return covered;
 }
@@ -31,6 +32,7 @@ std::vector<bool> covered_bytes()
 
 int compact_command(const Words& words)
 {
+    const RouteStore& routes = settled_routes();
     CommandLine line = command_line("compact", words, {});
     if (!line.operands.empty())
         usage_error("compact", "unexpected argument " + line.operands[0]);
@@ -38,7 +40,7 @@ int compact_command(const Words& words)
     load_routes();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            if (i != j && route_store.kind[i][j] == EntryKind::damaged)
+            if (i != j && routes.kind[i][j] == EntryKind::damaged)
                 companion_fail(1, "ROUTES.BIN in %s holds damaged routes; file them again first (kesp-db check lists them)",
                                current_folder().c_str());
 
@@ -48,7 +50,7 @@ int compact_command(const Words& words)
     for (std::size_t k = 0; k < covered.size(); ++k) {
         dropped_before[k + 1] = static_cast<std::uint16_t>(dropped_before[k] + (covered[k] ? 0 : 1));
         if (covered[k])
-            data.push_back(static_cast<char>(route_store.data[k]));
+            data.push_back(static_cast<char>(routes.data[k]));
     }
     std::size_t dropped = covered.size() - data.size();
     if (dropped == 0) {
@@ -60,11 +62,11 @@ int compact_command(const Words& words)
     std::uint16_t entries[n][n];
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            std::uint16_t entry = route_store.index[i][j];
+            std::uint16_t entry = routes.index[i][j];
             // The diagonal and entries that hold no route stay as read.
             if (i != j)
                 entry = static_cast<std::uint16_t>(
-                    route_store.kind[i][j] == EntryKind::route ? entry - dropped_before[entry] + route_index_size
+                    routes.kind[i][j] == EntryKind::route ? entry - dropped_before[entry] + route_index_size
                                                                  : entry + route_index_size);
             entries[i][j] = entry;
         }

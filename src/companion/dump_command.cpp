@@ -59,6 +59,7 @@ void print_json(const char* a, const char* b, const char* state, const unsigned 
 
 int dump_command(const Words& words)
 {
+    const RouteStore& routes = settled_routes();
     enum { json };
     CommandLine line = command_line("dump", words, {{"json", 0, false}});
     if (!line.operands.empty())
@@ -74,7 +75,7 @@ int dump_command(const Words& words)
             const char* a = PrimaryAirportTable[i];
             const char* b = PrimaryAirportTable[j];
             long length = 0;
-            if (route_store.kind[i][j] == EntryKind::no_route) {
+            if (routes.kind[i][j] == EntryKind::no_route) {
                 if (as_json)
                     print_json(a, b, "no route", nullptr, i, j, "");
                 else
@@ -100,7 +101,7 @@ int dump_command(const Words& words)
                                printable(fault.text).c_str());
                 continue;
             }
-            bool shared = route_store.index[j][i] != route_store.index[i][j];
+            bool shared = routes.index[j][i] != routes.index[i][j];
             if (as_json) {
                 print_json(a, b, "route", record, i, j,
                            shared ? std::string(b) + "-" + a + " holds another route" : "");

@@ -265,6 +265,12 @@ void encode_route_index(const std::uint16_t entries[n][n], unsigned char* bytes)
             write_u16(bytes + 2 * (n * i + j), entries[i][j]);
 }
 
+const RouteStore& settled_routes()
+{
+    settle_routes();
+    return route_store;
+}
+
 void lock_routes(const char* program)
 {
     std::string target = platform.resolve_links(find_data_file("routes.bin").c_str());

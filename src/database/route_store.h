@@ -78,6 +78,10 @@ void store_record(std::uint64_t line);
 // write_routes do it themselves.
 void settle_routes();
 
+// The store in the form the file has, for readers such as kesp-db's commands:
+// settled first, so that no field is read while filings leave gaps open.
+const RouteStore& settled_routes();
+
 // Rewrites ROUTES.BIN through a temporary file; on any failure the old file
 // stays as it was and the run ends with status 1.
 void write_routes();
