@@ -18,11 +18,20 @@ constexpr int max_radial = 359;
 
 // An error of the current line. In a node line, under lint's sink, it returns
 // and the line is dropped; anywhere else it ends the run or the block.
-void plan_error(const char* code, const Message& message, PlanSpan span, const std::string& token = "")
+[[gnu::noinline, gnu::cold]] void plan_error(const char* code, const Message& message, PlanSpan span,
+                                             const std::string& token = "")
 {
     report_error(code, message, plan_reader.line_number, span, token, plan_reader.in_node_line);
     if (!plan_reader.in_node_line)
         end_run(1);
+}
+
+// The end of the token at `start`, given `rest`, the first non-separator after it.
+const char* token_end(const char* start, const char* rest)
+{
+    while (rest > start && is_separator(rest[-1]))
+        --rest;
+    return rest;
 }
 
 PlanSpan span_of_token(const char* start)
@@ -61,42 +70,65 @@ int read_airport(const char** p, char* id, const char* which)
     return index;
 }
 
-// The half radial of the radial at `p`, or -1 when the line is dropped.
+// The errors and lint's notes of node lines, apart from the common path, so
+// that it carries none of their weight.
+[[gnu::noinline, gnu::cold]] void report_bad_radial(const char* code, const char* radial, PlanSpan span)
+{
+    plan_error(code, format_message("invalid radial '%s'", radial), span, radial);
+}
+
+[[gnu::noinline, gnu::cold]] void report_unknown_node(const char* name, PlanSpan span)
+{
+    plan_error("unknown-node", format_message("node %s not found in database", name), span, name);
+}
+
+[[gnu::noinline, gnu::cold]] void report_too_many_nodes(const char* name, PlanSpan span)
+{
+    plan_error("too-many-nodes", format_message("too many nodes (max=%d)", max_plan_nodes), span, name);
+}
+
+[[gnu::noinline]] void note_radial_for_lint(const char* start, const char* rest, const char* radial, int value,
+                                            PlanSpan span)
+{
+    if (start > plan_reader.line && start[-1] == '-')
+        report_lint_warning("dash-before-radial",
+                            format_message("a dash before a radial is a separator: -%s files as the radial %d", radial,
+                                           value),
+                            plan_reader.line_number, plan_span(start - 1, start), "-",
+                            {{"write a blank for the dash", true, {{plan_span(start - 1, start), " "}}}});
+    if (value % 2 == 1) {
+        std::string stored = std::to_string(value - 1);
+        report_lint_warning("odd-radial", "odd radial " + std::to_string(value) + " is stored as " + stored,
+                            plan_reader.line_number, span, radial,
+                            {{"write the even radial kesp stores", true, {{span, stored}}}});
+    }
+    check_ignored_words(rest, "the radial");
+}
+
+// The half radial of the radial at `p` (after the name's separators), or -1
+// when the line is dropped. Its place is worked out only when it is needed.
 int read_half_radial(const char* p)
 {
     char radial[4];
-    const char* start = skip_separators(p);
-    PlanSpan span = span_of_token(start);
+    const char* start = p;
     const char* rest = get_token(p, 3, radial, "radial");
     if (rest == nullptr)
         return -1;
+    PlanSpan span = plan_span(start, token_end(start, rest));
     int value = 0;
     for (const char* c = radial; *c != '\0'; ++c) {
         if (*c < '0' || *c > '9') {
-            plan_error("invalid-radial", format_message("invalid radial '%s'", radial), span, radial);
+            report_bad_radial("invalid-radial", radial, span);
             return -1;
         }
         value = value * 10 + (*c - '0');
     }
     if (value > max_radial) {
-        plan_error("radial-out-of-range", format_message("invalid radial '%s'", radial), span, radial);
+        report_bad_radial("radial-out-of-range", radial, span);
         return -1;
     }
-    if (finding_sink.wants_lint_findings) {
-        if (start > plan_reader.line && start[-1] == '-')
-            report_lint_warning("dash-before-radial",
-                                format_message("a dash before a radial is a separator: -%s files as the radial %d",
-                                               radial, value),
-                                plan_reader.line_number, plan_span(start - 1, start), "-",
-                                {{"write a blank for the dash", true, {{plan_span(start - 1, start), " "}}}});
-        if (value % 2 == 1) {
-            std::string stored = std::to_string(value - 1);
-            report_lint_warning("odd-radial", "odd radial " + std::to_string(value) + " is stored as " + stored,
-                                plan_reader.line_number, span, radial,
-                                {{"write the even radial kesp stores", true, {{span, stored}}}});
-        }
-        check_ignored_words(rest, "the radial");
-    }
+    if (finding_sink.wants_lint_findings)
+        note_radial_for_lint(start, rest, radial, value, span);
     return value / 2;
 }
 
@@ -115,14 +147,14 @@ bool parse_node_line(const char* line, PlanLeg& leg)
     const char* rest = get_token(line, 6, name, "node name");
     if (rest == nullptr)
         return false;
-    PlanSpan span = plan_span(line, line + std::strlen(name));
+    PlanSpan span = plan_span(line, token_end(line, rest));
     int node_index = find_node(name);
     if (node_index < 0) {
-        plan_error("unknown-node", format_message("node %s not found in database", name), span, name);
+        report_unknown_node(name, span);
         return false;
     }
     if (flight_plan.node_count + 1 > max_plan_nodes) {
-        plan_error("too-many-nodes", format_message("too many nodes (max=%d)", max_plan_nodes), span, name);
+        report_too_many_nodes(name, span);
         return false;
     }
     int half_radial = read_half_radial(rest);

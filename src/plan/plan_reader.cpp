@@ -35,6 +35,25 @@ void reset_reader(PlatformFile* file, const char* file_name)
     plan_reader.in_node_line = false;
 }
 
+// What kesp reads silently otherwise than the writer may think: apart, so
+// that kesp's own reading stays small.
+[[gnu::noinline]] void note_piece_for_lint()
+{
+    if (plan_reader.physical_line == 1 && plan_reader.piece_column == 0 &&
+        std::strncmp(plan_reader.line, "\xEF\xBB\xBF", 3) == 0)
+        report_lint_warning("byte-order-mark",
+                            "UTF-8 byte-order mark at the start: kesp reads it as part of the first word", 1,
+                            {1, 0, 3}, "", {{"remove the byte-order mark", true, {{{1, 0, 3}, ""}}}});
+    // Once a line: a line with no end costs lint no memory.
+    if (!plan_reader.piece_ends_line && plan_reader.piece_column == 0)
+        report_lint_warning("long-line",
+                            format_message("line longer than %d characters: kesp reads the rest as a line of its own",
+                                           plan_line_size - 2),
+                            plan_reader.line_number + 1,
+                            {plan_reader.physical_line, plan_reader.piece_column + plan_line_size - 1,
+                             plan_reader.piece_column + plan_line_size - 1});
+}
+
 // Reads characters up to and including a line feed, at most 127, upper-cased.
 // Their number; 0 at the end.
 int read_piece()
@@ -53,19 +72,8 @@ int read_piece()
             plan_reader.piece_column += static_cast<std::uint32_t>(plan_line_size - 1);
         }
         plan_reader.piece_ends_line = plan_reader.line[length - 1] == '\n' || length < plan_line_size - 1;
-        if (plan_reader.physical_line == 1 && plan_reader.piece_column == 0 &&
-            std::strncmp(plan_reader.line, "\xEF\xBB\xBF", 3) == 0)
-            report_lint_warning("byte-order-mark",
-                                "UTF-8 byte-order mark at the start: kesp reads it as part of the first word",
-                                1, {1, 0, 3}, "", {{"remove the byte-order mark", true, {{{1, 0, 3}, ""}}}});
-        // Once a line: a line with no end costs lint no memory.
-        if (!plan_reader.piece_ends_line && plan_reader.piece_column == 0 && finding_sink.wants_lint_findings)
-            report_lint_warning("long-line",
-                                format_message("line longer than %d characters: kesp reads the rest as a line of its own",
-                                               plan_line_size - 2),
-                                plan_reader.line_number + 1,
-                                {plan_reader.physical_line, plan_reader.piece_column + plan_line_size - 1,
-                                 plan_reader.piece_column + plan_line_size - 1});
+        if (finding_sink.wants_lint_findings)
+            note_piece_for_lint();
     }
     return length;
 }

@@ -23,10 +23,29 @@ bool starts_with(const char* text, const char* prefix)
 
 const char* match_keyword(const char* keyword, const char* line)
 {
-    if (!starts_with(line, keyword))
-        return nullptr;
-    return skip_separators(line + std::strlen(keyword));
+    for (; *keyword != '\0'; ++keyword, ++line)
+        if (*line != *keyword)
+            return nullptr;
+    return skip_separators(line);
 }
+
+namespace {
+
+// Apart from get_token, so that the common path carries none of its weight.
+[[gnu::noinline, gnu::cold]] void report_bad_token(const char* start, int max, const char* what)
+{
+    // The place: the token that is too long, or where one is missing.
+    const char* end = start;
+    while (*end != '\0' && !is_separator(*end))
+        ++end;
+    report_error(*start == '\0' ? "missing-token" : "token-too-long",
+                 format_message("expected 1- to %d-character %s", max, what), plan_reader.line_number,
+                 plan_span(start, end), std::string(start, end), plan_reader.in_node_line);
+    if (!plan_reader.in_node_line)
+        end_run(1);
+}
+
+} // namespace
 
 const char* get_token(const char* p, int max, char* buffer, const char* what)
 {
@@ -41,15 +60,7 @@ const char* get_token(const char* p, int max, char* buffer, const char* what)
         buffer[i++] = *p++;
     }
     if (i == 0) {
-        // The place: the token that is too long, or where one is missing.
-        const char* end = start;
-        while (*end != '\0' && !is_separator(*end))
-            ++end;
-        report_error(*start == '\0' ? "missing-token" : "token-too-long",
-                     format_message("expected 1- to %d-character %s", max, what), plan_reader.line_number,
-                     plan_span(start, end), std::string(start, end), plan_reader.in_node_line);
-        if (!plan_reader.in_node_line)
-            end_run(1);
+        report_bad_token(start, max, what);
         buffer[0] = '\0';
         return nullptr;
     }

@@ -7,11 +7,23 @@
 #include "platform/text_case.h"
 
 
-// Whether `c` separates tokens: blank, tab, comma or dash. Inline: it is
-// asked of nearly every character of a plan.
+// The separators as a table: one look per character of a plan.
+struct SeparatorTable {
+    bool is[256];
+    constexpr SeparatorTable() : is()
+    {
+        is[static_cast<unsigned char>(' ')] = true;
+        is[static_cast<unsigned char>('\t')] = true;
+        is[static_cast<unsigned char>(',')] = true;
+        is[static_cast<unsigned char>('-')] = true;
+    }
+};
+inline constexpr SeparatorTable separator_table{};
+
+// Whether `c` separates tokens: blank, tab, comma or dash.
 inline bool is_separator(char c)
 {
-    return c == ' ' || c == '\t' || c == ',' || c == '-';
+    return separator_table.is[static_cast<unsigned char>(c)];
 }
 
 // The first character at or after `p` that is not a separator (maybe the end).

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -27,13 +28,13 @@ void print_for_kesp(Finding& finding)
     end_run(finding.status);
 }
 
-Finding make_finding(const char* code, Severity severity, const Message& message, std::uint64_t kesp_line,
+Finding make_finding(const char* code, Severity severity, Message message, std::uint64_t kesp_line,
                      PlanSpan span, const std::string& token)
 {
     Finding finding;
     finding.code = code;
     finding.severity = severity;
-    finding.message = message;
+    finding.message = std::move(message);
     finding.kesp_line = kesp_line;
     finding.span = span;
     finding.token = token;
@@ -80,10 +81,10 @@ void report_error(const char* code, const Message& message, std::uint64_t kesp_l
     report_finding(finding);
 }
 
-void report_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+void report_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
                     const std::string& token)
 {
-    Finding finding = make_finding(code, Severity::warning, message, kesp_line, span, token);
+    Finding finding = make_finding(code, Severity::warning, std::move(message), kesp_line, span, token);
     report_finding(finding);
 }
 

@@ -80,7 +80,7 @@ void report_error(const char* code, const Message& message, std::uint64_t kesp_l
                   const std::string& token = "", bool line_skippable = false);
 
 // A warning kesp prints as "kesp warning: message".
-void report_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+void report_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
                     const std::string& token = "");
 
 // A warning for lint only; nothing is made unless the sink wants it.

@@ -71,24 +71,43 @@ int next_text_char(TextInput& input)
     return '\n';
 }
 
+namespace {
+
+// The bytes that end a run of plain text: line feed, carriage return, Ctrl-Z.
+struct RunEnds {
+    bool ends[256] = {};
+    RunEnds()
+    {
+        ends[static_cast<unsigned char>('\n')] = true;
+        ends[static_cast<unsigned char>('\r')] = true;
+        ends[static_cast<unsigned char>(ctrl_z)] = true;
+    }
+};
+const RunEnds run_ends;
+
+} // namespace
+
 int read_text_piece(TextInput& input, char* piece, int max_length, const char* translate)
 {
     int length = 0;
     while (length < max_length) {
-        // Plain bytes already read are taken straight from the block.
-        const char* block = input.block.data();
+        // Plain bytes already read are taken straight from the block, one test each.
+        const unsigned char* block = reinterpret_cast<const unsigned char*>(input.block.data());
         std::size_t at = input.position;
         std::size_t stop = input.ended ? at : input.filled;
-        while (at < stop && length < max_length) {
-            char c = block[at];
-            if (c == '\r' || c == ctrl_z)
-                break;
-            ++at;
-            piece[length++] = translate[static_cast<unsigned char>(c)];
-            if (c == '\n') {
-                input.position = at;
-                return length;
-            }
+        std::size_t room = static_cast<std::size_t>(max_length - length);
+        std::size_t run = stop - at < room ? stop - at : room;
+        std::size_t i = 0;
+        while (i < run && !run_ends.ends[block[at + i]]) {
+            piece[length + static_cast<int>(i)] = translate[block[at + i]];
+            ++i;
+        }
+        length += static_cast<int>(i);
+        at += i;
+        if (i < run && block[at] == '\n') {
+            piece[length++] = translate['\n'];
+            input.position = at + 1;
+            return length;
         }
         input.position = at;
         if (length == max_length)
