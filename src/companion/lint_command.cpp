@@ -55,41 +55,43 @@ std::string message_of(const Finding& finding)
     return text;
 }
 
-void put_number(std::uint64_t value)
+void append_number(std::string& line, std::uint64_t value)
 {
     char digits[24];
     int at = sizeof digits;
     do
         digits[--at] = static_cast<char>('0' + value % 10);
     while ((value /= 10) != 0);
-    put_text(Stream::out, digits + at, sizeof digits - static_cast<std::size_t>(at));
+    line.append(digits + at, sizeof digits - static_cast<std::size_t>(at));
 }
 
-// Straight into the output, piece by piece: a long plan may give a million of these.
+// Made in one reused piece of text and handed over at once: a long plan may give a million of these.
 void print_text_finding(const std::string& plan, const Finding& finding)
 {
-    put_text(Stream::out, plan.data(), plan.size());
-    put_text(Stream::out, ":", 1);
+    static std::string line;
+    line.assign(plan);
+    line += ':';
     if (finding.span.line != 0) {
-        put_number(finding.span.line);
-        put_text(Stream::out, ":", 1);
-        put_number(finding.span.first_column + 1u);
-        put_text(Stream::out, ":", 1);
+        append_number(line, finding.span.line);
+        line += ':';
+        append_number(line, finding.span.first_column + 1u);
+        line += ':';
     }
-    put_text(Stream::out, finding.severity == Severity::error ? " error: " : " warning: ");
+    line += finding.severity == Severity::error ? " error: " : " warning: ";
     std::size_t length = finding.message.size();
     while (length > 0 && finding.message[length - 1] == '\n')
         --length;
-    put_text(Stream::out, finding.message.data(), length);
+    line.append(finding.message, 0, length);
     // kesp numbers its errors by 127-character pieces; say so where that differs.
     if (finding.severity == Severity::error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
-        put_text(Stream::out, " (kesp: line ");
-        put_number(finding.kesp_line);
-        put_text(Stream::out, ")", 1);
+        line += " (kesp: line ";
+        append_number(line, finding.kesp_line);
+        line += ')';
     }
-    put_text(Stream::out, " [", 2);
-    put_text(Stream::out, finding.code);
-    put_text(Stream::out, "]\n", 2);
+    line += " [";
+    line += finding.code;
+    line += "]\n";
+    put_text(Stream::out, line.data(), line.size());
 }
 
 nlohmann::json span_json(const PlanSpan& span)

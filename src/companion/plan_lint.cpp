@@ -1,6 +1,7 @@
 #include "companion/plan_lint.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "database/node_database.h"
@@ -26,7 +27,7 @@ void keep(Finding& finding)
 {
     bool error = finding.severity == Severity::error;
     // Once a node line was dropped, "no nodes" says only what dropping it made true.
-    bool follows_dropped_lines = errors_in_block > 0 && std::string(finding.code) == "leg-without-nodes";
+    bool follows_dropped_lines = errors_in_block > 0 && std::strcmp(finding.code, "leg-without-nodes") == 0;
     if (!follows_dropped_lines)
         kept->push_back(std::move(finding));
     bool skippable = finding.line_skippable;
@@ -75,7 +76,7 @@ void add_closest_names(std::vector<Finding>& findings)
 {
     std::vector<Finding> added;
     for (Finding& finding : findings) {
-        if (std::string(finding.code) != "unknown-node")
+        if (std::strcmp(finding.code, "unknown-node") != 0)
             continue;
         std::vector<std::string> names = closest_names(finding.token);
         if (names.empty())
@@ -114,15 +115,22 @@ void* emit_context = nullptr;
 void pass_on_block()
 {
     add_closest_names(*kept);
-    std::stable_sort(kept->begin(), kept->end(), [](const Finding& a, const Finding& b) {
-        return a.span.line != b.span.line ? a.span.line < b.span.line : a.span.first_column < b.span.first_column;
+    // Put in order by their indexes: a finding is large to move.
+    std::vector<std::uint32_t> order(kept->size());
+    for (std::uint32_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    const std::vector<Finding>& findings = *kept;
+    std::stable_sort(order.begin(), order.end(), [&findings](std::uint32_t a, std::uint32_t b) {
+        const PlanSpan& x = findings[a].span;
+        const PlanSpan& y = findings[b].span;
+        return x.line != y.line ? x.line < y.line : x.first_column < y.first_column;
     });
     // What REPORT lines printed meanwhile is dropped; what lint prints is not.
     reset_output();
     Platform swallowing = platform;
     platform = outer;
-    for (const Finding& finding : *kept)
-        emit_finding(finding, emit_context);
+    for (std::uint32_t k : order)
+        emit_finding(findings[k], emit_context);
     flush_output();
     platform = swallowing;
     kept->clear();

@@ -10,6 +10,7 @@
 #include "plan/tokens.h"
 #include "platform/finding.h"
 #include "platform/platform.h"
+#include "platform/process_output.h"
 #include "report/clearance_report.h"
 
 namespace {
@@ -97,10 +98,19 @@ int read_airport(const char** p, char* id, const char* which)
                             plan_reader.line_number, plan_span(start - 1, start), "-",
                             {{"write a blank for the dash", true, {{plan_span(start - 1, start), " "}}}});
     if (value % 2 == 1) {
-        std::string stored = std::to_string(value - 1);
-        report_lint_warning("odd-radial", "odd radial " + std::to_string(value) + " is stored as " + stored,
-                            plan_reader.line_number, span, radial,
-                            {{"write the even radial kesp stores", true, {{span, stored}}}});
+        // Made without printf or temporaries: a plan may hold thousands.
+        char text[48];
+        char* at = put_string(text, "odd radial ");
+        at = put_decimal(at, static_cast<unsigned>(value));
+        at = put_string(at, " is stored as ");
+        char* stored = at;
+        at = put_decimal(at, static_cast<unsigned>(value - 1));
+        std::vector<Fix> fixes(1);
+        fixes[0].title.assign("write ").append(stored, at);  // short enough to need no allocation
+        fixes[0].safe = true;
+        fixes[0].edits.push_back({span, std::string(stored, at)});
+        report_lint_warning("odd-radial", std::string(text, at), plan_reader.line_number, span, radial,
+                            std::move(fixes));
     }
     check_ignored_words(rest, "the radial");
 }

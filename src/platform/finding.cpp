@@ -88,12 +88,12 @@ void report_warning(const char* code, Message message, std::uint64_t kesp_line, 
     report_finding(finding);
 }
 
-void report_lint_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+void report_lint_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
                          const std::string& token, std::vector<Fix> fixes)
 {
     if (!finding_sink.wants_lint_findings)
         return;
-    Finding finding = make_finding(code, Severity::warning, message, kesp_line, span, token);
+    Finding finding = make_finding(code, Severity::warning, std::move(message), kesp_line, span, token);
     finding.kesp_silent = true;
     finding.fixes = std::move(fixes);
     report_finding(finding);

@@ -84,7 +84,7 @@ void report_warning(const char* code, Message message, std::uint64_t kesp_line, 
                     const std::string& token = "");
 
 // A warning for lint only; nothing is made unless the sink wants it.
-void report_lint_warning(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+void report_lint_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
                          const std::string& token = "", std::vector<Fix> fixes = {});
 
 // An error that ends every run: kesp prints "kesp: message" (with the line
