@@ -194,7 +194,7 @@ namespace {
     if (result == WriteResult::exists)
         companion_fail(1, "%s exists already in %s; --force replaces it", label, current_folder().c_str());
     if (result == WriteResult::not_regular)
-        companion_fail(1, "%s in %s is not a regular file; nothing was replaced", label, current_folder().c_str());
+        companion_fail(2, "%s in %s is not a regular file; nothing was replaced", label, current_folder().c_str());
     companion_fail(2, "error writing new %s in %s%s%s; nothing was replaced", label, current_folder().c_str(),
                    system_error != 0 ? ": " : "", system_error != 0 ? std::strerror(system_error) : "");
 }

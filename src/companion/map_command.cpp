@@ -238,7 +238,7 @@ int map_command(const Words& words)
     errno = 0;
     WriteResult written = write_output_file(options.output, {{picture.data(), picture.size()}});
     if (written == WriteResult::not_regular)
-        companion_fail(1, "%s is not a regular file; nothing was replaced", options.output.c_str());
+        companion_fail(2, "%s is not a regular file; nothing was replaced", options.output.c_str());
     if (written != WriteResult::written)
         companion_fail(2, "can't write %s%s%s", options.output.c_str(), errno != 0 ? ": " : "",
                        errno != 0 ? std::strerror(errno) : "");

@@ -61,7 +61,7 @@ TEST(NoFileLost, ALinkToAFifoIsRefusedAndLeftAlone)
         {"kesp", {"plan.txt"}, 2, after_banner("route: can't open file ROUTES.BIN\n")},
         {"kesp", {"REPORT", "ABQ-ATL"}, 2, after_banner("route: can't open file ROUTES.BIN\n")},
         {"kesp-db", {"check"}, 2, "kesp-db: can't open file ROUTES.BIN in DIR: not a regular file\n"},
-        {"kesp-db", {"new", "--force"}, 1, "kesp-db: ROUTES.BIN in DIR is not a regular file; nothing was replaced\n"},
+        {"kesp-db", {"new", "--force"}, 2, "kesp-db: ROUTES.BIN in DIR is not a regular file; nothing was replaced\n"},
         {"kesp-db", {"new"}, 1, "kesp-db: ROUTES.BIN exists already in DIR; --force replaces it\n"},
     };
     for (const Case& c : cases) {
