@@ -48,45 +48,50 @@ void file_one_route()
 }
 
 struct Writer {
-    const char* name;
+    const char* name;  // also names the test's folder
     void (*write)();
 };
 
 const Writer writers[] = {
-    {"kesp filing a plan", file_one_route},
-    {"kesp-db new --force", [] { new_command({"--force"}); }},
-    {"kesp-db sample --force", [] { sample_command({"--force"}); }},
-    {"kesp-db compact", [] { compact_command({}); }},
-    {"kesp-db map", [] { map_command({}); }},
+    {"kesp", file_one_route},
+    {"new", [] { new_command({"--force"}); }},
+    {"sample", [] { sample_command({"--force"}); }},
+    {"compact", [] { compact_command({}); }},
+    {"map", [] { map_command({}); }},
 };
 
-TEST(InterruptDeathTest, NoTemporaryFileSurvivesAnInterruptRightAfterItIsCreated)
+class InterruptDeathTest : public testing::TestWithParam<Writer> {};
+
+TEST_P(InterruptDeathTest, NoTemporaryFileSurvivesAnInterruptRightAfterItIsCreated)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    std::string folder = fs::temp_directory_path().string() + "/kesp-interrupt-on-create";
+    const Writer& writer = GetParam();
+    // A folder of its own per writer: the death test runs the test afresh in a new process.
+    std::string folder = fs::temp_directory_path().string() + "/kesp-interrupt-on-create-" + writer.name;
     // Unused bytes at the end, so that compact has something to do.
     const std::string routes = full_routes_bin() + "unused";
-    for (const Writer& writer : writers) {
-        fs::remove_all(folder);
-        fs::create_directory(folder);
-        write_file(folder + "/NODES.BIN", standard_nodes_bin());
-        write_file(folder + "/ROUTES.BIN", routes);
-        auto interrupted = [&] {
-            WorkingFolder inside(folder);
-            forget_folder_listing();
-            Platform table = interrupted_on_create();
-            status_of(table, writer.write);
-        };
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    write_file(folder + "/NODES.BIN", standard_nodes_bin());
+    write_file(folder + "/ROUTES.BIN", routes);
+    auto interrupted = [&] {
+        WorkingFolder inside(folder);
+        forget_folder_listing();
+        Platform table = interrupted_on_create();
+        status_of(table, writer.write);
+    };
 #ifdef _WIN32
-        EXPECT_EXIT(interrupted(), testing::ExitedWithCode(static_cast<int>(0xC000013A)), "") << writer.name;
+    EXPECT_EXIT(interrupted(), testing::ExitedWithCode(static_cast<int>(0xC000013A)), "");
 #else
-        EXPECT_EXIT(interrupted(), testing::KilledBySignal(SIGINT), "") << writer.name;
+    EXPECT_EXIT(interrupted(), testing::KilledBySignal(SIGINT), "");
 #endif
-        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN"})) << writer.name;
-        EXPECT_EQ(read_file(folder + "/ROUTES.BIN"), routes) << writer.name;
-        EXPECT_EQ(read_file(folder + "/NODES.BIN"), standard_nodes_bin()) << writer.name;
-    }
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN"}));
+    EXPECT_EQ(read_file(folder + "/ROUTES.BIN"), routes);
+    EXPECT_EQ(read_file(folder + "/NODES.BIN"), standard_nodes_bin());
     fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, InterruptDeathTest, testing::ValuesIn(writers),
+                         [](const testing::TestParamInfo<Writer>& writer) { return std::string(writer.param.name); });
 
 } // namespace
