@@ -175,17 +175,25 @@ _kesp_db_complete_options()
     done
 }
 
-_kesp_db()
+# The word being completed, only what is before the cursor.
+_kesp_word_before_cursor()
 {
-    COMPREPLY=()
     local cur=${COMP_WORDS[COMP_CWORD]}
-    # Only what is before the cursor counts.
     if [[ -n ${COMP_LINE+set} ]]; then
         local line=${COMP_LINE:0:COMP_POINT}
         while [[ -n $cur && $line != *"$cur" ]]; do
             cur=${cur%?}
         done
     fi
+    REPLY=$cur
+}
+
+_kesp_db()
+{
+    COMPREPLY=()
+    local REPLY
+    _kesp_word_before_cursor
+    local cur=$REPLY
 
     # The words before the current one, --opt = value joined again where bash
     # split them at the =.
@@ -291,13 +299,9 @@ _kesp_db()
 _kesp()
 {
     COMPREPLY=()
-    local cur=${COMP_WORDS[COMP_CWORD]}
-    if [[ -n ${COMP_LINE+set} ]]; then
-        local line=${COMP_LINE:0:COMP_POINT}
-        while [[ -n $cur && $line != *"$cur" ]]; do
-            cur=${cur%?}
-        done
-    fi
+    local REPLY
+    _kesp_word_before_cursor
+    local cur=$REPLY
     if ((COMP_CWORD == 1)); then
         [[ REPORT == "${cur^^}"* ]] && COMPREPLY+=(REPORT)
         _kesp_db_complete_kind file "$cur" ""

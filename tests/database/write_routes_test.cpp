@@ -31,13 +31,7 @@ int load_file_and_write(const Platform& table)
 {
     if (status_of(catching_platform(), load_routes) != -1)
         return -2;
-    std::strcpy(flight_plan.origin_id, "ATL");
-    std::strcpy(flight_plan.destination_id, "ABQ");
-    flight_plan.origin = 1;
-    flight_plan.destination = 0;
-    std::memcpy(record_buffer, new_route.data(), new_route.size());
-    record_length = static_cast<int>(new_route.size());
-    store_record(0);
+    store_as_filed(new_route);
     return status_of(table, write_routes);
 }
 

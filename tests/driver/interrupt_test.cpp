@@ -36,14 +36,7 @@ Platform interrupted_on_create()
 void file_one_route()
 {
     load_routes();
-    const std::string record = route_record("ATL", "ABQ", {{"DIRECT", {{"TCC", 1}}}});
-    std::strcpy(flight_plan.origin_id, "ATL");
-    std::strcpy(flight_plan.destination_id, "ABQ");
-    flight_plan.origin = 1;
-    flight_plan.destination = 0;
-    std::memcpy(record_buffer, record.data(), record.size());
-    record_length = static_cast<int>(record.size());
-    store_record(0);
+    store_as_filed(route_record("ATL", "ABQ", {{"DIRECT", {{"TCC", 1}}}}));
     write_routes();
 }
 

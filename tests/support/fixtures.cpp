@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "database/node_database.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "plan/flight_plan.h"
 
 namespace {
 
@@ -140,4 +144,17 @@ void set_node_database(const std::string& nodes_file)
 {
     fill_node_table(reinterpret_cast<const unsigned char*>(nodes_file.data()),
                     static_cast<int>(nodes_file.size() / node_record_size));
+}
+
+void store_as_filed(const std::string& record)
+{
+    std::memcpy(flight_plan.origin_id, record.data(), 3);
+    flight_plan.origin_id[3] = '\0';
+    std::memcpy(flight_plan.destination_id, record.data() + 3, 3);
+    flight_plan.destination_id[3] = '\0';
+    flight_plan.origin = airport_index(flight_plan.origin_id);
+    flight_plan.destination = airport_index(flight_plan.destination_id);
+    std::memcpy(record_buffer, record.data(), record.size());
+    record_length = static_cast<int>(record.size());
+    store_record(0);
 }

@@ -53,5 +53,9 @@ void set_node_database(const std::string& nodes_file);
 
 int airport_index(const std::string& id);
 
+// Files `record` (from route_record()) into the loaded route store, as kesp
+// files the ROUTE block of its pair.
+void store_as_filed(const std::string& record);
+
 // Hex text of bytes, "41 42 51".
 std::string hex(const std::string& bytes);
