@@ -192,7 +192,7 @@ bool lint_one(const std::string& plan, Printing& printing)
         print_text(Stream::err, "kesp-db: can't open flight plan file %s: %s\n", plan.c_str(), std::strerror(errno));
         return false;
     }
-    lint_started_plan(print_finding, &printing);
+    lint_started_plan(print_finding, &printing, printing.json);
     return true;
 }
 
@@ -209,7 +209,7 @@ int fix_plan(const std::string& plan)
         std::vector<Finding> findings;
         Printing keeping{&plan, false, false, &findings};
         start_plan_from_bytes(bytes);
-        lint_started_plan(print_finding, &keeping);
+        lint_started_plan(print_finding, &keeping, true);
         int now = apply_safe_fixes(bytes, findings);
         if (now == 0)
             break;

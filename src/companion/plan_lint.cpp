@@ -83,7 +83,8 @@ void add_closest_names(std::vector<Finding>& findings)
             continue;
         std::string list;
         for (const std::string& name : names) {
-            finding.fixes.push_back({"replace with " + name, false, {{finding.span, name}}});
+            if (finding_sink.wants_fixes)
+                finding.fixes.push_back({"replace with " + name, false, {{finding.span, name}}});
             list += (list.empty() ? "" : ", ") + name;
         }
         Finding closest = finding;
@@ -174,7 +175,7 @@ void read_blocks()
 
 } // namespace
 
-void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context)
+void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context, bool with_fixes)
 {
     std::vector<Finding> findings;
     findings.reserve(256);
@@ -182,7 +183,7 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     emit_finding = emit;
     emit_context = context;
     FindingSink saved_sink = finding_sink;
-    finding_sink = {keep, true};
+    finding_sink = {keep, true, with_fixes};
     // What REPORT lines print is not lint's business.
     flush_output();
     outer = platform;
@@ -201,6 +202,6 @@ std::vector<Finding> lint_plan_text(const std::string& bytes)
     std::vector<Finding> findings;
     start_plan_from_bytes(bytes);
     lint_started_plan([](const Finding& finding, void* all) { static_cast<std::vector<Finding>*>(all)->push_back(finding); },
-                      &findings);
+                      &findings, true);
     return findings;
 }

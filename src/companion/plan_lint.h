@@ -16,4 +16,5 @@ std::vector<Finding> lint_plan_text(const std::string& bytes);
 // Hands each finding of the plan that kesp's plan reader has been started on
 // to `emit`, in plan order. They go block by block, so that lint holds no
 // more than one block's findings, whatever the length of the plan.
-void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context);
+// Without `with_fixes` the findings carry no fixes.
+void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context, bool with_fixes);

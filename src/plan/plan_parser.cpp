@@ -105,10 +105,13 @@ int read_airport(const char** p, char* id, const char* which)
         at = put_string(at, " is stored as ");
         char* stored = at;
         at = put_decimal(at, static_cast<unsigned>(value - 1));
-        std::vector<Fix> fixes(1);
-        fixes[0].title.assign("write ").append(stored, at);  // short enough to need no allocation
-        fixes[0].safe = true;
-        fixes[0].edits.push_back({span, std::string(stored, at)});
+        std::vector<Fix> fixes;
+        if (finding_sink.wants_fixes) {
+            fixes.resize(1);
+            fixes[0].title.assign("write ").append(stored, at);  // short enough to need no allocation
+            fixes[0].safe = true;
+            fixes[0].edits.push_back({span, std::string(stored, at)});
+        }
         report_lint_warning("odd-radial", std::string(text, at), plan_reader.line_number, span, radial,
                             std::move(fixes));
     }

@@ -49,7 +49,7 @@ Finding make_finding(const char* code, Severity severity, Message message, std::
 
 FindingSink kesp_finding_sink()
 {
-    return {print_for_kesp, false};
+    return {print_for_kesp, false, false};
 }
 
 FindingSink finding_sink = kesp_finding_sink();
@@ -95,7 +95,8 @@ void report_lint_warning(const char* code, Message message, std::uint64_t kesp_l
         return;
     Finding finding = make_finding(code, Severity::warning, std::move(message), kesp_line, span, token);
     finding.kesp_silent = true;
-    finding.fixes = std::move(fixes);
+    if (finding_sink.wants_fixes)
+        finding.fixes = std::move(fixes);
     report_finding(finding);
 }
 

@@ -57,6 +57,9 @@ struct FindingSink {
     void (*report)(Finding& finding);  // may take what it keeps from `finding`
     // Whether findings for lint only (kesp_silent) are wanted at all.
     bool wants_lint_findings;
+    // Whether their fixes are wanted (lint's JSON, --fix, editors); plain
+    // text shows none, and a long plan may give a million findings.
+    bool wants_fixes;
 };
 
 // The sink in use; starts as kesp's own.
