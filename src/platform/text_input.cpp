@@ -105,7 +105,7 @@ int read_text_piece(TextInput& input, char* piece, int max_length, const char* t
         length += static_cast<int>(i);
         at += i;
         if (i < run && block[at] == '\n') {
-            piece[length++] = translate['\n'];
+            piece[length++] = translate[static_cast<unsigned char>('\n')];
             input.position = at + 1;
             return length;
         }
