@@ -6,13 +6,6 @@
 #include "platform/finding.h"
 #include "platform/platform.h"
 
-const char* skip_separators(const char* p)
-{
-    while (is_separator(*p))
-        ++p;
-    return p;
-}
-
 bool starts_with(const char* text, const char* prefix)
 {
     for (; *prefix != '\0'; ++prefix, ++text)

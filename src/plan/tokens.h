@@ -27,7 +27,12 @@ inline bool is_separator(char c)
 }
 
 // The first character at or after `p` that is not a separator (maybe the end).
-const char* skip_separators(const char* p);
+inline const char* skip_separators(const char* p)
+{
+    while (is_separator(*p))
+        ++p;
+    return p;
+}
 
 // Whether `text` begins with `prefix`.
 bool starts_with(const char* text, const char* prefix);
