@@ -1,4 +1,5 @@
 // kesp-db check: every problem of NODES.BIN and ROUTES.BIN, not only the first.
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -115,6 +116,35 @@ void check_record(int i, int j, const unsigned char* record, Findings& found)
             format_message("%d range warning%s when filed again", warnings, warnings == 1 ? "" : "s"));
 }
 
+// Bytes of route data reached by the entries of one pair of airports.
+struct ReachedBytes {
+    std::uint32_t start;
+    std::uint32_t end;
+    int low;   // the pair, lower airport index first
+    int high;
+};
+
+// Two pairs whose routes share bytes: kesp cuts a record out when either is
+// filed, and the other then reads what moved into its place, so neither
+// survives filing the dump back.
+void check_shared_bytes(std::vector<ReachedBytes> reached, Findings& found)
+{
+    std::sort(reached.begin(), reached.end(),
+              [](const ReachedBytes& a, const ReachedBytes& b) { return a.start < b.start; });
+    std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> told;
+    for (std::size_t k = 0; k < reached.size(); ++k)
+        for (std::size_t m = k + 1; m < reached.size() && reached[m].start < reached[k].end; ++m) {
+            std::pair<int, int> one{reached[k].low, reached[k].high};
+            std::pair<int, int> other{reached[m].low, reached[m].high};
+            if (one == other || !told.insert(std::minmax(one, other)).second)
+                continue;
+            for (auto [pair, with] : {std::pair{one, other}, std::pair{other, one}})
+                add(found, true, pair_name(pair.first, pair.second),
+                    format_message("its route shares bytes with that of %s: filing either changes the other",
+                                   pair_name(with.first, with.second).c_str()));
+        }
+}
+
 void check_routes(std::size_t data_size, Findings& found)
 {
     const RouteStore& routes = settled_routes();
@@ -123,6 +153,7 @@ void check_routes(std::size_t data_size, Findings& found)
                   format_message("holds %zu bytes of routes; kesp keeps the first %d when it rewrites it", data_size,
                                  max_route_data));
     std::vector<bool> covered(routes.data_length, false);
+    std::vector<ReachedBytes> reached;
     int no_route = 0;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -157,6 +188,7 @@ void check_routes(std::size_t data_size, Findings& found)
                                    ids.substr(3).c_str()));
             for (long k = 0; k < length; ++k)
                 covered[offset + static_cast<std::size_t>(k)] = true;
+            reached.push_back({offset, static_cast<std::uint32_t>(offset + length), std::min(i, j), std::max(i, j)});
             if (j > i || routes.index[j][i] != offset) {
                 check_record(i, j, record, found);
                 RoundTripFault fault = round_trip_fault(record);
@@ -165,6 +197,7 @@ void check_routes(std::size_t data_size, Findings& found)
                         format_message("its route would not file back as it is: %s", fault.text.c_str()));
             }
         }
+    check_shared_bytes(reached, found);
     if (no_route > 0)
         add_alone(found, false, "ROUTES.BIN",
                   format_message("%d pair%s no route", no_route, no_route == 1 ? " has" : "s have"));

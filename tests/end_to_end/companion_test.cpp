@@ -194,7 +194,10 @@ TEST_F(Companion, CheckFindsEveryKindOfProblem)
         "    node ZUN has the radial 400, above 359\n"
         "    node QQQ is not in NODES.BIN\n"
         "error: DFW-DEN: damaged route: its entry points at byte 60000, past the 81 bytes of route data after the "
-        "1352-byte index\n";
+        "1352-byte index\n"
+        // Filing either cuts out the record the other one reads.
+        "error: ABQ-ATL: its route shares bytes with that of ORD-CLE: filing either changes the other\n"
+        "error: ORD-CLE: its route shares bytes with that of ABQ-ATL: filing either changes the other\n";
     EXPECT_EQ(check.out.substr(0, errors.size()), errors) << check.out;
     for (const char* expected : {
              "note: NODES.BIN: ends with a partial record of 3 bytes, which kesp ignores\n",
@@ -207,21 +210,21 @@ TEST_F(Companion, CheckFindsEveryKindOfProblem)
              "pairs have no route\n",
          })
         EXPECT_NE(check.out.find(expected), std::string::npos) << expected << "\n" << check.out;
-    EXPECT_EQ(check.out.substr(check.out.rfind('\n', check.out.size() - 2) + 1), "4 errors, 7 notes\n");
+    EXPECT_EQ(check.out.substr(check.out.rfind('\n', check.out.size() - 2) + 1), "6 errors, 7 notes\n");
 
     RunResult errors_only = db({"check", "--errors-only"});
     EXPECT_EQ(errors_only.status, 1);
-    EXPECT_EQ(errors_only.out, errors + "4 errors, 7 notes (not shown)\n");
+    EXPECT_EQ(errors_only.out, errors + "6 errors, 7 notes (not shown)\n");
 
     RunResult json = db({"check", "--json"});
     EXPECT_EQ(json.status, 1);
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < json.out.size(); at = json.out.find('\n', at) + 1)
         lines.push_back(json.out.substr(at, json.out.find('\n', at) - at));
-    ASSERT_EQ(lines.size(), 11u) << "one line a finding, no summary:\n" << json.out;
+    ASSERT_EQ(lines.size(), 13u) << "one line a finding, no summary:\n" << json.out;
     EXPECT_EQ(lines[2], R"({"severity":"error","subject":"ABQ-BOS","details":["node ZUN has the radial 400, above 359",)"
                         R"("node QQQ is not in NODES.BIN"]})");
-    EXPECT_EQ(lines[4], R"({"severity":"note","subject":"NODES.BIN","details":["ends with a partial record of 3 )"
+    EXPECT_EQ(lines[6], R"({"severity":"note","subject":"NODES.BIN","details":["ends with a partial record of 3 )"
                         R"(bytes, which kesp ignores"]})");
 }
 

@@ -100,6 +100,7 @@ TEST(NoFileLost, WhatCheckPassesSurvivesDumpFileDump)
     ASSERT_EQ(kesp_db({"sample", "."}, sample.path()).status, 0);
     const std::string nodes = read_file(sample.file("NODES.BIN"));
     const std::string original = read_file(sample.file("ROUTES.BIN"));
+    // The comment and the empty line dump puts before it.
     auto without_direction_notes = [](const std::string& dump) {
         std::string kept;
         std::size_t at = 0;
@@ -109,6 +110,8 @@ TEST(NoFileLost, WhatCheckPassesSurvivesDumpFileDump)
             std::string line = dump.substr(at, end - at);
             if (line.find(" holds another route than ") == std::string::npos)
                 kept += line;
+            else if (kept.size() >= 2 && kept.compare(kept.size() - 2, 2, "\n\n") == 0)
+                kept.pop_back();
             at = end;
         }
         return kept;
