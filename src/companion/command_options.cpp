@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int first_long_code = 256;  // getopt_long's answer for spec k is first_long_code + k
+constexpr int first_long_code = 256;  // getopt_long's answer for rule k is first_long_code + k
 
 // Edit distance with a swap of two letters in a row as one edit: "ndoes" is one slip of "nodes".
 int edit_distance(const std::string& a, const std::string& b)
@@ -38,36 +38,36 @@ std::string with_suggestion(const std::string& message, const std::string& word,
     return close.empty() ? message : message + "; did you mean " + close + "?";
 }
 
-std::vector<std::string> option_names(const std::vector<OptionSpec>& specs)
+std::vector<std::string> option_names(const std::vector<OptionRule>& rules)
 {
     std::vector<std::string> names;
-    for (const OptionSpec& spec : specs) {
-        if (spec.name != nullptr)
-            names.push_back(std::string("--") + spec.name);
-        if (spec.letter != 0)
-            names.push_back(std::string("-") + spec.letter);
+    for (const OptionRule& rule : rules) {
+        if (rule.name != nullptr)
+            names.push_back(std::string("--") + rule.name);
+        if (rule.letter != 0)
+            names.push_back(std::string("-") + rule.letter);
     }
     names.push_back("--help");
     return names;
 }
 
-std::string spec_name(const OptionSpec& spec)
+std::string rule_name(const OptionRule& rule)
 {
-    return spec.name != nullptr ? std::string("--") + spec.name : std::string("-") + spec.letter;
+    return rule.name != nullptr ? std::string("--") + rule.name : std::string("-") + rule.letter;
 }
 
 // What is wrong with the long option `word` that getopt_long refused.
-std::string long_option_problem(const std::string& word, const std::vector<OptionSpec>& specs)
+std::string long_option_problem(const std::string& word, const std::vector<OptionRule>& rules)
 {
     std::string name = word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
     std::vector<std::string> starting;
-    for (const OptionSpec& spec : specs) {
-        if (spec.name == nullptr)
+    for (const OptionRule& rule : rules) {
+        if (rule.name == nullptr)
             continue;
-        if (name == spec.name && !spec.takes_value)
+        if (name == rule.name && !rule.takes_value)
             return "--" + name + " takes no value";
-        if (std::strncmp(spec.name, name.c_str(), name.size()) == 0)
-            starting.push_back(std::string("--") + spec.name);
+        if (std::strncmp(rule.name, name.c_str(), name.size()) == 0)
+            starting.push_back(std::string("--") + rule.name);
     }
     if (std::string("help").compare(0, name.size(), name) == 0 && !name.empty())
         starting.push_back("--help");
@@ -77,15 +77,15 @@ std::string long_option_problem(const std::string& word, const std::vector<Optio
             list += (k == 0 ? "" : k + 1 == starting.size() ? " or " : ", ") + starting[k];
         return "option --" + name + " is ambiguous: " + list;
     }
-    return with_suggestion("unknown option --" + name, "--" + name, option_names(specs));
+    return with_suggestion("unknown option --" + name, "--" + name, option_names(rules));
 }
 
-int spec_of_code(int code, const std::vector<OptionSpec>& specs)
+int rule_of_code(int code, const std::vector<OptionRule>& rules)
 {
     if (code >= first_long_code)
         return code - first_long_code;
-    for (std::size_t k = 0; k < specs.size(); ++k)
-        if (specs[k].letter != 0 && specs[k].letter == code)
+    for (std::size_t k = 0; k < rules.size(); ++k)
+        if (rules[k].letter != 0 && rules[k].letter == code)
             return static_cast<int>(k);
     return -1;
 }
@@ -114,18 +114,18 @@ std::string closest_name(const std::string& word, const std::vector<std::string>
     return best == word ? "" : best;
 }
 
-std::string read_command_line(const Words& words, const std::vector<OptionSpec>& specs, bool stop_at_operand,
+std::string read_command_line(const Words& words, const std::vector<OptionRule>& rules, bool stop_at_operand,
                               CommandLine* line)
 {
     *line = CommandLine{};
     // Options in order, a lone operand answered as code 1; ':' tells a missing value apart.
     std::string letters = stop_at_operand ? "+:h" : "-:h";
     std::vector<option> longs;
-    for (std::size_t k = 0; k < specs.size(); ++k) {
-        if (specs[k].letter != 0)
-            letters += std::string(1, specs[k].letter) + (specs[k].takes_value ? ":" : "");
-        if (specs[k].name != nullptr)
-            longs.push_back({specs[k].name, specs[k].takes_value ? required_argument : no_argument, nullptr,
+    for (std::size_t k = 0; k < rules.size(); ++k) {
+        if (rules[k].letter != 0)
+            letters += std::string(1, rules[k].letter) + (rules[k].takes_value ? ":" : "");
+        if (rules[k].name != nullptr)
+            longs.push_back({rules[k].name, rules[k].takes_value ? required_argument : no_argument, nullptr,
                              first_long_code + static_cast<int>(k)});
     }
     longs.push_back({"help", no_argument, nullptr, 'h'});
@@ -153,20 +153,20 @@ std::string read_command_line(const Words& words, const std::vector<OptionSpec>&
         } else if (code == 'h') {
             line->help = true;
         } else if (code == ':' && word.compare(0, 2, "--") == 0 && word.find('=') != std::string::npos) {
-            return long_option_problem(word, specs);  // MinGW's answer for --flag=value
+            return long_option_problem(word, rules);  // MinGW's answer for --flag=value
         } else if (code == ':') {
-            int spec = spec_of_code(optopt, specs);
-            return (spec >= 0 ? spec_name(specs[static_cast<std::size_t>(spec)]) : word) + " needs a value";
+            int rule = rule_of_code(optopt, rules);
+            return (rule >= 0 ? rule_name(rules[static_cast<std::size_t>(rule)]) : word) + " needs a value";
         } else if (code == '?') {
             bool is_long = word.size() > 2 && word[0] == '-' && word[1] == '-';
             if (is_long)
-                return long_option_problem(word, specs);
+                return long_option_problem(word, rules);
             std::string letter = optopt > 0 && optopt < first_long_code ? std::string(1, static_cast<char>(optopt)) : "";
             return with_suggestion("unknown option -" + letter + (word != "-" + letter ? " (in " + word + ")" : ""),
-                                   word, option_names(specs));
+                                   word, option_names(rules));
         } else {
-            int spec = spec_of_code(code, specs);
-            line->options.push_back({spec, optarg != nullptr ? optarg : ""});
+            int rule = rule_of_code(code, rules);
+            line->options.push_back({rule, optarg != nullptr ? optarg : ""});
         }
     }
     for (int k = std::max(optind, 1); k < argc; ++k)
@@ -175,19 +175,19 @@ std::string read_command_line(const Words& words, const std::vector<OptionSpec>&
     return "";
 }
 
-CommandLine command_line(const char* command, const Words& words, const std::vector<OptionSpec>& specs)
+CommandLine command_line(const char* command, const Words& words, const std::vector<OptionRule>& rules)
 {
     CommandLine line;
-    std::string problem = read_command_line(words, specs, false, &line);
+    std::string problem = read_command_line(words, rules, false, &line);
     if (!problem.empty())
         usage_error(command, problem);
     return line;
 }
 
-int given(const CommandLine& line, int spec)
+int given(const CommandLine& line, int rule)
 {
     for (std::size_t k = line.options.size(); k-- > 0;)
-        if (line.options[k].spec == spec)
+        if (line.options[k].rule == rule)
             return static_cast<int>(k);
     return -1;
 }

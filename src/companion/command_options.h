@@ -11,16 +11,16 @@
 
 // One option a command takes. `name` is the long name without its dashes
 // ("near"); `letter` its short form, or 0.
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     char letter;
     bool takes_value;
 };
 
 // What a command line held: the options given, in order, as indexes into the
-// command's specs with their values, and the operands, in order.
+// command's rules with their values, and the operands, in order.
 struct GivenOption {
-    int spec;
+    int rule;
     std::string value;
 };
 struct CommandLine {
@@ -29,18 +29,18 @@ struct CommandLine {
     bool help = false;
 };
 
-// Reads `words` against `specs` (-h and --help are always known) into *line.
+// Reads `words` against `rules` (-h and --help are always known) into *line.
 // With `stop_at_operand`, the first operand and all after it are operands (the
 // words of kesp-db before its command). Returns "" or what is wrong, for a
 // usage error.
-std::string read_command_line(const Words& words, const std::vector<OptionSpec>& specs, bool stop_at_operand,
+std::string read_command_line(const Words& words, const std::vector<OptionRule>& rules, bool stop_at_operand,
                               CommandLine* line);
 
 // read_command_line(), and a usage error of `command` when it fails.
-CommandLine command_line(const char* command, const Words& words, const std::vector<OptionSpec>& specs);
+CommandLine command_line(const char* command, const Words& words, const std::vector<OptionRule>& rules);
 
-// The index of the last value given for spec `spec`, or -1.
-int given(const CommandLine& line, int spec);
+// The index of the last value given for rule `rule`, or -1.
+int given(const CommandLine& line, int rule);
 
 // The one of `names` that `word` is most likely a slip of (a few letters off,
 // or the start of only it), or "" when none is close.

@@ -201,7 +201,7 @@ int run_companion(int argc, char** argv)
         return 0;
     }
     for (const GivenOption& option : line.options) {
-        if (option.spec == version) {
+        if (option.rule == version) {
             put_text(Stream::out, "kesp-db 1.0.0\n");
             return 0;
         }

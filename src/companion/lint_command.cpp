@@ -33,11 +33,11 @@ LintOptions parse_options(const Words& words)
     CommandLine line = command_line("lint", words, {{"format", 0, true}, {"fix", 0, false}});
     LintOptions options;
     for (const GivenOption& option : line.options) {
-        if (option.spec == format && option.value != "text" && option.value != "json")
+        if (option.rule == format && option.value != "text" && option.value != "json")
             usage_error("lint", "--format is text or json, not " + option.value);
-        if (option.spec == format)
+        if (option.rule == format)
             options.json = option.value == "json";
-        options.fix = options.fix || option.spec == fix;
+        options.fix = options.fix || option.rule == fix;
     }
     options.plans = line.operands;
     if (options.plans.empty())

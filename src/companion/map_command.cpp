@@ -38,14 +38,14 @@ MapCommandOptions parse_options(const Words& words)
     MapCommandOptions options;
     bool output_given = false;
     for (const GivenOption& option : line.options) {
-        options.html |= option.spec == html;
-        options.flip_north |= option.spec == flip_north;
-        if (option.spec == plan) {
+        options.html |= option.rule == html;
+        options.flip_north |= option.rule == flip_north;
+        if (option.rule == plan) {
             if (option.value.empty())
                 usage_error("map", "--plan needs a file name, not an empty one");
             options.plan = option.value;
         }
-        if (option.spec == output) {
+        if (option.rule == output) {
             if (option.value.empty())
                 usage_error("map", "-o needs a file name, not an empty one (- is standard output)");
             options.output = option.value;

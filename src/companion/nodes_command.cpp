@@ -32,15 +32,15 @@ NodeOptions parse_options(const Words& words)
         "nodes", words, {{"near", 0, true}, {"within", 0, true}, {"csv", 0, false}, {"json", 0, false}});
     NodeOptions options;
     for (const GivenOption& option : line.options) {
-        if (option.spec == near)
+        if (option.rule == near)
             options.near = option.value;
-        if (option.spec == within) {
+        if (option.rule == within) {
             std::string problem = read_number("--within", option.value, 0, 100000, "nm", &options.within);
             if (!problem.empty())
                 usage_error("nodes", problem);
         }
-        if (option.spec == csv || option.spec == json) {
-            Format format = option.spec == csv ? Format::csv : Format::json;
+        if (option.rule == csv || option.rule == json) {
+            Format format = option.rule == csv ? Format::csv : Format::json;
             if (options.format != Format::table && options.format != format)
                 usage_error("nodes", "give --csv or --json, not both");
             options.format = format;

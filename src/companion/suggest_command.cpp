@@ -40,12 +40,12 @@ SuggestOptions parse_options(const Words& words)
                                      {"max-gap", 0, true}});
     SuggestOptions options;
     for (const GivenOption& option : line.options) {
-        options.file |= option.spec == file;
-        options.force |= option.spec == force;
-        options.flip_north |= option.spec == flip_north;
-        if (option.spec == from || option.spec == to)
-            (option.spec == from ? options.from_node : options.to_node) = upper_cased(option.value);
-        if (option.spec == max_gap) {
+        options.file |= option.rule == file;
+        options.force |= option.rule == force;
+        options.flip_north |= option.rule == flip_north;
+        if (option.rule == from || option.rule == to)
+            (option.rule == from ? options.from_node : options.to_node) = upper_cased(option.value);
+        if (option.rule == max_gap) {
             long gap = 0;
             std::string problem = read_whole_number("--max-gap", option.value, 0, 65535, "nm", &gap);
             if (!problem.empty())

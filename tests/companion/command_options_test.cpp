@@ -13,21 +13,21 @@ namespace {
 
 // The options of a command like map: a long option with a value, one without,
 // a short one with a value.
-const std::vector<OptionSpec> specs = {{"plan", 0, true}, {"html", 0, false}, {nullptr, 'o', true},
+const std::vector<OptionRule> rules = {{"plan", 0, true}, {"html", 0, false}, {nullptr, 'o', true},
                                        {"flip-north", 0, false}};
 
 // A line read back as text: "plan=x html o=- | A B", or "?" and what is wrong.
 std::string shown(const Words& words, bool stop_at_operand = false)
 {
     CommandLine line;
-    std::string problem = read_command_line(words, specs, stop_at_operand, &line);
+    std::string problem = read_command_line(words, rules, stop_at_operand, &line);
     if (!problem.empty())
         return "? " + problem;
     std::string text;
     for (const GivenOption& option : line.options) {
-        const OptionSpec& spec = specs[static_cast<std::size_t>(option.spec)];
-        text += (spec.name != nullptr ? spec.name : std::string(1, spec.letter)) +
-                (spec.takes_value ? "=" + option.value : "") + " ";
+        const OptionRule& rule = rules[static_cast<std::size_t>(option.rule)];
+        text += (rule.name != nullptr ? rule.name : std::string(1, rule.letter)) +
+                (rule.takes_value ? "=" + option.value : "") + " ";
     }
     text += line.help ? "help |" : "|";
     for (const std::string& operand : line.operands)
