@@ -5,6 +5,7 @@
 
 #include "companion/command_options.h"
 #include "companion/companion.h"
+#include "platform/platform.h"
 #include "companion/lsp/plan_format.h"
 #include "companion/lsp/standard_input.h"
 #include "platform/atomic_replace.h"
@@ -52,6 +53,10 @@ int fmt_command(const Words& words)
             if (!read_all_input(&bytes))
                 companion_fail(2, "error reading standard input");
         } else {
+            // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
+            if (!check && platform.file_kind(path.c_str()) == kind_other)
+                companion_fail(2, "%s is not a regular file; fmt rewrites only regular files (- reads standard input)",
+                               path.c_str());
             ReadResult result = read_whole_file(path, &bytes, false);
             if (result == ReadResult::cannot_open)
                 companion_fail(2, "can't open flight plan file %s", path.c_str());
@@ -73,7 +78,7 @@ int fmt_command(const Words& words)
         if (formatted == bytes)
             continue;
         if (!replace_file_atomically(path, {{formatted.data(), formatted.size()}}))
-            companion_fail(1, "can't rewrite %s; it is unchanged", path.c_str());
+            companion_fail(2, "can't rewrite %s; it is unchanged", path.c_str());
     }
     return status;
 }

@@ -17,6 +17,7 @@
 #include "plan/plan_reader.h"
 #include "platform/atomic_replace.h"
 #include "platform/finding.h"
+#include "platform/platform.h"
 #include "platform/process_output.h"
 
 namespace {
@@ -200,6 +201,9 @@ bool lint_one(const std::string& plan, Printing& printing)
 // hides its whole block); the count applied.
 int fix_plan(const std::string& plan)
 {
+    // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
+    if (platform.file_kind(plan.c_str()) == kind_other)
+        companion_fail(2, "%s is not a regular file; --fix rewrites only regular files", plan.c_str());
     int applied = 0;
     for (int round = 0; round < 4; ++round) {
         std::string bytes;

@@ -51,7 +51,12 @@ const Writer writers[] = {
     {"sample", [] { sample_command({"--force"}); }},
     {"compact", [] { compact_command({}); }},
     {"map", [] { map_command({}); }},
+    {"fmt", [] { fmt_command({"plan.txt"}); }},
+    {"lint_fix", [] { lint_command({"--fix", "plan.txt"}); }},
 };
+
+// A plan that fmt lays out again and whose odd radial lint --fix mends.
+const char* const plan_text = "route abq atl\ndirect\ntcc 3\n";
 
 class InterruptDeathTest : public testing::TestWithParam<Writer> {};
 
@@ -67,6 +72,7 @@ TEST_P(InterruptDeathTest, NoTemporaryFileSurvivesAnInterruptRightAfterItIsCreat
     fs::create_directory(folder);
     write_file(folder + "/NODES.BIN", standard_nodes_bin());
     write_file(folder + "/ROUTES.BIN", routes);
+    write_file(folder + "/plan.txt", plan_text);
     auto interrupted = [&] {
         WorkingFolder inside(folder);
         forget_folder_listing();
@@ -78,7 +84,8 @@ TEST_P(InterruptDeathTest, NoTemporaryFileSurvivesAnInterruptRightAfterItIsCreat
 #else
     EXPECT_EXIT(interrupted(), testing::KilledBySignal(SIGINT), "");
 #endif
-    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN"}));
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN", "plan.txt"}));
+    EXPECT_EQ(read_file(folder + "/plan.txt"), plan_text);
     EXPECT_EQ(read_file(folder + "/ROUTES.BIN"), routes);
     EXPECT_EQ(read_file(folder + "/NODES.BIN"), standard_nodes_bin());
     fs::remove_all(folder);

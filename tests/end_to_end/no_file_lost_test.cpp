@@ -73,8 +73,33 @@ TEST(NoFileLost, ALinkToAFifoIsRefusedAndLeftAlone)
         EXPECT_TRUE(S_ISFIFO(status.st_mode)) << c.program << " " << c.arguments[0] << " replaced the FIFO";
         EXPECT_TRUE(fs::is_symlink(folder.file("ROUTES.BIN")));
     }
-    RunResult map = kesp_db({"map", "-o", "fifo"}, folder.path());
-    EXPECT_EQ(map.status, 2) << map.err;  // ROUTES.BIN cannot be read first
+}
+
+// Outputs and plans rewritten in place: a link to a FIFO is refused at once,
+// never waited on, never replaced by a regular file.
+TEST(NoFileLost, NoRewriteReplacesAFifo)
+{
+    TempDir folder;
+    write_file(folder.file("NODES.BIN"), standard_nodes_bin());
+    write_file(folder.file("ROUTES.BIN"), full_routes_bin());
+    ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", folder.file("link"));
+    const std::vector<std::string> rewrites[] = {
+        {"map", "-o", "link"},
+        {"map", "--html", "-o", "fifo"},
+        {"fmt", "link"},
+        {"lint", "--fix", "link"},
+    };
+    for (const std::vector<std::string>& arguments : rewrites) {
+        RunResult result = kesp_db(arguments, folder.path());
+        EXPECT_EQ(result.status, 2) << arguments[0] << " " << arguments.back() << ": " << result.err;
+        EXPECT_NE(result.err.find("is not a regular file"), std::string::npos) << result.err;
+        struct stat status;
+        ASSERT_EQ(lstat(folder.file("fifo").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << arguments[0] << " replaced the FIFO";
+        EXPECT_TRUE(fs::is_symlink(folder.file("link")));
+        EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN", "fifo", "link"}));
+    }
 }
 
 // A link to a regular file works as before: the file it names is replaced, the link stays.
