@@ -10,27 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "companion/edit_distance.h"
+
 namespace {
 
 constexpr int first_long_code = 256;  // getopt_long's answer for rule k is first_long_code + k
-
-// Edit distance with a swap of two letters in a row as one edit: "ndoes" is one slip of "nodes".
-int edit_distance(const std::string& a, const std::string& b)
-{
-    std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1, 0));
-    for (std::size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = static_cast<int>(i);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= a.size(); ++i)
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
-}
 
 std::string with_suggestion(const std::string& message, const std::string& word, const std::vector<std::string>& names)
 {

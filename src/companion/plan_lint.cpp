@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "companion/edit_distance.h"
 #include "database/node_database.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
@@ -35,23 +36,6 @@ void keep(Finding& finding)
         ++errors_in_block;
     if (error && !skippable)
         throw LintStop{};
-}
-
-int edit_distance(const std::string& a, const std::string& b)
-{
-    std::vector<int> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            int above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 // The names of NODES.BIN at edit distance 2 or less, nearest first, at most 3.
