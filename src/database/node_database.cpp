@@ -155,8 +155,3 @@ int find_node(const char* name)
             return slot_answer[slot];
     return -1;
 }
-
-const NodeRecord& node_at(int index)
-{
-    return node_database.nodes[index];
-}

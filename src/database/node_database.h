@@ -16,7 +16,7 @@ constexpr int node_record_size = 13;
 constexpr int node_table_size = 600;  // slot 0 stays empty, so 599 nodes at most
 
 struct NodeRecord {
-    char name[6];          // up to 5 characters, NUL-terminated
+    char name[6];          // up to 5 characters, NUL-padded
     std::uint16_t coord_a;
     std::uint16_t coord_b;
     std::uint8_t range_nm; // reception range in nautical miles
@@ -53,4 +53,7 @@ int find_node(const char* name);
 void index_node_names();
 
 // The node with index `index` (1..count).
-const NodeRecord& node_at(int index);
+inline const NodeRecord& node_at(int index)
+{
+    return node_database.nodes[index];
+}

@@ -35,9 +35,8 @@ void build_record()
         at += static_cast<int>(name_length) + 1;
         record_buffer[at++] = static_cast<unsigned char>(plan_leg.node_count & 0xFF);
         for (int j = 0; j < plan_leg.node_count; ++j, ++n) {
-            const char* name = node_at(flight_plan.nodes[n].node_index).name;
-            std::memset(record_buffer + at, 0, node_name_field);
-            std::memcpy(record_buffer + at, name, std::strlen(name));
+            // A node's name is NUL-padded to its five bytes, as the record keeps it.
+            std::memcpy(record_buffer + at, node_at(flight_plan.nodes[n].node_index).name, node_name_field);
             record_buffer[at + node_name_field] =
                 static_cast<unsigned char>(flight_plan.nodes[n].half_radial & 0xFF);
             at += node_entry_size;

@@ -27,14 +27,6 @@ constexpr int max_radial = 359;
         end_run(1);
 }
 
-// The end of the token at `start`, given `rest`, the first non-separator after it.
-const char* token_end(const char* start, const char* rest)
-{
-    while (rest > start && is_separator(rest[-1]))
-        --rest;
-    return rest;
-}
-
 PlanSpan span_of_token(const char* start)
 {
     const char* end = start;
@@ -122,45 +114,53 @@ int read_airport(const char** p, char* id, const char* which)
 // when the line is dropped. Its place is worked out only when it is needed.
 int read_half_radial(const char* p)
 {
-    char radial[4];
-    const char* start = p;
-    const char* rest = get_token(p, 3, radial, "radial");
-    if (rest == nullptr)
+    char radial[8];
+    const char* end = end_of_token(p);
+    std::size_t length = static_cast<std::size_t>(end - p);
+    if (length == 0 || length > 3) {
+        get_token(p, 3, radial, "radial");  // reports it
         return -1;
-    PlanSpan span = plan_span(start, token_end(start, rest));
+    }
+    std::memcpy(radial, p, 8);  // the line has room past its end for a whole word
+    radial[length] = '\0';
     int value = 0;
-    for (const char* c = radial; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') {
-            report_bad_radial("invalid-radial", radial, span);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (radial[i] < '0' || radial[i] > '9') {
+            report_bad_radial("invalid-radial", radial, plan_span(p, end));
             return -1;
         }
-        value = value * 10 + (*c - '0');
+        value = value * 10 + (radial[i] - '0');
     }
     if (value > max_radial) {
-        report_bad_radial("radial-out-of-range", radial, span);
+        report_bad_radial("radial-out-of-range", radial, plan_span(p, end));
         return -1;
     }
     if (finding_sink.wants_lint_findings)
-        note_radial_for_lint(start, rest, radial, value, span);
+        note_radial_for_lint(p, skip_separators(end), radial, value, plan_span(p, end));
     return value / 2;
 }
 
 bool ends_node_list(const char* line)
 {
-    // Most lines are node lines: one look at the first letter settles them.
-    if (line[0] != 'R' && line[0] != 'A')
+    // Most lines are node lines: a look at the first two letters settles them.
+    if (!(line[0] == 'R' && (line[1] == 'O' || line[1] == 'E')) && !(line[0] == 'A' && line[1] == 'I'))
         return false;
     return starts_with(line, "ROUTE") || starts_with(line, "REPORT") || starts_with(line, "AIRWAY");
 }
 
-// One node line of `leg`; false when it was dropped after an error.
+// One node line of `leg`, at its first character; false when it was dropped after an error.
 bool parse_node_line(const char* line, PlanLeg& leg)
 {
-    char name[7];
-    const char* rest = get_token(line, 6, name, "node name");
-    if (rest == nullptr)
+    char name[8];
+    const char* end = end_of_token(line);
+    std::size_t length = static_cast<std::size_t>(end - line);
+    if (length == 0 || length > 6) {
+        get_token(line, 6, name, "node name");  // reports it
         return false;
-    PlanSpan span = plan_span(line, token_end(line, rest));
+    }
+    std::memcpy(name, line, 8);  // the line has room past its end for a whole word
+    name[length] = '\0';
+    PlanSpan span = plan_span(line, end);
     int node_index = find_node(name);
     if (node_index < 0) {
         report_unknown_node(name, span);
@@ -170,7 +170,7 @@ bool parse_node_line(const char* line, PlanLeg& leg)
         report_too_many_nodes(name, span);
         return false;
     }
-    int half_radial = read_half_radial(rest);
+    int half_radial = read_half_radial(skip_separators(end));
     if (half_radial < 0)
         return false;
     PlanNode& node = flight_plan.nodes[flight_plan.node_count++];

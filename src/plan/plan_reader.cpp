@@ -9,22 +9,11 @@ PlanReader plan_reader;
 
 namespace {
 
-// upper_case_letter for every byte, applied as the plan is cut into lines.
-struct UpperCaseTable {
-    char map[256];
-    UpperCaseTable()
-    {
-        for (int c = 0; c < 256; ++c)
-            map[c] = upper_case_letter(static_cast<char>(c));
-    }
-};
-const UpperCaseTable upper_case;
-
 void reset_reader(PlatformFile* file, const char* file_name)
 {
     if (plan_reader.text.file != nullptr)
         platform.close_read(plan_reader.text.file);
-    start_text_input(plan_reader.text, file);
+    start_text_input(plan_reader.text, file, true);
     plan_reader.file_name = file_name;
     plan_reader.line[0] = '\0';
     plan_reader.pushed_back = false;
@@ -58,7 +47,7 @@ void reset_reader(PlatformFile* file, const char* file_name)
 // Their number; 0 at the end.
 int read_piece()
 {
-    int length = read_text_piece(plan_reader.text, plan_reader.line, plan_line_size - 1, upper_case.map);
+    int length = read_text_piece(plan_reader.text, plan_reader.line, plan_line_size - 1);
     if (length == text_read_error)
         // Treating it as the end would file a partial plan as a success.
         fatal("plan-read-error", format_message("error reading flight plan file %s", plan_reader.file_name.c_str()),
@@ -92,7 +81,7 @@ bool open_plan(const char* file_name)
 void start_plan_from_bytes(const std::string& bytes)
 {
     reset_reader(nullptr, "");
-    start_text_from_bytes(plan_reader.text, bytes);
+    start_text_from_bytes(plan_reader.text, bytes, true);
 }
 
 const char* next_line()

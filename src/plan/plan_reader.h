@@ -14,7 +14,7 @@ constexpr int plan_line_size = 128;  // a read takes at most 127 characters
 struct PlanReader {
     TextInput text;
     std::string file_name;  // as typed, for messages
-    char line[plan_line_size];
+    char line[plan_line_size + text_piece_slack];
     bool pushed_back;
     std::uint64_t line_number;  // reads done so far, comments and blank lines included
     // Where `line` lies in the plan's bytes, for the places of findings.

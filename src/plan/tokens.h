@@ -26,6 +26,26 @@ inline bool is_separator(char c)
     return separator_table.is[static_cast<unsigned char>(c)];
 }
 
+// The separators and the end of the text: where a token stops.
+struct TokenStopTable {
+    bool is[256];
+    constexpr TokenStopTable() : is()
+    {
+        for (int c = 0; c < 256; ++c)
+            is[c] = separator_table.is[c];
+        is[0] = true;
+    }
+};
+inline constexpr TokenStopTable token_stop_table{};
+
+// The end of the token that starts at `p`: the first separator or the end of the text.
+inline const char* end_of_token(const char* p)
+{
+    while (!token_stop_table.is[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 // The first character at or after `p` that is not a separator (maybe the end).
 inline const char* skip_separators(const char* p)
 {

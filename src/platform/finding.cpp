@@ -14,9 +14,20 @@ void print_for_kesp(Finding& finding)
     if (finding.kesp_silent)
         return;
     if (finding.severity == Severity::warning) {
-        put_text(Stream::err, "kesp warning: ");
-        put_text(Stream::err, finding.message.data(), finding.message.size());
-        put_text(Stream::err, "\n", 1);
+        // One line, handed over at once: a long plan may give a hundred thousand.
+        static const char prefix[] = "kesp warning: ";
+        char line[256];
+        std::size_t size = finding.message.size();
+        if (sizeof prefix + size > sizeof line) {
+            put_text(Stream::err, prefix);
+            put_text(Stream::err, finding.message.data(), size);
+            put_text(Stream::err, "\n", 1);
+            return;
+        }
+        char* at = put_bytes(line, prefix, sizeof prefix - 1);
+        at = put_bytes(at, finding.message.data(), size);
+        *at++ = '\n';
+        put_text(Stream::err, line, static_cast<std::size_t>(at - line));
         return;
     }
     if (finding.printed_as_is)
@@ -29,7 +40,7 @@ void print_for_kesp(Finding& finding)
 }
 
 Finding make_finding(const char* code, Severity severity, Message message, std::uint64_t kesp_line,
-                     PlanSpan span, const std::string& token)
+                     PlanSpan span, std::string token)
 {
     Finding finding;
     finding.code = code;
@@ -37,7 +48,7 @@ Finding make_finding(const char* code, Severity severity, Message message, std::
     finding.message = std::move(message);
     finding.kesp_line = kesp_line;
     finding.span = span;
-    finding.token = token;
+    finding.token = std::move(token);
     finding.status = 1;
     finding.printed_as_is = false;
     finding.kesp_silent = false;
@@ -82,18 +93,18 @@ void report_error(const char* code, const Message& message, std::uint64_t kesp_l
 }
 
 void report_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
-                    const std::string& token)
+                    std::string token)
 {
-    Finding finding = make_finding(code, Severity::warning, std::move(message), kesp_line, span, token);
+    Finding finding = make_finding(code, Severity::warning, std::move(message), kesp_line, span, std::move(token));
     report_finding(finding);
 }
 
 void report_lint_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
-                         const std::string& token, std::vector<Fix> fixes)
+                         std::string token, std::vector<Fix> fixes)
 {
     if (!finding_sink.wants_lint_findings)
         return;
-    Finding finding = make_finding(code, Severity::warning, std::move(message), kesp_line, span, token);
+    Finding finding = make_finding(code, Severity::warning, std::move(message), kesp_line, span, std::move(token));
     finding.kesp_silent = true;
     if (finding_sink.wants_fixes)
         finding.fixes = std::move(fixes);

@@ -84,11 +84,11 @@ void report_error(const char* code, const Message& message, std::uint64_t kesp_l
 
 // A warning kesp prints as "kesp warning: message".
 void report_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
-                    const std::string& token = "");
+                    std::string token = {});
 
 // A warning for lint only; nothing is made unless the sink wants it.
 void report_lint_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
-                         const std::string& token = "", std::vector<Fix> fixes = {});
+                         std::string token = {}, std::vector<Fix> fixes = {});
 
 // An error that ends every run: kesp prints "kesp: message" (with the line
 // when not 0) and ends with status 1. Never returns.

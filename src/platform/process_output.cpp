@@ -44,8 +44,14 @@ Stream other(Stream stream)
 
 void put_text(Stream stream, const char* text, std::size_t size)
 {
-    write_pending(other(stream));
     OutputBuffer& buffer = buffer_of(stream);
+    // Most text goes on after text of the same stream, with room for it.
+    if (buffer_of(other(stream)).length == 0 && size <= buffer_size - buffer.length) {
+        std::memcpy(buffer.bytes + buffer.length, text, size);
+        buffer.length += size;
+        return;
+    }
+    write_pending(other(stream));
     while (size > 0) {
         if (buffer.length == buffer_size)
             write_pending(stream);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+
+#include "platform/text_case.h"
 
 #include "support/memory_platform.h"
 
@@ -27,21 +30,18 @@ long read_some(PlatformFile* file, void* buffer, std::size_t size)
 }
 
 // The text read in pieces of at most `max_length`, from a file read read_size bytes at a time.
-std::string decode_in_pieces(const std::string& raw, int max_length)
+std::string decode_in_pieces(const std::string& raw, int max_length, bool upper_case = false)
 {
     Platform saved = platform;
     platform = memory_platform();
     platform.read = read_some;
     memory_files["text"] = raw;
     TextInput input{};
-    start_text_input(input, platform.open_for_reading("text", false));
+    start_text_input(input, platform.open_for_reading("text", false), upper_case);
     std::string text;
-    char piece[8];
-    char same[256];
-    for (int c = 0; c < 256; ++c)
-        same[c] = static_cast<char>(c);
+    char piece[127 + text_piece_slack];
     bool short_piece_seen = false;
-    for (int length; (length = read_text_piece(input, piece, max_length, same)) > 0;) {
+    for (int length; (length = read_text_piece(input, piece, max_length)) > 0;) {
         std::string got(piece, static_cast<std::size_t>(length));
         // A line feed ends a piece, and only the last piece may be short without one.
         EXPECT_EQ(got.find('\n'), got.back() == '\n' ? got.size() - 1 : std::string::npos);
@@ -82,7 +82,7 @@ TEST(TextInput, AppliesTextModeRules)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c.raw), c.text) << c.why;
-        for (int max_length : {1, 2, 3, 7})
+        for (int max_length : {1, 2, 3, 7, 8, 9, 127})
             EXPECT_EQ(decode_in_pieces(c.raw, max_length), c.text) << c.why << ", pieces of " << max_length;
     }
 }
@@ -98,16 +98,37 @@ TEST(TextInput, NothingIsReadAfterCtrlZ)
 
 TEST(TextInput, PiecesGiveTheCharactersOfTheTextWhateverTheReads)
 {
-    const char alphabet[] = {'A', 'a', ' ', '\r', '\n', '\x1A', '\0', ','};
+    // Long plain runs too, which are taken eight bytes at a time.
+    const char alphabet[] = {'A', 'a', 'z', ' ', '\r', '\n', '\x1A', '\0', ',', 'q', 'Q', '\xE1', '{', '`'};
+    const int max_lengths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 127};
     random_state = 5;
     for (int text = 0; text < 3000; ++text) {
         std::string raw;
-        for (int length = random_below(40); length > 0; --length)
-            raw += alphabet[random_below(static_cast<int>(sizeof alphabet))];
-        read_size = random_below(2) == 0 ? 0 : 1 + random_below(3);
-        int max_length = 1 + random_below(7);
+        int plain = 2 + random_below(12);  // the first letters are the common ones
+        for (int length = random_below(text % 2 == 0 ? 40 : 200); length > 0; --length)
+            raw += alphabet[random_below(random_below(4) == 0 ? static_cast<int>(sizeof alphabet) : plain)];
+        int reads = random_below(3);
+        read_size = reads == 0 ? 0 : reads == 1 ? 1 + random_below(3) : 64;
+        int max_length = max_lengths[random_below(static_cast<int>(std::size(max_lengths)))];
         ASSERT_EQ(decode_in_pieces(raw, max_length), decode(raw))
             << "text " << text << ", reads of " << read_size << ", pieces of " << max_length;
+        ASSERT_EQ(decode_in_pieces(raw, max_length, true), upper_cased(decode(raw)))
+            << "upper-cased: text " << text << ", reads of " << read_size << ", pieces of " << max_length;
+    }
+    read_size = 1;
+}
+
+TEST(TextInput, UpperCasingChangesOnlyTheLettersAToZ)
+{
+    std::string every_byte;
+    for (int c = 0; c < 256; ++c)
+        if (c != '\n' && c != '\r' && c != 0x1A)
+            every_byte += static_cast<char>(c);
+    read_size = 64;
+    // At every alignment to the eight-byte words.
+    for (int shift = 0; shift < 8; ++shift) {
+        std::string raw = std::string(static_cast<std::size_t>(shift), 'x') + every_byte + "\n";
+        EXPECT_EQ(decode_in_pieces(raw, 127, true), upper_cased(raw)) << "shifted by " << shift;
     }
     read_size = 1;
 }
