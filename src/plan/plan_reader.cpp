@@ -43,15 +43,20 @@ void reset_reader(PlatformFile* file, const char* file_name)
                              plan_reader.piece_column + plan_line_size - 1});
 }
 
+// Apart from the reading, so that its path carries none of this one's weight.
+[[noreturn, gnu::noinline, gnu::cold]] void report_read_error()
+{
+    // Treating it as the end would file a partial plan as a success.
+    fatal("plan-read-error", format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
+}
+
 // Reads characters up to and including a line feed, at most 127, upper-cased.
 // Their number; 0 at the end.
 int read_piece()
 {
     int length = read_text_piece(plan_reader.text, plan_reader.line, plan_line_size - 1);
     if (length == text_read_error)
-        // Treating it as the end would file a partial plan as a success.
-        fatal("plan-read-error", format_message("error reading flight plan file %s", plan_reader.file_name.c_str()),
-              0);
+        report_read_error();
     plan_reader.line[length] = '\0';
     if (length > 0) {
         if (plan_reader.piece_ends_line) {
