@@ -56,43 +56,38 @@ std::string message_of(const Finding& finding)
     return text;
 }
 
-void append_number(std::string& line, std::uint64_t value)
-{
-    char digits[24];
-    int at = sizeof digits;
-    do
-        digits[--at] = static_cast<char>('0' + value % 10);
-    while ((value /= 10) != 0);
-    line.append(digits + at, sizeof digits - static_cast<std::size_t>(at));
-}
-
-// Made in one reused piece of text and handed over at once: a long plan may give a million of these.
+// Made in one reused piece of memory and handed over at once: a long plan may give a million of these.
 void print_text_finding(const std::string& plan, const Finding& finding)
 {
-    static std::string line;
-    line.assign(plan);
-    line += ':';
-    if (finding.span.line != 0) {
-        append_number(line, finding.span.line);
-        line += ':';
-        append_number(line, finding.span.first_column + 1u);
-        line += ':';
-    }
-    line += finding.severity == Severity::error ? " error: " : " warning: ";
+    static std::vector<char> line;
     std::size_t length = finding.message.size();
     while (length > 0 && finding.message[length - 1] == '\n')
         --length;
-    line.append(finding.message, 0, length);
+    std::size_t code_length = std::strlen(finding.code);
+    // The numbers, the words around them and the code's brackets take less than 100.
+    std::size_t most = plan.size() + length + code_length + 100;
+    if (line.size() < most)
+        line.resize(most);
+    char* at = put_bytes(line.data(), plan.data(), plan.size());
+    *at++ = ':';
+    if (finding.span.line != 0) {
+        at = put_decimal(at, finding.span.line);
+        *at++ = ':';
+        at = put_decimal(at, finding.span.first_column + 1u);
+        *at++ = ':';
+    }
+    at = put_string(at, finding.severity == Severity::error ? " error: " : " warning: ");
+    at = put_bytes(at, finding.message.data(), length);
     // kesp numbers its errors by 127-character pieces; say so where that differs.
     if (finding.severity == Severity::error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
-        line += " (kesp: line ";
-        append_number(line, finding.kesp_line);
-        line += ')';
+        at = put_string(at, " (kesp: line ");
+        at = put_decimal(at, finding.kesp_line);
+        *at++ = ')';
     }
-    line += " [";
-    line += finding.code;
-    line += "]\n";
-    put_text(Stream::out, line.data(), line.size());
+    at = put_string(at, " [");
+    at = put_bytes(at, finding.code, code_length);
+    at = put_string(at, "]\n");
+    put_text(Stream::out, line.data(), static_cast<std::size_t>(at - line.data()));
 }
 
 nlohmann::json span_json(const PlanSpan& span)

@@ -20,17 +20,35 @@ namespace {
 
 struct LintStop {};
 
+// The findings of the block so far: the first kept_count of *kept. Its
+// records are reused from block to block, with the room of their texts.
 std::vector<Finding>* kept = nullptr;
-Platform outer;  // the table in use outside lint
+std::size_t kept_count = 0;
 int errors_in_block = 0;
 
 void keep(Finding& finding)
 {
     bool error = finding.severity == Severity::error;
     // Once a node line was dropped, "no nodes" says only what dropping it made true.
-    bool follows_dropped_lines = errors_in_block > 0 && std::strcmp(finding.code, "leg-without-nodes") == 0;
-    if (!follows_dropped_lines)
-        kept->push_back(std::move(finding));
+    bool follows_dropped_lines =
+        errors_in_block > 0 && error && std::strcmp(finding.code, "leg-without-nodes") == 0;
+    if (!follows_dropped_lines) {
+        if (kept_count == kept->size())
+            kept->emplace_back();
+        // Taken by swapping texts, so that the record lent gets room for the next one.
+        Finding& slot = (*kept)[kept_count++];
+        slot.message.swap(finding.message);
+        slot.token.swap(finding.token);
+        slot.fixes.swap(finding.fixes);
+        slot.code = finding.code;
+        slot.severity = finding.severity;
+        slot.kesp_line = finding.kesp_line;
+        slot.span = finding.span;
+        slot.status = finding.status;
+        slot.printed_as_is = finding.printed_as_is;
+        slot.kesp_silent = finding.kesp_silent;
+        slot.line_skippable = finding.line_skippable;
+    }
     bool skippable = finding.line_skippable;
     if (error)
         ++errors_in_block;
@@ -56,30 +74,33 @@ std::vector<std::string> closest_names(const std::string& name)
 }
 
 // An unknown name gets each close name as a fix; never a safe one.
-void add_closest_names(std::vector<Finding>& findings)
+void add_closest_names()
 {
-    std::vector<Finding> added;
-    for (Finding& finding : findings) {
-        if (std::strcmp(finding.code, "unknown-node") != 0)
+    std::vector<Finding>& findings = *kept;
+    for (std::size_t k = 0, found = kept_count; k < found; ++k) {
+        if (findings[k].severity != Severity::error || std::strcmp(findings[k].code, "unknown-node") != 0)
             continue;
-        std::vector<std::string> names = closest_names(finding.token);
+        std::vector<std::string> names = closest_names(findings[k].token);
         if (names.empty())
             continue;
         std::string list;
         for (const std::string& name : names) {
             if (finding_sink.wants_fixes)
-                finding.fixes.push_back({"replace with " + name, false, {{finding.span, name}}});
+                findings[k].fixes.push_back({"replace with " + name, false, {{findings[k].span, name}}});
             list += (list.empty() ? "" : ", ") + name;
         }
-        Finding closest = finding;
+        Finding closest = findings[k];
         closest.code = "closest-names";
         closest.severity = Severity::warning;
         closest.message = "closest names in NODES.BIN: " + list;
         closest.kesp_silent = true;
         closest.fixes.clear();
-        added.push_back(closest);
+        if (kept_count < findings.size())
+            findings[kept_count] = std::move(closest);
+        else
+            findings.push_back(std::move(closest));
+        ++kept_count;
     }
-    findings.insert(findings.end(), added.begin(), added.end());
 }
 
 // After an error: on to the next ROUTE or REPORT line, as a user fixing the plan would.
@@ -99,9 +120,10 @@ void* emit_context = nullptr;
 // The findings so far, in plan order: once a new block starts, none of them can move.
 void pass_on_block()
 {
-    add_closest_names(*kept);
+    add_closest_names();
     // Put in order by their indexes: a finding is large to move.
-    std::vector<std::uint32_t> order(kept->size());
+    static std::vector<std::uint32_t> order;
+    order.resize(kept_count);
     for (std::uint32_t k = 0; k < order.size(); ++k)
         order[k] = k;
     const std::vector<Finding>& findings = *kept;
@@ -110,15 +132,12 @@ void pass_on_block()
         const PlanSpan& y = findings[b].span;
         return x.line != y.line ? x.line < y.line : x.first_column < y.first_column;
     });
-    // What REPORT lines printed meanwhile is dropped; what lint prints is not.
-    reset_output();
-    Platform swallowing = platform;
-    platform = outer;
+    // What REPORT lines print is dropped; what lint prints is not.
+    discard_standard_output(false);
     for (std::uint32_t k : order)
         emit_finding(findings[k], emit_context);
-    flush_output();
-    platform = swallowing;
-    kept->clear();
+    discard_standard_output(true);
+    kept_count = 0;
 }
 
 void read_blocks()
@@ -164,19 +183,16 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     std::vector<Finding> findings;
     findings.reserve(256);
     kept = &findings;
+    kept_count = 0;
     emit_finding = emit;
     emit_context = context;
     FindingSink saved_sink = finding_sink;
     finding_sink = {keep, true, with_fixes};
     // What REPORT lines print is not lint's business.
-    flush_output();
-    outer = platform;
-    platform.write_stream = [](int stream, const void* bytes, std::size_t size) {
-        return stream == 1 || outer.write_stream(stream, bytes, size);
-    };
+    discard_standard_output(true);
     read_blocks();
     pass_on_block();
-    platform = outer;
+    discard_standard_output(false);
     finding_sink = saved_sink;
     kept = nullptr;
 }

@@ -104,7 +104,7 @@ int read_airport(const char** p, char* id, const char* which)
             fixes[0].safe = true;
             fixes[0].edits.push_back({span, std::string(stored, at)});
         }
-        report_lint_warning("odd-radial", std::string(text, at), plan_reader.line_number, span, radial,
+        report_lint_warning("odd-radial", std::string_view(text, static_cast<std::size_t>(at - text)), plan_reader.line_number, span, radial,
                             std::move(fixes));
     }
     check_ignored_words(rest, "the radial");

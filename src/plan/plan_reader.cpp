@@ -66,7 +66,8 @@ int read_piece()
             plan_reader.piece_column += static_cast<std::uint32_t>(plan_line_size - 1);
         }
         plan_reader.piece_ends_line = plan_reader.line[length - 1] == '\n' || length < plan_line_size - 1;
-        if (finding_sink.wants_lint_findings)
+        // Only the first piece and long lines have anything to note.
+        if (finding_sink.wants_lint_findings && (plan_reader.physical_line == 1 || !plan_reader.piece_ends_line))
             note_piece_for_lint();
     }
     return length;

@@ -40,7 +40,7 @@ void print_for_kesp(Finding& finding)
 }
 
 Finding make_finding(const char* code, Severity severity, Message message, std::uint64_t kesp_line,
-                     PlanSpan span, std::string token)
+                     PlanSpan span, const std::string& token)
 {
     Finding finding;
     finding.code = code;
@@ -48,7 +48,7 @@ Finding make_finding(const char* code, Severity severity, Message message, std::
     finding.message = std::move(message);
     finding.kesp_line = kesp_line;
     finding.span = span;
-    finding.token = std::move(token);
+    finding.token = token;
     finding.status = 1;
     finding.printed_as_is = false;
     finding.kesp_silent = false;
@@ -92,19 +92,42 @@ void report_error(const char* code, const Message& message, std::uint64_t kesp_l
     report_finding(finding);
 }
 
-void report_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
-                    std::string token)
+namespace {
+
+// Warnings are made in one reused record: a long plan may give a million,
+// and its texts keep their room from one to the next.
+Finding& reused_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+                        std::string_view token)
 {
-    Finding finding = make_finding(code, Severity::warning, std::move(message), kesp_line, span, std::move(token));
-    report_finding(finding);
+    static Finding warning;
+    warning.code = code;
+    warning.severity = Severity::warning;
+    warning.message.assign(message.data(), message.size());
+    warning.kesp_line = kesp_line;
+    warning.span = span;
+    warning.token.assign(token.data(), token.size());
+    warning.fixes.clear();
+    warning.status = 1;
+    warning.printed_as_is = false;
+    warning.kesp_silent = false;
+    warning.line_skippable = false;
+    return warning;
 }
 
-void report_lint_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
-                         std::string token, std::vector<Fix> fixes)
+} // namespace
+
+void report_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+                    std::string_view token)
+{
+    report_finding(reused_warning(code, message, kesp_line, span, token));
+}
+
+void report_lint_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+                         std::string_view token, std::vector<Fix> fixes)
 {
     if (!finding_sink.wants_lint_findings)
         return;
-    Finding finding = make_finding(code, Severity::warning, std::move(message), kesp_line, span, std::move(token));
+    Finding& finding = reused_warning(code, message, kesp_line, span, token);
     finding.kesp_silent = true;
     if (finding_sink.wants_fixes)
         finding.fixes = std::move(fixes);

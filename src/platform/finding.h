@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/process_output.h"
@@ -83,12 +84,13 @@ void report_error(const char* code, const Message& message, std::uint64_t kesp_l
                   const std::string& token = "", bool line_skippable = false);
 
 // A warning kesp prints as "kesp warning: message".
-void report_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
-                    std::string token = {});
+// The finding handed to the sink is only lent: a sink copies what it keeps.
+void report_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+                    std::string_view token = {});
 
 // A warning for lint only; nothing is made unless the sink wants it.
-void report_lint_warning(const char* code, Message message, std::uint64_t kesp_line, PlanSpan span,
-                         std::string token = {}, std::vector<Fix> fixes = {});
+void report_lint_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+                         std::string_view token = {}, std::vector<Fix> fixes = {});
 
 // An error that ends every run: kesp prints "kesp: message" (with the line
 // when not 0) and ends with status 1. Never returns.

@@ -18,6 +18,7 @@ struct OutputBuffer {
 
 OutputBuffer buffers[2];
 bool out_failed = false;
+bool out_discarded = false;
 
 OutputBuffer& buffer_of(Stream stream)
 {
@@ -44,6 +45,8 @@ Stream other(Stream stream)
 
 void put_text(Stream stream, const char* text, std::size_t size)
 {
+    if (stream == Stream::out && out_discarded)
+        return;
     OutputBuffer& buffer = buffer_of(stream);
     // Most text goes on after text of the same stream, with room for it.
     if (buffer_of(other(stream)).length == 0 && size <= buffer_size - buffer.length) {
@@ -108,4 +111,9 @@ void reset_output()
     buffers[0].length = 0;
     buffers[1].length = 0;
     out_failed = false;
+}
+
+void discard_standard_output(bool discard)
+{
+    out_discarded = discard;
 }

@@ -6,6 +6,7 @@
 // (see standard_output_failed); one on the error stream is ignored.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // The printf checks of the C library in use (MinGW's C99 printf on Windows).
@@ -26,17 +27,18 @@ void print_text(Stream stream, const char* format, ...) __attribute__((format(KE
 
 // Writes the decimal digits of `value` at `at` and returns the end: text made
 // without printf, where much of it is made.
-inline char* put_decimal(char* at, unsigned value)
+inline char* put_decimal(char* at, std::uint64_t value)
 {
-    char digits[12];
-    int count = 0;
+    // Written from the last digit back, once their number is known.
+    int count = 1;
+    for (std::uint64_t bound = 10; count < 20 && value >= bound; bound *= 10)
+        ++count;
+    char* digit = at + count;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        *--digit = static_cast<char>('0' + value % 10);
         value /= 10;
-    } while (value > 0);
-    while (count > 0)
-        *at++ = digits[--count];
-    return at;
+    } while (value != 0);
+    return at + count;
 }
 
 // Writes `size` bytes of `text` at `at` and returns the end.
@@ -57,6 +59,10 @@ void flush_output();
 
 // Whether a write on standard output has failed since the start of the run.
 bool standard_output_failed();
+
+// While `discard`, what goes to standard output is dropped (kesp-db lint
+// reads REPORT lines without printing their routes).
+void discard_standard_output(bool discard);
 
 // Forgets what is pending and any failure: a new run starts (tests run several in one process).
 void reset_output();
