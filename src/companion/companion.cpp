@@ -111,7 +111,7 @@ void kesp_db_report(Finding& finding)
 
 void speak_as_kesp_db()
 {
-    finding_sink = {kesp_db_report, false, false};
+    finding_sink = {kesp_db_report, false, false, nullptr};
 }
 
 void parse_airport_pair(const char* command, const std::string& word, int* a, int* b)

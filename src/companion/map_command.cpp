@@ -133,7 +133,7 @@ std::vector<MapRoute> plan_routes(const std::string& file)
     if (!open_plan(file.c_str()))
         companion_fail(2, "can't open flight plan file %s: %s", file.c_str(), std::strerror(errno));
     plan_file = file;
-    finding_sink = {end_at_plan_error, false, false};
+    finding_sink = {end_at_plan_error, false, false, nullptr};
     outside_platform = platform;
     platform.write_stream = errors_only;
     std::vector<MapRoute> routes;

@@ -26,19 +26,38 @@ std::vector<Finding>* kept = nullptr;
 std::size_t kept_count = 0;
 int errors_in_block = 0;
 
+// A copy where the room is there already (most texts are short), else the text itself.
+void take_text(std::string& to, std::string& from)
+{
+    if (from.size() <= to.capacity())
+        to.assign(from);
+    else
+        to.swap(from);
+}
+
+// The record the next warning is made in: kept by counting it.
+Finding* next_slot()
+{
+    if (kept_count == kept->size())
+        kept->emplace_back();
+    return &(*kept)[kept_count];
+}
+
 void keep(Finding& finding)
 {
     bool error = finding.severity == Severity::error;
     // Once a node line was dropped, "no nodes" says only what dropping it made true.
     bool follows_dropped_lines =
         errors_in_block > 0 && error && std::strcmp(finding.code, "leg-without-nodes") == 0;
-    if (!follows_dropped_lines) {
+    bool in_next_slot = kept_count < kept->size() && &finding == &(*kept)[kept_count];
+    if (in_next_slot && !follows_dropped_lines) {
+        ++kept_count;
+    } else if (!follows_dropped_lines) {
         if (kept_count == kept->size())
             kept->emplace_back();
-        // Taken by swapping texts, so that the record lent gets room for the next one.
         Finding& slot = (*kept)[kept_count++];
-        slot.message.swap(finding.message);
-        slot.token.swap(finding.token);
+        take_text(slot.message, finding.message);
+        take_text(slot.token, finding.token);
         slot.fixes.swap(finding.fixes);
         slot.code = finding.code;
         slot.severity = finding.severity;
@@ -121,21 +140,24 @@ void* emit_context = nullptr;
 void pass_on_block()
 {
     add_closest_names();
-    // Put in order by their indexes: a finding is large to move.
-    static std::vector<std::uint32_t> order;
+    // Put in order by their places, kept apart: a finding is large to move.
+    struct Place {
+        std::uint64_t line;
+        std::uint32_t column;
+        std::uint32_t index;  // the order found, where places are equal
+    };
+    static std::vector<Place> order;
     order.resize(kept_count);
-    for (std::uint32_t k = 0; k < order.size(); ++k)
-        order[k] = k;
     const std::vector<Finding>& findings = *kept;
-    std::stable_sort(order.begin(), order.end(), [&findings](std::uint32_t a, std::uint32_t b) {
-        const PlanSpan& x = findings[a].span;
-        const PlanSpan& y = findings[b].span;
-        return x.line != y.line ? x.line < y.line : x.first_column < y.first_column;
+    for (std::uint32_t k = 0; k < order.size(); ++k)
+        order[k] = {findings[k].span.line, findings[k].span.first_column, k};
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        return a.line != b.line ? a.line < b.line : a.column != b.column ? a.column < b.column : a.index < b.index;
     });
     // What REPORT lines print is dropped; what lint prints is not.
     discard_standard_output(false);
-    for (std::uint32_t k : order)
-        emit_finding(findings[k], emit_context);
+    for (const Place& place : order)
+        emit_finding(findings[place.index], emit_context);
     discard_standard_output(true);
     kept_count = 0;
 }
@@ -187,7 +209,7 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     emit_finding = emit;
     emit_context = context;
     FindingSink saved_sink = finding_sink;
-    finding_sink = {keep, true, with_fixes};
+    finding_sink = {keep, true, with_fixes, next_slot};
     // What REPORT lines print is not lint's business.
     discard_standard_output(true);
     read_blocks();

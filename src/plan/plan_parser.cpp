@@ -35,11 +35,8 @@ PlanSpan span_of_token(const char* start)
     return plan_span(start, end);
 }
 
-// Words after the last one kesp reads on a line: kesp files the line without them.
-void check_ignored_words(const char* rest, const char* after_what)
+[[gnu::noinline]] void report_ignored_words(const char* rest, const char* after_what)
 {
-    if (rest == nullptr || *rest == '\0' || !finding_sink.wants_lint_findings)
-        return;
     const char* line_end = rest + std::strlen(rest);
     const char* cut = rest;
     while (cut > plan_reader.line && is_separator(cut[-1]))
@@ -50,6 +47,13 @@ void check_ignored_words(const char* rest, const char* after_what)
                                        std::string(rest, line_end).c_str(), after_what),
                         plan_reader.line_number, words, std::string(rest, line_end),
                         {{"delete the words kesp ignores", true, {{plan_span(cut, line_end), ""}}}});
+}
+
+// Words after the last one kesp reads on a line: kesp files the line without them.
+inline void check_ignored_words(const char* rest, const char* after_what)
+{
+    if (rest != nullptr && *rest != '\0' && finding_sink.wants_lint_findings)
+        report_ignored_words(rest, after_what);
 }
 
 int read_airport(const char** p, char* id, const char* which)
@@ -104,8 +108,8 @@ int read_airport(const char** p, char* id, const char* which)
             fixes[0].safe = true;
             fixes[0].edits.push_back({span, std::string(stored, at)});
         }
-        report_lint_warning("odd-radial", std::string_view(text, static_cast<std::size_t>(at - text)), plan_reader.line_number, span, radial,
-                            std::move(fixes));
+        report_lint_warning("odd-radial", std::string_view(text, static_cast<std::size_t>(at - text)),
+                            plan_reader.line_number, span, radial, std::move(fixes));
     }
     check_ignored_words(rest, "the radial");
 }

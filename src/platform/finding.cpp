@@ -60,7 +60,7 @@ Finding make_finding(const char* code, Severity severity, Message message, std::
 
 FindingSink kesp_finding_sink()
 {
-    return {print_for_kesp, false, false};
+    return {print_for_kesp, false, false, nullptr};
 }
 
 FindingSink finding_sink = kesp_finding_sink();
@@ -99,7 +99,8 @@ namespace {
 Finding& reused_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
                         std::string_view token)
 {
-    static Finding warning;
+    static Finding own;
+    Finding& warning = finding_sink.next_record != nullptr ? *finding_sink.next_record() : own;
     warning.code = code;
     warning.severity = Severity::warning;
     warning.message.assign(message.data(), message.size());

@@ -61,6 +61,9 @@ struct FindingSink {
     // Whether their fixes are wanted (lint's JSON, --fix, editors); plain
     // text shows none, and a long plan may give a million findings.
     bool wants_fixes;
+    // The record a warning is made in, the sink's own so that it need not
+    // copy it; nullptr: one of the reporter's.
+    Finding* (*next_record)();
 };
 
 // The sink in use; starts as kesp's own.

@@ -29,15 +29,25 @@ void print_text(Stream stream, const char* format, ...) __attribute__((format(KE
 // without printf, where much of it is made.
 inline char* put_decimal(char* at, std::uint64_t value)
 {
-    // Written from the last digit back, once their number is known.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    // Written from the last digits back, two at a time, once their number is known.
     int count = 1;
     for (std::uint64_t bound = 10; count < 20 && value >= bound; bound *= 10)
         ++count;
     char* digit = at + count;
-    do {
-        *--digit = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    while (value >= 100) {
+        std::uint64_t pair = value % 100;
+        value /= 100;
+        digit -= 2;
+        __builtin_memcpy(digit, pairs + 2 * pair, 2);
+    }
+    if (value >= 10)
+        __builtin_memcpy(digit - 2, pairs + 2 * value, 2);
+    else
+        digit[-1] = static_cast<char>('0' + value);
     return at + count;
 }
 
