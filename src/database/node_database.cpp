@@ -145,13 +145,37 @@ void index_node_names()
     }
 }
 
-int find_node(const char* name)
+namespace {
+
+int find_key(std::uint64_t key)
 {
-    std::uint64_t key = name_key(name);
     if (key == 0)
         return -1;  // no node has a name that long (or empty)
     for (int slot = first_slot(key); slot_key[slot] != 0; slot = (slot + 1) & (name_slots - 1))
         if (slot_key[slot] == key)
             return slot_answer[slot];
     return -1;
+}
+
+} // namespace
+
+int find_node(const char* name)
+{
+    return find_key(name_key(name));
+}
+
+int find_node_in_word(const char* word, std::size_t length)
+{
+    if (length == 0 || length > 5)
+        return -1;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The key is the name's bytes in a little-endian number: one load.
+    std::uint64_t key;
+    std::memcpy(&key, word, 8);
+    return find_key(key & (~std::uint64_t{0} >> (64 - 8 * length)));
+#else
+    char name[6] = {};
+    std::memcpy(name, word, length);
+    return find_node(name);
+#endif
 }

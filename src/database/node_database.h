@@ -10,6 +10,7 @@
 //   offset 9, 2 bytes  map coordinate, held as coord_a
 //   offset 11, 2 bytes reception range, unsigned, in the file's own unit
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int node_record_size = 13;
@@ -47,6 +48,10 @@ std::uint8_t convert_range(std::uint16_t raw_range);
 // binary search over the table answers, also for unsorted tables and
 // duplicate names, but in constant time from a table made by index_node_names().
 int find_node(const char* name);
+
+// find_node for the `length` characters at the start of `word`, which has
+// eight bytes (the rest are not looked at).
+int find_node_in_word(const char* word, std::size_t length);
 
 // Makes find_node's table; load_nodes does it, and so must anything else that
 // fills the node database.

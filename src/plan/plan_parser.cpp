@@ -165,7 +165,7 @@ bool parse_node_line(const char* line, PlanLeg& leg)
     std::memcpy(name, line, 8);  // the line has room past its end for a whole word
     name[length] = '\0';
     PlanSpan span = plan_span(line, end);
-    int node_index = find_node(name);
+    int node_index = find_node_in_word(name, length);
     if (node_index < 0) {
         report_unknown_node(name, span);
         return false;

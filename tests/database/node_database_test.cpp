@@ -117,6 +117,10 @@ TEST(NodeDatabase, AnswersWhatTheBinarySearchAnswersOnAnyTable)
             std::string name = below(2) ? rows[static_cast<std::size_t>(below(static_cast<int>(rows.size())))].name
                                         : random_name();
             ASSERT_EQ(find_node(name.c_str()), searched_index(name)) << "table " << table << ", " << name;
+            // As the plan parser asks: the name at the start of a word, whatever follows it.
+            char word[8] = {'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
+            std::memcpy(word, name.data(), name.size());
+            ASSERT_EQ(find_node_in_word(word, name.size()), searched_index(name)) << "in a word: " << name;
         }
     }
 }
