@@ -56,19 +56,10 @@ std::string message_of(const Finding& finding)
     return text;
 }
 
-// Made in one reused piece of memory and handed over at once: a long plan may give a million of these.
-void print_text_finding(const std::string& plan, const Finding& finding)
+// One line of text output, made at `at`, which has room for it; its end.
+char* put_text_finding(char* at, const std::string& plan, const Finding& finding, std::size_t message_length)
 {
-    static std::vector<char> line;
-    std::size_t length = finding.message.size();
-    while (length > 0 && finding.message[length - 1] == '\n')
-        --length;
-    std::size_t code_length = std::strlen(finding.code);
-    // The numbers, the words around them and the code's brackets take less than 100.
-    std::size_t most = plan.size() + length + code_length + 100;
-    if (line.size() < most)
-        line.resize(most);
-    char* at = put_bytes(line.data(), plan.data(), plan.size());
+    at = put_bytes(at, plan.data(), plan.size());
     *at++ = ':';
     if (finding.span.line != 0) {
         at = put_decimal(at, finding.span.line);
@@ -76,8 +67,11 @@ void print_text_finding(const std::string& plan, const Finding& finding)
         at = put_decimal(at, finding.span.first_column + 1u);
         *at++ = ':';
     }
-    at = put_string(at, finding.severity == Severity::error ? " error: " : " warning: ");
-    at = put_bytes(at, finding.message.data(), length);
+    if (finding.severity == Severity::error)
+        at = put_string(at, " error: ");
+    else
+        at = put_string(at, " warning: ");
+    at = put_bytes(at, finding.message.data(), message_length);
     // kesp numbers its errors by 127-character pieces; say so where that differs.
     if (finding.severity == Severity::error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
         at = put_string(at, " (kesp: line ");
@@ -85,9 +79,25 @@ void print_text_finding(const std::string& plan, const Finding& finding)
         *at++ = ')';
     }
     at = put_string(at, " [");
-    at = put_bytes(at, finding.code, code_length);
-    at = put_string(at, "]\n");
-    put_text(Stream::out, line.data(), static_cast<std::size_t>(at - line.data()));
+    at = put_string(at, finding.code);
+    return put_string(at, "]\n");
+}
+
+// Made in place in the output, where it fits: a long plan may give a million of these.
+void print_text_finding(const std::string& plan, const Finding& finding)
+{
+    std::size_t length = finding.message.size();
+    while (length > 0 && finding.message[length - 1] == '\n')
+        --length;
+    // The numbers, the words around them and the code's brackets take less than 100.
+    std::size_t most = plan.size() + length + std::strlen(finding.code) + 100;
+    if (char* start = output_room(Stream::out, most)) {
+        output_made(Stream::out, static_cast<std::size_t>(put_text_finding(start, plan, finding, length) - start));
+        return;
+    }
+    std::vector<char> line(most);
+    char* end = put_text_finding(line.data(), plan, finding, length);
+    put_text(Stream::out, line.data(), static_cast<std::size_t>(end - line.data()));
 }
 
 nlohmann::json span_json(const PlanSpan& span)

@@ -103,10 +103,13 @@ Finding& reused_warning(const char* code, std::string_view message, std::uint64_
     Finding& warning = finding_sink.next_record != nullptr ? *finding_sink.next_record() : own;
     warning.code = code;
     warning.severity = Severity::warning;
-    warning.message.assign(message.data(), message.size());
+    // clear and append: the cheapest copy into the room a text has already.
+    warning.message.clear();
+    warning.message.append(message.data(), message.size());
     warning.kesp_line = kesp_line;
     warning.span = span;
-    warning.token.assign(token.data(), token.size());
+    warning.token.clear();
+    warning.token.append(token.data(), token.size());
     warning.fixes.clear();
     warning.status = 1;
     warning.printed_as_is = false;

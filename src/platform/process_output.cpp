@@ -117,3 +117,19 @@ void discard_standard_output(bool discard)
 {
     out_discarded = discard;
 }
+
+char* output_room(Stream stream, std::size_t size)
+{
+    if ((stream == Stream::out && out_discarded) || size > buffer_size)
+        return nullptr;
+    write_pending(other(stream));
+    OutputBuffer& buffer = buffer_of(stream);
+    if (buffer_size - buffer.length < size)
+        write_pending(stream);
+    return buffer.bytes + buffer.length;
+}
+
+void output_made(Stream stream, std::size_t size)
+{
+    buffer_of(stream).length += size;
+}

@@ -25,6 +25,12 @@ void put_text(Stream stream, const char* text);
 // Appends printf-style text; user text goes in as an argument, never as the format.
 void print_text(Stream stream, const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 2, 3)));
 
+// Room for `size` bytes made in place at the end of what is pending on
+// `stream`, to be counted by output_made; nullptr where put_text must take
+// them (too many, or discarded).
+char* output_room(Stream stream, std::size_t size);
+void output_made(Stream stream, std::size_t size);
+
 // Writes the decimal digits of `value` at `at` and returns the end: text made
 // without printf, where much of it is made.
 inline char* put_decimal(char* at, std::uint64_t value)
