@@ -116,4 +116,16 @@ TEST_F(Lint, AgreesWithKespOnRandomPlans)
     }
 }
 
+#ifndef _WIN32
+// Needs /dev/full. A failed write is not forgotten when a later block of the
+// plan has nothing to print.
+TEST_F(Lint, UnwritableStandardOutputIsNotASuccess)
+{
+    write_file(folder.file("p.txt"), "ROUTE ABQ ATL\nDIRECT\nTCC 3\nROUTE ABQ PHX\nDIRECT\nTCC 4\n");
+    RunResult result = run_program(built_program("kesp-db"), {"lint", "p.txt"}, folder.path(), "/dev/full");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kesp-db: error writing standard output\n");
+}
+#endif
+
 } // namespace
