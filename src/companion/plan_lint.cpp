@@ -53,9 +53,8 @@ void keep(Finding& finding)
     if (in_next_slot && !follows_dropped_lines) {
         ++kept_count;
     } else if (!follows_dropped_lines) {
-        if (kept_count == kept->size())
-            kept->emplace_back();
-        Finding& slot = (*kept)[kept_count++];
+        Finding& slot = *next_slot();
+        ++kept_count;
         take_text(slot.message, finding.message);
         take_text(slot.token, finding.token);
         slot.fixes.swap(finding.fixes);
@@ -114,10 +113,7 @@ void add_closest_names()
         closest.message = "closest names in NODES.BIN: " + list;
         closest.kesp_silent = true;
         closest.fixes.clear();
-        if (kept_count < findings.size())
-            findings[kept_count] = std::move(closest);
-        else
-            findings.push_back(std::move(closest));
+        *next_slot() = std::move(closest);
         ++kept_count;
     }
 }

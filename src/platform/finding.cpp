@@ -39,20 +39,31 @@ void print_for_kesp(Finding& finding)
     end_run(finding.status);
 }
 
-Finding make_finding(const char* code, Severity severity, Message message, std::uint64_t kesp_line,
-                     PlanSpan span, const std::string& token)
+// Fills `finding` afresh; its texts are copied into the room they have
+// already (clear and append: the cheapest copy).
+void describe(Finding& finding, const char* code, Severity severity, std::string_view message,
+              std::uint64_t kesp_line, PlanSpan span, std::string_view token)
 {
-    Finding finding;
     finding.code = code;
     finding.severity = severity;
-    finding.message = std::move(message);
+    finding.message.clear();
+    finding.message.append(message.data(), message.size());
     finding.kesp_line = kesp_line;
     finding.span = span;
-    finding.token = token;
+    finding.token.clear();
+    finding.token.append(token.data(), token.size());
+    finding.fixes.clear();
     finding.status = 1;
     finding.printed_as_is = false;
     finding.kesp_silent = false;
     finding.line_skippable = false;
+}
+
+Finding make_finding(const char* code, Severity severity, const Message& message, std::uint64_t kesp_line,
+                     PlanSpan span, const std::string& token)
+{
+    Finding finding;
+    describe(finding, code, severity, message, kesp_line, span, token);
     return finding;
 }
 
@@ -101,20 +112,7 @@ Finding& reused_warning(const char* code, std::string_view message, std::uint64_
 {
     static Finding own;
     Finding& warning = finding_sink.next_record != nullptr ? *finding_sink.next_record() : own;
-    warning.code = code;
-    warning.severity = Severity::warning;
-    // clear and append: the cheapest copy into the room a text has already.
-    warning.message.clear();
-    warning.message.append(message.data(), message.size());
-    warning.kesp_line = kesp_line;
-    warning.span = span;
-    warning.token.clear();
-    warning.token.append(token.data(), token.size());
-    warning.fixes.clear();
-    warning.status = 1;
-    warning.printed_as_is = false;
-    warning.kesp_silent = false;
-    warning.line_skippable = false;
+    describe(warning, code, Severity::warning, message, kesp_line, span, token);
     return warning;
 }
 
