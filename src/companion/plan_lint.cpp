@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "companion/edit_distance.h"
 #include "database/node_database.h"
+#include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "plan/flight_plan.h"
@@ -158,9 +158,23 @@ void pass_on_block()
     kept_count = 0;
 }
 
+// "ABQ-ATL is filed more than once in this plan; only the last route stays",
+// made without printf: a plan repeated over and over gives one for every route.
+void report_filed_twice()
+{
+    char text[96];
+    char* at = put_string(text, flight_plan.origin_id);
+    *at++ = '-';
+    at = put_string(at, flight_plan.destination_id);
+    at = put_string(at, " is filed more than once in this plan; only the last route stays");
+    report_lint_warning("filed-twice", std::string_view(text, static_cast<std::size_t>(at - text)),
+                        flight_plan.route_line, flight_plan.route_span);
+}
+
 void read_blocks()
 {
-    std::set<std::pair<int, int>> filed;
+    // Which pairs were filed, either way round.
+    bool filed[primary_airport_count][primary_airport_count] = {};
     for (;;) {
         try {
             for (;;) {
@@ -174,12 +188,11 @@ void read_blocks()
                     check_vor_range();
                     build_record();
                     store_record(plan_reader.line_number);
-                    if (!filed.insert(std::minmax(flight_plan.origin, flight_plan.destination)).second)
-                        report_lint_warning("filed-twice",
-                                            format_message("%s-%s is filed more than once in this plan; only the "
-                                                           "last route stays",
-                                                           flight_plan.origin_id, flight_plan.destination_id),
-                                            flight_plan.route_line, flight_plan.route_span);
+                    bool& seen = filed[std::min(flight_plan.origin, flight_plan.destination)]
+                                      [std::max(flight_plan.origin, flight_plan.destination)];
+                    if (seen)
+                        report_filed_twice();
+                    seen = true;
                 }
             }
             return;

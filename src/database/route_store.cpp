@@ -77,6 +77,9 @@ struct OpenRoutes {
     // Where each route entry points; where the entry is of another kind, a
     // position no record is ever at.
     std::uint32_t place[n * n];
+    // The data as loaded ends here; the places entries had then, a bit each.
+    std::uint32_t loaded_end;
+    std::uint64_t loaded_places[route_data_capacity / 64];
 };
 
 constexpr std::uint32_t nowhere = 0xFFFFFFFF;
@@ -96,6 +99,11 @@ bool open_gaps()
             open_routes.place[n * i + j] =
                 route_store.kind[i][j] == EntryKind::route ? route_store.index[i][j] : nowhere;
     open_routes.end = route_store.data_length;
+    open_routes.loaded_end = route_store.data_length;
+    std::memset(open_routes.loaded_places, 0, (open_routes.loaded_end + 63) / 64 * 8);
+    for (std::uint32_t place : open_routes.place)
+        if (place != nowhere)
+            open_routes.loaded_places[place / 64] |= std::uint64_t{1} << (place % 64);
     open_routes.gaps.clear();
     open_routes.open = true;
     return true;
@@ -135,9 +143,31 @@ void add_gap(std::uint32_t start, std::uint32_t length)
     }
 }
 
+// Whether an entry loaded with the file pointed into [from, to), which lies in the loaded data.
+bool loaded_place_between(std::uint32_t from, std::uint32_t to)
+{
+    for (std::uint32_t p = from; p < to;) {
+        std::uint32_t bit = p % 64;
+        std::uint64_t bits = open_routes.loaded_places[p / 64] >> bit;
+        std::uint32_t left = 64 - bit;  // bits of this word from p on
+        if (to - p < left)
+            bits &= (std::uint64_t{1} << (to - p)) - 1;
+        if (bits != 0)
+            return true;
+        p += left;
+    }
+    return false;
+}
+
 // Whether an entry of kind route points strictly inside [first, first + length).
 bool entry_inside(std::uint32_t first, long length)
 {
+    // Entries set while filing point at records appended after the loaded
+    // data. So where a record lies in the loaded data, only an entry loaded
+    // with the file can be inside it, and where none was, none is.
+    std::uint32_t end = first + static_cast<std::uint32_t>(length);
+    if (end <= open_routes.loaded_end && !loaded_place_between(first + 1, end))
+        return false;
     // One unsigned comparison per entry, and no branch: place - first - 1 < length - 1.
     std::uint32_t span = static_cast<std::uint32_t>(length) - 1;
     std::uint32_t from = first + 1;

@@ -74,14 +74,15 @@ int read_airport(const char** p, char* id, const char* which)
     plan_error(code, format_message("invalid radial '%s'", radial), span, radial);
 }
 
-[[gnu::noinline, gnu::cold]] void report_unknown_node(const char* name, PlanSpan span)
+// A node line whose name (`length` characters at `start`) is not filed: unknown, or one node too many.
+[[gnu::noinline, gnu::cold]] void report_dropped_node(const char* start, std::size_t length, bool known,
+                                                      PlanSpan span)
 {
-    plan_error("unknown-node", format_message("node %s not found in database", name), span, name);
-}
-
-[[gnu::noinline, gnu::cold]] void report_too_many_nodes(const char* name, PlanSpan span)
-{
-    plan_error("too-many-nodes", format_message("too many nodes (max=%d)", max_plan_nodes), span, name);
+    std::string name(start, length);
+    if (!known)
+        plan_error("unknown-node", format_message("node %s not found in database", name.c_str()), span, name);
+    else
+        plan_error("too-many-nodes", format_message("too many nodes (max=%d)", max_plan_nodes), span, name);
 }
 
 [[gnu::noinline]] void note_radial_for_lint(const char* start, const char* rest, const char* radial, int value,
@@ -119,28 +120,32 @@ int read_airport(const char** p, char* id, const char* which)
 int read_half_radial(const char* p)
 {
     char radial[8];
-    const char* end = end_of_token(p);
+    const char* end = end_of_token_in_line(p);
     std::size_t length = static_cast<std::size_t>(end - p);
     if (length == 0 || length > 3) {
         get_token(p, 3, radial, "radial");  // reports it
         return -1;
     }
-    std::memcpy(radial, p, 8);  // the line has room past its end for a whole word
-    radial[length] = '\0';
     int value = 0;
+    bool digits = true;
     for (std::size_t i = 0; i < length; ++i) {
-        if (radial[i] < '0' || radial[i] > '9') {
-            report_bad_radial("invalid-radial", radial, plan_span(p, end));
-            return -1;
-        }
-        value = value * 10 + (radial[i] - '0');
+        digits = digits && p[i] >= '0' && p[i] <= '9';
+        value = value * 10 + (p[i] - '0');
+    }
+    if (digits && value <= max_radial && !finding_sink.wants_lint_findings)
+        return value / 2;
+    // The radial as a text of its own, for a finding.
+    std::memcpy(radial, p, length);
+    radial[length] = '\0';
+    if (!digits) {
+        report_bad_radial("invalid-radial", radial, plan_span(p, end));
+        return -1;
     }
     if (value > max_radial) {
         report_bad_radial("radial-out-of-range", radial, plan_span(p, end));
         return -1;
     }
-    if (finding_sink.wants_lint_findings)
-        note_radial_for_lint(p, skip_separators(end), radial, value, plan_span(p, end));
+    note_radial_for_lint(p, skip_separators(end), radial, value, plan_span(p, end));
     return value / 2;
 }
 
@@ -155,23 +160,18 @@ bool ends_node_list(const char* line)
 // One node line of `leg`, at its first character; false when it was dropped after an error.
 bool parse_node_line(const char* line, PlanLeg& leg)
 {
-    char name[8];
-    const char* end = end_of_token(line);
+    const char* end = end_of_token_in_line(line);
     std::size_t length = static_cast<std::size_t>(end - line);
     if (length == 0 || length > 6) {
+        char name[8];
         get_token(line, 6, name, "node name");  // reports it
         return false;
     }
-    std::memcpy(name, line, 8);  // the line has room past its end for a whole word
-    name[length] = '\0';
     PlanSpan span = plan_span(line, end);
-    int node_index = find_node_in_word(name, length);
-    if (node_index < 0) {
-        report_unknown_node(name, span);
-        return false;
-    }
-    if (flight_plan.node_count + 1 > max_plan_nodes) {
-        report_too_many_nodes(name, span);
+    // Straight from the line: a copy just stored would be loaded whole, and wait for its stores.
+    int node_index = find_node_in_word(line, length);
+    if (node_index < 0 || flight_plan.node_count + 1 > max_plan_nodes) {
+        report_dropped_node(line, length, node_index >= 0, span);
         return false;
     }
     int half_radial = read_half_radial(skip_separators(end));

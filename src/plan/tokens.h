@@ -2,6 +2,8 @@
 // The lexical rules of the plan language. Separators are blank, tab, comma
 // and dash; a token is a run of any other characters. Text is NUL-terminated.
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/text_case.h"
@@ -44,6 +46,32 @@ inline const char* end_of_token(const char* p)
     while (!token_stop_table.is[static_cast<unsigned char>(*p)])
         ++p;
     return p;
+}
+
+// end_of_token for text with room for a whole word past its end, as a plan
+// line has: the first eight characters are looked at at once, as a node's
+// name and radial are shorter than that, so that the end is found without a
+// loop whose exit is guessed wrong at almost every token.
+inline const char* end_of_token_in_line(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    // The high bit of each byte of `x` that is zero, exactly (no carries between bytes).
+    auto zero_bytes = [](std::uint64_t x) {
+        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        return ~(((x & low7) + low7) | x | low7);
+    };
+    // The end of the text and the separators of separator_table.
+    std::uint64_t stops = zero_bytes(word) | zero_bytes(word ^ (ones * ' ')) | zero_bytes(word ^ (ones * '\t')) |
+                          zero_bytes(word ^ (ones * ',')) | zero_bytes(word ^ (ones * '-'));
+    if (stops == 0)
+        return end_of_token(p + 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return p + __builtin_ctzll(stops) / 8;
+#else
+    return p + __builtin_clzll(stops) / 8;
+#endif
 }
 
 // The first character at or after `p` that is not a separator (maybe the end).

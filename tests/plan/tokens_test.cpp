@@ -1,5 +1,6 @@
 #include "plan/tokens.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "plan/plan_reader.h"
@@ -13,6 +14,20 @@ TEST(Tokens, SkipSeparatorsStopsAtTheFirstOtherCharacter)
     EXPECT_STREQ(skip_separators(";x"), ";x");
     EXPECT_STREQ(skip_separators("\r90"), "\r90") << "CR is no separator";
     EXPECT_STREQ(skip_separators(" -, "), "");
+}
+
+// The eight-at-once search ends every token where the byte-by-byte one does:
+// each byte value as the stop, at each place in the word and past it.
+TEST(Tokens, EndOfTokenInLineAgreesWithEndOfToken)
+{
+    for (int stop = 0; stop < 256; ++stop)
+        for (int at = 0; at < 12; ++at) {
+            char line[32];
+            std::memset(line, 'A' + at, sizeof line);
+            line[at] = static_cast<char>(stop);
+            line[13] = '\0';
+            EXPECT_EQ(end_of_token_in_line(line), end_of_token(line)) << "byte " << stop << " at " << at;
+        }
 }
 
 TEST(Tokens, MatchKeywordIsAPrefixTest)
