@@ -57,7 +57,8 @@ std::string message_of(const Finding& finding)
 }
 
 // One line of text output, made at `at`, which has room for it; its end.
-char* put_text_finding(char* at, const std::string& plan, const Finding& finding, std::size_t message_length)
+char* put_text_finding(char* at, const std::string& plan, const Finding& finding, std::size_t message_length,
+                       std::size_t code_length)
 {
     at = put_bytes(at, plan.data(), plan.size());
     *at++ = ':';
@@ -79,7 +80,7 @@ char* put_text_finding(char* at, const std::string& plan, const Finding& finding
         *at++ = ')';
     }
     at = put_string(at, " [");
-    at = put_string(at, finding.code);
+    at = put_bytes(at, finding.code, code_length);
     return put_string(at, "]\n");
 }
 
@@ -90,13 +91,15 @@ void print_text_finding(const std::string& plan, const Finding& finding)
     while (length > 0 && finding.message[length - 1] == '\n')
         --length;
     // The numbers, the words around them and the code's brackets take less than 100.
-    std::size_t most = plan.size() + length + std::strlen(finding.code) + 100;
+    std::size_t code_length = std::strlen(finding.code);
+    std::size_t most = plan.size() + length + code_length + 100;
     if (char* start = output_room(Stream::out, most)) {
-        output_made(Stream::out, static_cast<std::size_t>(put_text_finding(start, plan, finding, length) - start));
+        output_made(Stream::out,
+                    static_cast<std::size_t>(put_text_finding(start, plan, finding, length, code_length) - start));
         return;
     }
     std::vector<char> line(most);
-    char* end = put_text_finding(line.data(), plan, finding, length);
+    char* end = put_text_finding(line.data(), plan, finding, length, code_length);
     put_text(Stream::out, line.data(), static_cast<std::size_t>(end - line.data()));
 }
 

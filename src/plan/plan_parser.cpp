@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "database/node_database.h"
 #include "database/primary_airports.h"
@@ -85,33 +86,44 @@ int read_airport(const char** p, char* id, const char* which)
         plan_error("too-many-nodes", format_message("too many nodes (max=%d)", max_plan_nodes), span, name);
 }
 
-[[gnu::noinline]] void note_radial_for_lint(const char* start, const char* rest, const char* radial, int value,
-                                            PlanSpan span)
+[[gnu::noinline, gnu::cold]] void report_dash_before_radial(const char* start, const char* radial, int value)
+{
+    report_lint_warning("dash-before-radial",
+                        format_message("a dash before a radial is a separator: -%s files as the radial %d", radial,
+                                       value),
+                        plan_reader.line_number, plan_span(start - 1, start), "-",
+                        {{"write a blank for the dash", true, {{plan_span(start - 1, start), " "}}}});
+}
+
+[[gnu::noinline]] void report_odd_radial(std::string_view radial, int value, PlanSpan span)
+{
+    // Made without printf or temporaries: a plan may hold thousands.
+    char text[48];
+    char* at = put_string(text, "odd radial ");
+    at = put_decimal(at, static_cast<unsigned>(value));
+    at = put_string(at, " is stored as ");
+    char* stored = at;
+    at = put_decimal(at, static_cast<unsigned>(value - 1));
+    std::vector<Fix> fixes;
+    if (finding_sink.wants_fixes) {
+        fixes.resize(1);
+        fixes[0].title.assign("write ").append(stored, at);  // short enough to need no allocation
+        fixes[0].safe = true;
+        fixes[0].edits.push_back({span, std::string(stored, at)});
+    }
+    report_lint_warning("odd-radial", std::string_view(text, static_cast<std::size_t>(at - text)),
+                        plan_reader.line_number, span, radial, std::move(fixes));
+}
+
+// What lint says of a radial kesp files; `radial` is NUL-terminated. Most
+// radials give nothing, and cost no call.
+inline void note_radial_for_lint(const char* start, const char* rest, std::string_view radial, int value,
+                                 PlanSpan span)
 {
     if (start > plan_reader.line && start[-1] == '-')
-        report_lint_warning("dash-before-radial",
-                            format_message("a dash before a radial is a separator: -%s files as the radial %d", radial,
-                                           value),
-                            plan_reader.line_number, plan_span(start - 1, start), "-",
-                            {{"write a blank for the dash", true, {{plan_span(start - 1, start), " "}}}});
-    if (value % 2 == 1) {
-        // Made without printf or temporaries: a plan may hold thousands.
-        char text[48];
-        char* at = put_string(text, "odd radial ");
-        at = put_decimal(at, static_cast<unsigned>(value));
-        at = put_string(at, " is stored as ");
-        char* stored = at;
-        at = put_decimal(at, static_cast<unsigned>(value - 1));
-        std::vector<Fix> fixes;
-        if (finding_sink.wants_fixes) {
-            fixes.resize(1);
-            fixes[0].title.assign("write ").append(stored, at);  // short enough to need no allocation
-            fixes[0].safe = true;
-            fixes[0].edits.push_back({span, std::string(stored, at)});
-        }
-        report_lint_warning("odd-radial", std::string_view(text, static_cast<std::size_t>(at - text)),
-                            plan_reader.line_number, span, radial, std::move(fixes));
-    }
+        report_dash_before_radial(start, radial.data(), value);
+    if (value % 2 == 1)
+        report_odd_radial(radial, value, span);
     check_ignored_words(rest, "the radial");
 }
 
@@ -135,7 +147,7 @@ int read_half_radial(const char* p)
     if (digits && value <= max_radial && !finding_sink.wants_lint_findings)
         return value / 2;
     // The radial as a text of its own, for a finding.
-    std::memcpy(radial, p, length);
+    std::memcpy(radial, p, 8);  // the line has room past its end for a whole word
     radial[length] = '\0';
     if (!digits) {
         report_bad_radial("invalid-radial", radial, plan_span(p, end));
@@ -145,7 +157,7 @@ int read_half_radial(const char* p)
         report_bad_radial("radial-out-of-range", radial, plan_span(p, end));
         return -1;
     }
-    note_radial_for_lint(p, skip_separators(end), radial, value, plan_span(p, end));
+    note_radial_for_lint(p, skip_separators(end), std::string_view(radial, length), value, plan_span(p, end));
     return value / 2;
 }
 

@@ -31,6 +31,19 @@ void print_text(Stream stream, const char* format, ...) __attribute__((format(KE
 char* output_room(Stream stream, std::size_t size);
 void output_made(Stream stream, std::size_t size);
 
+// 10 to the power of 0 to 19: every power a 64-bit number reaches.
+struct PowersOfTen {
+    std::uint64_t of[20];
+    constexpr PowersOfTen() : of()
+    {
+        std::uint64_t power = 1;
+        for (std::uint64_t& slot : of) {
+            slot = power;
+            power *= 10;  // wraps after the last one, which is never used
+        }
+    }
+};
+
 // Writes the decimal digits of `value` at `at` and returns the end: text made
 // without printf, where much of it is made.
 inline char* put_decimal(char* at, std::uint64_t value)
@@ -39,10 +52,13 @@ inline char* put_decimal(char* at, std::uint64_t value)
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    // Written from the last digits back, two at a time, once their number is known.
-    int count = 1;
-    for (std::uint64_t bound = 10; count < 20 && value >= bound; bound *= 10)
-        ++count;
+    static constexpr PowersOfTen powers_of_ten{};
+    // Written from the last digits back, two at a time, once their number is
+    // known: from the number of bits (times log10 2, 1233 / 4096), and one
+    // comparison.
+    int guess = (64 - __builtin_clzll(value | 1)) * 1233 >> 12;
+    int count = guess + (value >= powers_of_ten.of[guess] ? 1 : 0);
+    count += count == 0 ? 1 : 0;  // 0 has a digit too
     char* digit = at + count;
     while (value >= 100) {
         std::uint64_t pair = value % 100;

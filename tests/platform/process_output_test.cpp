@@ -26,6 +26,18 @@ TEST(ProcessOutput, PutDecimalWritesWhatPrintfWrites)
     }
     for (std::uint64_t value = 0; value < 100000; ++value)
         ASSERT_EQ(decimal(value), std::to_string(value));
+    // The count of digits at every power of ten and of two.
+    for (std::uint64_t power = 10; power <= 10000000000000000000u; power *= 10) {
+        for (std::uint64_t value : {power - 1, power, power + 1})
+            EXPECT_EQ(decimal(value), std::to_string(value));
+        if (power == 10000000000000000000u)
+            break;
+    }
+    for (int bit = 0; bit < 64; ++bit) {
+        std::uint64_t power = std::uint64_t{1} << bit;
+        for (std::uint64_t value : {power - 1, power, power + 1})
+            EXPECT_EQ(decimal(value), std::to_string(value));
+    }
 }
 
 } // namespace
