@@ -2,9 +2,11 @@
 // The lexical rules of the plan language. Separators are blank, tab, comma
 // and dash; a token is a run of any other characters. Text is NUL-terminated.
 
-#include <cstdint>
-#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text_case.h"
 
@@ -48,29 +50,24 @@ inline const char* end_of_token(const char* p)
     return p;
 }
 
-// end_of_token for text with room for a whole word past its end, as a plan
-// line has: the first eight characters are looked at at once, as a node's
-// name and radial are shorter than that, so that the end is found without a
-// loop whose exit is guessed wrong at almost every token.
+// end_of_token for text with room for sixteen bytes past its end, as a plan
+// line has: sixteen characters are looked at at once, as a node's name and
+// radial are shorter than that, so that the end is found without a loop
+// whose exit is guessed wrong at almost every token.
 inline const char* end_of_token_in_line(const char* p)
 {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    // The high bit of each byte of `x` that is zero, exactly (no carries between bytes).
-    auto zero_bytes = [](std::uint64_t x) {
-        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-        return ~(((x & low7) + low7) | x | low7);
-    };
+#if defined(__SSE2__)
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // The end of the text and the separators of separator_table.
-    std::uint64_t stops = zero_bytes(word) | zero_bytes(word ^ (ones * ' ')) | zero_bytes(word ^ (ones * '\t')) |
-                          zero_bytes(word ^ (ones * ',')) | zero_bytes(word ^ (ones * '-'));
-    if (stops == 0)
-        return end_of_token(p + 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return p + __builtin_ctzll(stops) / 8;
+    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    __m128i more = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+    __m128i stops = _mm_or_si128(_mm_or_si128(ends, more), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+    int found = _mm_movemask_epi8(stops);
+    if (found != 0)
+        return p + __builtin_ctz(static_cast<unsigned>(found));
+    return end_of_token(p + 16);
 #else
-    return p + __builtin_clzll(stops) / 8;
+    return end_of_token(p);
 #endif
 }
 

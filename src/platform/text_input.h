@@ -10,6 +10,10 @@
 
 #include "platform/platform.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 constexpr int text_end = -1;
 constexpr int text_read_error = -2;
 
@@ -50,6 +54,24 @@ inline int read_text_piece(TextInput& input, char* piece, int max_length)
     std::size_t plain = input.ended ? 0 : input.special_at - at;
     std::size_t run = plain < static_cast<std::size_t>(max_length) ? plain : static_cast<std::size_t>(max_length);
     const char* from = input.block.data() + at;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, looked at for the line feed as they are copied:
+    // most lines are one such piece.
+    const __m128i line_feeds = _mm_set1_epi8('\n');
+    for (std::size_t copied = 0; copied < run; copied += text_piece_slack) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + copied));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(piece + copied), bytes);
+        int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feeds));
+        if (found != 0) {
+            std::size_t taken = copied + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found))) + 1;
+            if (taken > run)
+                break;  // past what may be taken here
+            input.position = at + taken;
+            return static_cast<int>(taken);
+        }
+    }
+    return read_text_piece_slowly(input, piece, max_length);
+#else
     const void* line_feed = run > 0 ? std::memchr(from, '\n', run) : nullptr;
     if (line_feed == nullptr)
         return read_text_piece_slowly(input, piece, max_length);
@@ -58,4 +80,5 @@ inline int read_text_piece(TextInput& input, char* piece, int max_length)
         std::memcpy(piece + copied, from + copied, text_piece_slack);
     input.position = at + taken;
     return static_cast<int>(taken);
+#endif
 }

@@ -16,16 +16,16 @@ TEST(Tokens, SkipSeparatorsStopsAtTheFirstOtherCharacter)
     EXPECT_STREQ(skip_separators(" -, "), "");
 }
 
-// The eight-at-once search ends every token where the byte-by-byte one does:
-// each byte value as the stop, at each place in the word and past it.
+// The sixteen-at-once search ends every token where the byte-by-byte one
+// does: each byte value as the stop, at each place in the sixteen and past them.
 TEST(Tokens, EndOfTokenInLineAgreesWithEndOfToken)
 {
     for (int stop = 0; stop < 256; ++stop)
-        for (int at = 0; at < 12; ++at) {
-            char line[32];
+        for (int at = 0; at < 20; ++at) {
+            char line[48];
             std::memset(line, 'A' + at, sizeof line);
             line[at] = static_cast<char>(stop);
-            line[13] = '\0';
+            line[21] = '\0';
             EXPECT_EQ(end_of_token_in_line(line), end_of_token(line)) << "byte " << stop << " at " << at;
         }
 }
