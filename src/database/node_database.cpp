@@ -95,10 +95,13 @@ int search_node_names(const char* name)
 }
 
 // The search's answer for every distinct name, in an open-addressing table
-// keyed by the name's bytes.
-constexpr int name_slots = 1024;  // a power of two, well over node_table_size
-std::uint64_t slot_key[name_slots];  // 0: empty; names are never empty when looked up
-std::int16_t slot_answer[name_slots];
+// keyed by the name's bytes. A slot holds the key in its low 40 bits and the
+// answer above them, so that one load gives both; 0: empty (names are never
+// empty when looked up).
+constexpr int name_slots = 2048;  // a power of two, over three times node_table_size: short probes
+constexpr int answer_shift = 40;
+constexpr std::uint64_t key_bits = (std::uint64_t{1} << answer_shift) - 1;
+std::uint64_t name_slot[name_slots];
 
 // The bytes of a name of up to 5 characters as one number; 0 for longer ones.
 std::uint64_t name_key(const char* name)
@@ -114,7 +117,7 @@ std::uint64_t name_key(const char* name)
 
 int first_slot(std::uint64_t key)
 {
-    return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> 54);  // 10 bits: 1024 slots
+    return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> 53);  // 11 bits: 2048 slots
 }
 
 bool names_strictly_ascending()
@@ -129,7 +132,7 @@ bool names_strictly_ascending()
 
 void index_node_names()
 {
-    std::memset(slot_key, 0, sizeof slot_key);
+    std::memset(name_slot, 0, sizeof name_slot);
     // In a table sorted without duplicates the search finds every node where it is.
     bool sorted = names_strictly_ascending();
     for (int k = 1; k <= node_database.count; ++k) {
@@ -138,10 +141,10 @@ void index_node_names()
         if (key == 0)
             continue;
         int slot = first_slot(key);
-        while (slot_key[slot] != 0 && slot_key[slot] != key)
+        while (name_slot[slot] != 0 && (name_slot[slot] & key_bits) != key)
             slot = (slot + 1) & (name_slots - 1);
-        slot_key[slot] = key;
-        slot_answer[slot] = static_cast<std::int16_t>(sorted ? k : search_node_names(name));
+        std::uint64_t answer = static_cast<std::uint64_t>(sorted ? k : search_node_names(name));
+        name_slot[slot] = answer << answer_shift | key;
     }
 }
 
@@ -151,9 +154,9 @@ int find_key(std::uint64_t key)
 {
     if (key == 0)
         return -1;  // no node has a name that long (or empty)
-    for (int slot = first_slot(key); slot_key[slot] != 0; slot = (slot + 1) & (name_slots - 1))
-        if (slot_key[slot] == key)
-            return slot_answer[slot];
+    for (int slot = first_slot(key); name_slot[slot] != 0; slot = (slot + 1) & (name_slots - 1))
+        if ((name_slot[slot] & key_bits) == key)
+            return static_cast<int>(static_cast<std::int64_t>(name_slot[slot]) >> answer_shift);
     return -1;
 }
 
