@@ -94,6 +94,8 @@ std::vector<std::string> closest_names(const std::string& name)
 // An unknown name gets each close name as a fix; never a safe one.
 void add_closest_names()
 {
+    if (errors_in_block == 0)
+        return;  // no unknown name among them
     std::vector<Finding>& findings = *kept;
     for (std::size_t k = 0, found = kept_count; k < found; ++k) {
         if (findings[k].severity != Severity::error || std::strcmp(findings[k].code, "unknown-node") != 0)

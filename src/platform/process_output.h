@@ -55,10 +55,12 @@ inline char* put_decimal(char* at, std::uint64_t value)
     static constexpr PowersOfTen powers_of_ten{};
     // Written from the last digits back, two at a time, once their number is
     // known: from the number of bits (times log10 2, 1233 / 4096), and one
-    // comparison.
-    int guess = (64 - __builtin_clzll(value | 1)) * 1233 >> 12;
-    int count = guess + (value >= powers_of_ten.of[guess] ? 1 : 0);
-    count += count == 0 ? 1 : 0;  // 0 has a digit too
+    // comparison. Without branches where the numbers vary most (a column, a
+    // radial), as a branch there is guessed wrong half the time.
+    std::uint64_t odd = value | 1;  // the same count of digits (0 has one)
+    int guess = (64 - __builtin_clzll(odd)) * 1233 >> 12;
+    // The difference's top bit is set exactly when it is below the power: it never wraps that far.
+    int count = guess + 1 - static_cast<int>((odd - powers_of_ten.of[guess]) >> 63);
     char* digit = at + count;
     while (value >= 100) {
         std::uint64_t pair = value % 100;
@@ -66,10 +68,11 @@ inline char* put_decimal(char* at, std::uint64_t value)
         digit -= 2;
         __builtin_memcpy(digit, pairs + 2 * pair, 2);
     }
-    if (value >= 10)
-        __builtin_memcpy(digit - 2, pairs + 2 * value, 2);
-    else
-        digit[-1] = static_cast<char>('0' + value);
+    // The last one or two; where there is one, the second store repeats the first.
+    std::size_t pair = 2 * static_cast<std::size_t>(value);
+    std::size_t last = value >= 10 ? 2 : 1;
+    digit[-1] = pairs[pair + 1];
+    digit[-static_cast<std::ptrdiff_t>(last)] = pairs[pair + 2 - last];
     return at + count;
 }
 
