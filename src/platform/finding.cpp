@@ -40,8 +40,10 @@ void print_for_kesp(Finding& finding)
 }
 
 // Fills `finding` afresh; its texts are copied into the room they have
-// already (clear and append: the cheapest copy).
-void describe(Finding& finding, const char* code, Severity severity, std::string_view message,
+// already (clear and append: the cheapest copy). Inlined where warnings are
+// made, so that their arguments go straight into the record: copied on as a
+// whole, an argument written in parts waits for those writes.
+[[gnu::always_inline]] inline void describe(Finding& finding, const char* code, Severity severity, std::string_view message,
               std::uint64_t kesp_line, PlanSpan span, std::string_view token)
 {
     finding.code = code;
@@ -107,7 +109,7 @@ namespace {
 
 // Warnings are made in one reused record: a long plan may give a million,
 // and its texts keep their room from one to the next.
-Finding& reused_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+[[gnu::always_inline]] inline Finding& reused_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
                         std::string_view token)
 {
     static Finding own;
