@@ -149,9 +149,22 @@ void pass_on_block()
     const std::vector<Finding>& findings = *kept;
     for (std::uint32_t k = 0; k < order.size(); ++k)
         order[k] = {findings[k].span.line, findings[k].span.first_column, k};
-    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+    auto before = [](const Place& a, const Place& b) {
         return a.line != b.line ? a.line < b.line : a.column != b.column ? a.column < b.column : a.index < b.index;
-    });
+    };
+    // Found mostly in order (a block's range warnings and its "filed twice"
+    // come last): an insertion moves only those, where a block is short.
+    if (order.size() <= 64) {
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            Place moving = order[k];
+            std::size_t to = k;
+            for (; to > 0 && before(moving, order[to - 1]); --to)
+                order[to] = order[to - 1];
+            order[to] = moving;
+        }
+    } else {
+        std::sort(order.begin(), order.end(), before);
+    }
     // What REPORT lines print is dropped; what lint prints is not.
     discard_standard_output(false);
     for (const Place& place : order)
