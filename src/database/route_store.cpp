@@ -352,6 +352,8 @@ void classify_entries(const std::uint16_t entries[n][n], const unsigned char* da
             std::uint16_t offset = entries[i][j];
             if (i == j)
                 kinds[i][j] = EntryKind::no_route;
+            else if (j < i && offset == entries[j][i])
+                kinds[i][j] = kinds[j][i];  // the way back, mostly: its kind is known
             else if (static_cast<std::uint16_t>(offset + route_index_size) < route_index_size)
                 kinds[i][j] = EntryKind::no_route;
             else if (offset >= data_length || walk_record(data + offset, data_length - offset) < 0)
