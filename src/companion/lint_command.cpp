@@ -118,6 +118,8 @@ void print_json_finding(const std::string& plan, const Finding& finding)
         nlohmann::json edits = nlohmann::json::array();
         for (const TextEdit& edit : fix.edits) {
             nlohmann::json e = span_json(edit.span);
+            if (edit.end_line != 0)
+                e["end_line"] = edit.end_line;
             e["text"] = edit.replacement;
             edits.push_back(e);
         }
@@ -155,7 +157,8 @@ int apply_safe_fixes(std::string& bytes, const std::vector<Finding>& findings)
             if (fix.safe)
                 for (const TextEdit& edit : fix.edits)
                     edits.push_back({offset_of(bytes, edit.span.line, edit.span.first_column),
-                                     {offset_of(bytes, edit.span.line, edit.span.end_column), edit.replacement}});
+                                     {offset_of(bytes, edit.end_line != 0 ? edit.end_line : edit.span.line, edit.span.end_column),
+                                      edit.replacement}});
     std::sort(edits.begin(), edits.end());
     int applied = 0;
     std::size_t limit = bytes.size() + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "companion/chain_fix.h"
 #include "companion/edit_distance.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
@@ -120,6 +121,34 @@ void add_closest_names()
     }
 }
 
+// Each stretch out of range that a chain bridges gets it as a fix.
+void add_chain_fixes()
+{
+    std::vector<std::uint64_t> lines_in_pieces;
+    bool out_of_range_found = false;
+    for (std::size_t k = 0; k < kept_count; ++k) {
+        const char* code = (*kept)[k].code;
+        if (std::strcmp(code, "long-line") == 0)
+            lines_in_pieces.push_back((*kept)[k].span.line);
+        out_of_range_found = out_of_range_found || std::strcmp(code, "out-of-vor-range") == 0;
+    }
+    if (!out_of_range_found)
+        return;
+    for (const ChainRepair& repair :
+         chain_repairs(plan_reader.text.dropped_carriage_return ? "\r\n" : "\n", lines_in_pieces)) {
+        for (std::size_t k = 0; k < kept_count; ++k) {
+            Finding& finding = (*kept)[k];
+            if (std::strcmp(finding.code, "out-of-vor-range") != 0)
+                continue;
+            for (int node = repair.first_node + 1; node <= repair.last_node; ++node) {
+                const PlanSpan& at = flight_plan.nodes[node].span;
+                if (finding.span.line == at.line && finding.span.first_column == at.first_column)
+                    finding.fixes.push_back(repair.fix);
+            }
+        }
+    }
+}
+
 // After an error: on to the next ROUTE or REPORT line, as a user fixing the plan would.
 bool skip_to_next_block()
 {
@@ -201,6 +230,8 @@ void read_blocks()
                 // A block kesp would not get through is not checked or filed.
                 if (errors_in_block == 0) {
                     check_vor_range();
+                    if (finding_sink.wants_fixes)
+                        add_chain_fixes();
                     build_record();
                     store_record(plan_reader.line_number);
                     bool& seen = filed[std::min(flight_plan.origin, flight_plan.destination)]

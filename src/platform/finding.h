@@ -23,10 +23,13 @@ struct PlanSpan {
     std::uint32_t end_column;
 };
 
-// One replacement in the plan's bytes.
+// One replacement in the plan's bytes: from the span's first column on its
+// line to its end column on `end_line`, which is the span's own line when 0
+// (an edit that takes whole lines ends at column 0 of the line after them).
 struct TextEdit {
     PlanSpan span;
     std::string replacement;
+    std::uint64_t end_line = 0;
 };
 
 // A repair of a finding; `safe` when it keeps what kesp files.

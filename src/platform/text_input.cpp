@@ -95,6 +95,7 @@ void start_text_input(TextInput& input, PlatformFile* file, bool upper_case)
     input.special_at = 0;
     input.ended = false;
     input.upper_case = upper_case;
+    input.dropped_carriage_return = false;
 }
 
 void start_text_from_bytes(TextInput& input, const std::string& text, bool upper_case)
@@ -130,6 +131,7 @@ int next_text_char(TextInput& input)
     if (input.block[input.position] != '\n')
         return '\r';
     ++input.position;
+    input.dropped_carriage_return = true;
     return '\n';
 }
 

@@ -25,6 +25,7 @@ struct TextInput {
     std::size_t special_at;   // the first carriage return or Ctrl-Z at or after `position`, or `filled`
     bool ended;               // end of file or Ctrl-Z seen: nothing more is read
     bool upper_case;          // the text is read with upper_case_letter applied
+    bool dropped_carriage_return;  // a line so far ended in CR LF, read as LF
 };
 
 // Starts reading `file` (which may be nullptr for an in-memory text),

@@ -4,6 +4,10 @@
 
 #include <random>
 
+#include "companion/sample_database.h"
+#include "database/node_database.h"
+#include "support/random_plan.h"
+
 namespace {
 
 class Lint : public KespRun {
@@ -114,6 +118,45 @@ TEST_F(Lint, AgreesWithKespOnRandomPlans)
         std::string expected = "kesp: line " + line + ": " + first + "\n";
         ASSERT_EQ(said.substr(0, expected.size()), expected) << plan << linted.out;
     }
+}
+
+// lint --fix applies only what keeps kesp's filing: over random plans on the
+// sample database, kesp files the fixed plan to the same bytes, with the same
+// messages and status, and a second --fix finds nothing left to apply.
+TEST_F(Lint, FixKeepsWhatKespFilesOnRandomPlans)
+{
+    SampleDatabase sample = make_sample_database();
+    std::vector<std::string> names;
+    for (int k = 1; k <= node_database.count; ++k)
+        if (find_node(node_at(k).name) == k)
+            names.push_back(node_at(k).name);
+    write_file(folder.file("NODES.BIN"), sample.nodes);
+    std::mt19937 random(2412);
+    int rewritten = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+        std::string plan = random_plan(random, names);
+        SCOPED_TRACE("plan:\n" + plan);
+        write_file(folder.file("ROUTES.BIN"), sample.routes);
+        write_file(folder.file("p.txt"), plan);
+        RunResult before = kesp({"p.txt"});
+        std::string routes_before = routes();
+        write_file(folder.file("ROUTES.BIN"), sample.routes);
+        RunResult fixed = lint(plan, {"--fix"});
+        ASSERT_NE(fixed.status, 2) << fixed.err;
+        std::string fixed_plan = read_file(folder.file("p.txt"));
+        rewritten += fixed_plan != plan;
+        EXPECT_EQ(read_file(folder.file("ROUTES.BIN")), sample.routes) << "lint files nothing";
+        RunResult after = kesp({"p.txt"});
+        EXPECT_EQ(after.status, before.status);
+        EXPECT_EQ(after.out, before.out);
+        EXPECT_EQ(after.err, before.err);
+        EXPECT_EQ(routes(), routes_before);
+        RunResult again = run_program(built_program("kesp-db"), {"lint", "--fix", "p.txt"}, folder.path());
+        EXPECT_EQ(read_file(folder.file("p.txt")), fixed_plan) << "nothing left to fix: " << again.err;
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(rewritten, 30);
 }
 
 #ifndef _WIN32

@@ -483,8 +483,9 @@ Json code_action(void* raw, const Json& params)
             Json edits = Json::array();
             for (const TextEdit& edit : fix.edits) {
                 std::size_t at = edit.span.line == 0 ? 0 : static_cast<std::size_t>(edit.span.line - 1);
+                std::size_t end = edit.end_line == 0 ? at : static_cast<std::size_t>(edit.end_line - 1);
                 edits.push_back(text_edit_json(server, document,
-                                               {at, edit.span.first_column, at, edit.span.end_column, edit.replacement}));
+                                               {at, edit.span.first_column, end, edit.span.end_column, edit.replacement}));
             }
             actions.push_back(Json{{"title", fix.title},
                                    {"kind", "quickfix"},
@@ -493,17 +494,6 @@ Json code_action(void* raw, const Json& params)
                                    {"edit", {{"changes", {{document.uri, edits}}}}}});
             preferred = false;
         }
-    }
-    prepare_database(server, document.uri);
-    std::vector<LineEdit> chain;
-    if (server.database.nodes &&
-        block_chain_edits(document.text, outline_plan(document.text), first.first, &chain)) {
-        Json edits = Json::array();
-        for (const LineEdit& edit : chain)
-            edits.push_back(text_edit_json(server, document, edit));
-        actions.push_back(Json{{"title", "Replace the nodes of this block with an in-range chain"},
-                               {"kind", "quickfix"},
-                               {"edit", {{"changes", {{document.uri, edits}}}}}});
     }
     return actions;
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "companion/map_bearing.h"
-#include "companion/station_chain.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
@@ -248,62 +247,6 @@ std::string plan_hover(const std::string& text, const PlanOutline& outline, std:
         return "```\n" + std::string(report, size) + "```";
     }
     return "";
-}
-
-bool block_chain_edits(const std::string& text, const PlanOutline& outline, std::size_t line,
-                       std::vector<LineEdit>* edits)
-{
-    if (line >= outline.lines.size() || !node_database.count)
-        return false;
-    int block = outline.lines[line].block;
-    if (block < 0 || outline.blocks[static_cast<std::size_t>(block)].report)
-        return false;
-    const OutlineBlock& here = outline.blocks[static_cast<std::size_t>(block)];
-    std::vector<int> nodes;
-    std::vector<std::size_t> body;  // leg and node lines
-    for (std::size_t i = static_cast<std::size_t>(here.line) + 1; i <= static_cast<std::size_t>(here.last_line); ++i) {
-        const OutlineLine& other = outline.lines[i];
-        if (other.kind == LineKind::blank || other.kind == LineKind::comment)
-            continue;
-        body.push_back(i);
-        if (other.kind == LineKind::node) {
-            int node = line_node(text, other);
-            if (node < 0)
-                return false;
-            nodes.push_back(node);
-        }
-    }
-    bool out = false;
-    for (std::size_t k = 1; k < nodes.size(); ++k) {
-        unsigned amount = 0;
-        out = out || out_of_range(node_at(nodes[k - 1]), node_at(nodes[k]), &amount);
-    }
-    if (!out)
-        return false;
-    StationChain chain = find_station_chain(nodes.front(), nodes.back(), {false, 0});
-    if (chain.nodes.empty())
-        return false;
-    std::string ending = outline.lines[body.front()].ending.empty() ? "\n" : outline.lines[body.front()].ending;
-    std::string replacement = "  DIRECT" + ending;
-    for (std::size_t k = 0; k < chain.nodes.size(); ++k) {
-        // As suggest gives them: the even bearing to the next node, the last one's from the one before.
-        int radial = k + 1 < chain.nodes.size()
-                         ? map_even_radial(node_at(chain.nodes[k]), node_at(chain.nodes[k + 1]), false)
-                         : map_even_radial(node_at(chain.nodes[k - 1]), node_at(chain.nodes[k]), false);
-        replacement += std::string("    ") + node_at(chain.nodes[k]).name + " " + std::to_string(radial) + ending;
-    }
-    edits->clear();
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        std::size_t number = body[i];
-        const OutlineLine& other = outline.lines[number];
-        bool last_line = other.ending.empty();
-        LineEdit edit{number, 0, last_line ? number : number + 1, last_line ? other.length : 0,
-                      i == 0 ? replacement : ""};
-        if (last_line && i == 0)
-            edit.text.resize(edit.text.size() - ending.size());
-        edits->push_back(edit);
-    }
-    return true;
 }
 
 std::vector<PlanSymbol> plan_symbols(const std::string& text, const PlanOutline& outline)

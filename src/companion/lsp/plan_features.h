@@ -1,9 +1,9 @@
 #pragma once
 // What the language server offers on a plan, as plain functions of the text,
 // its outline and a place in it (line from 0, byte column): completion,
-// hover, the in-range chain for a block, symbols and folds. The database
+// hover, symbols and folds. The database
 // features use the loaded node database and route store, and kesp's own
-// rules (find_node, out_of_range, the stored records, suggest's chain search).
+// rules (find_node, out_of_range, the stored records).
 
 #include <cstddef>
 #include <cstdint>
@@ -43,13 +43,6 @@ std::vector<CompletionEntry> plan_completion(const std::string& text, const Plan
 // is the word.
 std::string plan_hover(const std::string& text, const PlanOutline& outline, std::size_t line, std::uint32_t column,
                        const DatabaseView& database, Word* word);
-
-// The edits that replace the legs and nodes of the ROUTE block holding `line`
-// by one DIRECT leg of the in-range chain between its first and last nodes,
-// when the block has a stretch out of range and such a chain exists; the
-// ROUTE line, comments and blank lines stay.
-bool block_chain_edits(const std::string& text, const PlanOutline& outline, std::size_t line,
-                       std::vector<LineEdit>* edits);
 
 enum class SymbolKind { route, report, leg };
 
