@@ -18,7 +18,7 @@
 
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/lsp_server.h"
-#include "companion/plan_lint.h"
+#include "companion/check/plan_lint.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
 

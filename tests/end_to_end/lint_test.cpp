@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "companion/sample_database.h"
+#include "companion/store/sample_database.h"
 #include "database/node_database.h"
 #include "support/random_plan.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "companion/lsp/lsp_server.h"
-#include "companion/sample_database.h"
+#include "companion/store/sample_database.h"
 #include "support/temp_dir.h"
 
 namespace {

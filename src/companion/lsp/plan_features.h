@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/lsp/plan_outline.h"
+#include "companion/check/plan_outline.h"
 
 struct DatabaseView {
     bool nodes;   // NODES.BIN loaded

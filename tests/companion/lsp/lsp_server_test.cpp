@@ -8,7 +8,7 @@
 
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/lsp_server.h"
-#include "companion/sample_database.h"
+#include "companion/store/sample_database.h"
 #include "support/temp_dir.h"
 
 namespace {

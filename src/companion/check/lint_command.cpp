@@ -1,0 +1,259 @@
+// kesp-db lint: what kesp would say of plans, every error and warning at its
+// place, with the fixes that have an obvious repair. Writes nothing, unless
+// --fix applies the safe fixes.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/cli/command_options.h"
+#include "companion/companion.h"
+#include "companion/check/plan_lint.h"
+#include "database/node_database.h"
+#include "database/route_store.h"
+#include "plan/plan_reader.h"
+#include "platform/atomic_replace.h"
+#include "platform/finding.h"
+#include "platform/platform.h"
+#include "platform/process_output.h"
+
+namespace {
+
+struct LintOptions {
+    std::vector<std::string> plans;
+    bool json = false;
+    bool fix = false;
+};
+
+LintOptions parse_options(const Words& words)
+{
+    enum { format, fix };
+    CommandLine line = command_line("lint", words, {{"format", 0, true}, {"fix", 0, false}});
+    LintOptions options;
+    for (const GivenOption& option : line.options) {
+        if (option.rule == format && option.value != "text" && option.value != "json")
+            usage_error("lint", "--format is text or json, not " + option.value);
+        if (option.rule == format)
+            options.json = option.value == "json";
+        options.fix = options.fix || option.rule == fix;
+    }
+    options.plans = line.operands;
+    if (options.plans.empty())
+        usage_error("lint", "lint needs a plan file");
+    if (options.fix && options.plans.size() == 1 && options.plans[0] == "-")
+        usage_error("lint", "--fix needs a plan file, not standard input");
+    return options;
+}
+
+std::string message_of(const Finding& finding)
+{
+    std::string text = finding.message;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// One line of text output, made at `at`, which has room for it; its end.
+char* put_text_finding(char* at, const std::string& plan, const Finding& finding, std::size_t message_length,
+                       std::size_t code_length)
+{
+    at = put_bytes(at, plan.data(), plan.size());
+    *at++ = ':';
+    if (finding.span.line != 0) {
+        at = put_decimal(at, finding.span.line);
+        *at++ = ':';
+        at = put_decimal(at, finding.span.first_column + 1u);
+        *at++ = ':';
+    }
+    if (finding.severity == Severity::error)
+        at = put_string(at, " error: ");
+    else
+        at = put_string(at, " warning: ");
+    at = put_bytes(at, finding.message.data(), message_length);
+    // kesp numbers its errors by 127-character pieces; say so where that differs.
+    if (finding.severity == Severity::error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
+        at = put_string(at, " (kesp: line ");
+        at = put_decimal(at, finding.kesp_line);
+        *at++ = ')';
+    }
+    at = put_string(at, " [");
+    at = put_bytes(at, finding.code, code_length);
+    return put_string(at, "]\n");
+}
+
+// Made in place in the output, where it fits: a long plan may give a million of these.
+void print_text_finding(const std::string& plan, const Finding& finding)
+{
+    std::size_t length = finding.message.size();
+    while (length > 0 && finding.message[length - 1] == '\n')
+        --length;
+    // The numbers, the words around them and the code's brackets take less than 100.
+    std::size_t code_length = std::strlen(finding.code);
+    std::size_t most = plan.size() + length + code_length + 100;
+    if (char* start = output_room(Stream::out, most)) {
+        output_made(Stream::out,
+                    static_cast<std::size_t>(put_text_finding(start, plan, finding, length, code_length) - start));
+        return;
+    }
+    std::vector<char> line(most);
+    char* end = put_text_finding(line.data(), plan, finding, length, code_length);
+    put_text(Stream::out, line.data(), static_cast<std::size_t>(end - line.data()));
+}
+
+nlohmann::json span_json(const PlanSpan& span)
+{
+    return {{"line", span.line},
+            {"column", span.first_column + 1},
+            {"end_line", span.line},
+            {"end_column", span.end_column + 1}};
+}
+
+void print_json_finding(const std::string& plan, const Finding& finding)
+{
+    nlohmann::json fixes = nlohmann::json::array();
+    for (const Fix& fix : finding.fixes) {
+        nlohmann::json edits = nlohmann::json::array();
+        for (const TextEdit& edit : fix.edits) {
+            nlohmann::json e = span_json(edit.span);
+            if (edit.end_line != 0)
+                e["end_line"] = edit.end_line;
+            e["text"] = edit.replacement;
+            edits.push_back(e);
+        }
+        fixes.push_back({{"title", fix.title}, {"safe", fix.safe}, {"edits", edits}});
+    }
+    nlohmann::json line = span_json(finding.span);
+    line["file"] = plan;
+    line["severity"] = finding.severity == Severity::error ? "error" : "warning";
+    line["code"] = finding.code;
+    line["message"] = message_of(finding);
+    line["kesp_line"] = finding.kesp_line;
+    line["fixes"] = fixes;
+    // Plans are 8-bit text: bytes that are not UTF-8 are replaced, not refused.
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    put_text(Stream::out, text.data(), text.size());
+}
+
+// The byte offset of (line, column) in `bytes`; lines end at line feeds.
+std::size_t offset_of(const std::string& bytes, std::uint64_t line, std::uint32_t column)
+{
+    std::size_t at = 0;
+    for (std::uint64_t l = 1; l < line && at < bytes.size(); ++l) {
+        std::size_t end = bytes.find('\n', at);
+        at = end == std::string::npos ? bytes.size() : end + 1;
+    }
+    return std::min(bytes.size(), at + column);
+}
+
+// Applies the safe fixes, last first, skipping any that overlap; the count applied.
+int apply_safe_fixes(std::string& bytes, const std::vector<Finding>& findings)
+{
+    std::vector<std::pair<std::size_t, std::pair<std::size_t, std::string>>> edits;
+    for (const Finding& finding : findings)
+        for (const Fix& fix : finding.fixes)
+            if (fix.safe)
+                for (const TextEdit& edit : fix.edits)
+                    edits.push_back({offset_of(bytes, edit.span.line, edit.span.first_column),
+                                     {offset_of(bytes, edit.end_line != 0 ? edit.end_line : edit.span.line, edit.span.end_column),
+                                      edit.replacement}});
+    std::sort(edits.begin(), edits.end());
+    int applied = 0;
+    std::size_t limit = bytes.size() + 1;
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+        if (edit->second.first > limit)
+            continue;
+        bytes.replace(edit->first, edit->second.first - edit->first, edit->second.second);
+        limit = edit->first;
+        ++applied;
+    }
+    return applied;
+}
+
+struct Printing {
+    const std::string* plan;
+    bool json;
+    bool errors;
+    std::vector<Finding>* kept;  // --fix: the findings are kept for their fixes
+};
+
+void print_finding(const Finding& finding, void* context)
+{
+    Printing& printing = *static_cast<Printing*>(context);
+    printing.errors = printing.errors || finding.severity == Severity::error;
+    if (printing.kept != nullptr) {
+        printing.kept->push_back(finding);
+        return;
+    }
+    if (printing.json)
+        print_json_finding(*printing.plan, finding);
+    else
+        print_text_finding(*printing.plan, finding);
+}
+
+// Hands the findings of one plan to `printing`; false when it cannot be read.
+bool lint_one(const std::string& plan, Printing& printing)
+{
+    if (plan == "-") {
+        std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        start_plan_from_bytes(bytes);
+    } else if (!open_plan(plan.c_str())) {
+        // Read as kesp reads it, piece by piece: a line with no end costs no memory.
+        print_text(Stream::err, "kesp-db: can't open flight plan file %s: %s\n", plan.c_str(), std::strerror(errno));
+        return false;
+    }
+    lint_started_plan(print_finding, &printing, printing.json);
+    return true;
+}
+
+// Applies the safe fixes in rounds (one can uncover others: a byte-order mark
+// hides its whole block); the count applied.
+int fix_plan(const std::string& plan)
+{
+    // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
+    if (platform.file_kind(plan.c_str()) == kind_other)
+        companion_fail(2, "%s is not a regular file; --fix rewrites only regular files", plan.c_str());
+    int applied = 0;
+    for (int round = 0; round < 4; ++round) {
+        std::string bytes;
+        if (read_whole_file(plan, &bytes, false) != ReadResult::read)
+            companion_fail(2, "can't read flight plan file %s: %s", plan.c_str(), std::strerror(errno));
+        // From the bytes, so that no file is open when the plan is replaced (Windows refuses).
+        std::vector<Finding> findings;
+        Printing keeping{&plan, false, false, &findings};
+        start_plan_from_bytes(bytes);
+        lint_started_plan(print_finding, &keeping, true);
+        int now = apply_safe_fixes(bytes, findings);
+        if (now == 0)
+            break;
+        if (write_file_atomically(plan, {{bytes.data(), bytes.size()}}, WriteMode::replace) != WriteResult::written)
+            companion_fail(2, "error writing %s", plan.c_str());
+        applied += now;
+        load_routes();
+    }
+    if (applied > 0)
+        print_text(Stream::err, "kesp-db: %s: applied %d safe fix%s\n", plan.c_str(), applied, applied == 1 ? "" : "es");
+    return applied;
+}
+
+} // namespace
+
+int lint_command(const Words& words)
+{
+    LintOptions options = parse_options(words);
+    load_nodes();
+    load_routes();
+    int status = 0;
+    for (const std::string& plan : options.plans) {
+        if (options.fix && fix_plan(plan) > 0)
+            load_routes();
+        Printing printing{&plan, options.json, false, nullptr};
+        if (!lint_one(plan, printing))
+            status = 2;
+        else if (printing.errors && status == 0)
+            status = 1;
+    }
+    return status;
+}

@@ -1,0 +1,284 @@
+#include "companion/check/plan_lint.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "companion/suggest/chain_fix.h"
+#include "companion/cli/edit_distance.h"
+#include "database/node_database.h"
+#include "database/primary_airports.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "plan/flight_plan.h"
+#include "plan/plan_parser.h"
+#include "plan/plan_reader.h"
+#include "plan/tokens.h"
+#include "plan/vor_range.h"
+#include "platform/platform.h"
+#include "platform/process_output.h"
+
+namespace {
+
+struct LintStop {};
+
+// The findings of the block so far: the first kept_count of *kept. Its
+// records are reused from block to block, with the room of their texts.
+std::vector<Finding>* kept = nullptr;
+std::size_t kept_count = 0;
+int errors_in_block = 0;
+
+// A copy where the room is there already (most texts are short), else the text itself.
+void take_text(std::string& to, std::string& from)
+{
+    if (from.size() <= to.capacity())
+        to.assign(from);
+    else
+        to.swap(from);
+}
+
+// The record the next warning is made in: kept by counting it.
+Finding* next_slot()
+{
+    if (kept_count == kept->size())
+        kept->emplace_back();
+    return &(*kept)[kept_count];
+}
+
+void keep(Finding& finding)
+{
+    bool error = finding.severity == Severity::error;
+    // Once a node line was dropped, "no nodes" says only what dropping it made true.
+    bool follows_dropped_lines =
+        errors_in_block > 0 && error && std::strcmp(finding.code, "leg-without-nodes") == 0;
+    bool in_next_slot = kept_count < kept->size() && &finding == &(*kept)[kept_count];
+    if (in_next_slot && !follows_dropped_lines) {
+        ++kept_count;
+    } else if (!follows_dropped_lines) {
+        Finding& slot = *next_slot();
+        ++kept_count;
+        take_text(slot.message, finding.message);
+        take_text(slot.token, finding.token);
+        slot.fixes.swap(finding.fixes);
+        slot.code = finding.code;
+        slot.severity = finding.severity;
+        slot.kesp_line = finding.kesp_line;
+        slot.span = finding.span;
+        slot.status = finding.status;
+        slot.printed_as_is = finding.printed_as_is;
+        slot.kesp_silent = finding.kesp_silent;
+        slot.line_skippable = finding.line_skippable;
+    }
+    bool skippable = finding.line_skippable;
+    if (error)
+        ++errors_in_block;
+    if (error && !skippable)
+        throw LintStop{};
+}
+
+// The names of NODES.BIN at edit distance 2 or less, nearest first, at most 3.
+std::vector<std::string> closest_names(const std::string& name)
+{
+    std::vector<std::pair<int, std::string>> near;
+    for (int k = 1; k <= node_database.count; ++k) {
+        int distance = edit_distance(name, node_database.nodes[k].name);
+        if (distance <= 2)
+            near.push_back({distance, node_database.nodes[k].name});
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < near.size() && i < 3; ++i)
+        names.push_back(near[i].second);
+    return names;
+}
+
+// An unknown name gets each close name as a fix; never a safe one.
+void add_closest_names()
+{
+    if (errors_in_block == 0)
+        return;  // no unknown name among them
+    std::vector<Finding>& findings = *kept;
+    for (std::size_t k = 0, found = kept_count; k < found; ++k) {
+        if (findings[k].severity != Severity::error || std::strcmp(findings[k].code, "unknown-node") != 0)
+            continue;
+        std::vector<std::string> names = closest_names(findings[k].token);
+        if (names.empty())
+            continue;
+        std::string list;
+        for (const std::string& name : names) {
+            if (finding_sink.wants_fixes)
+                findings[k].fixes.push_back({"replace with " + name, false, {{findings[k].span, name}}});
+            list += (list.empty() ? "" : ", ") + name;
+        }
+        Finding closest = findings[k];
+        closest.code = "closest-names";
+        closest.severity = Severity::warning;
+        closest.message = "closest names in NODES.BIN: " + list;
+        closest.kesp_silent = true;
+        closest.fixes.clear();
+        *next_slot() = std::move(closest);
+        ++kept_count;
+    }
+}
+
+// Each stretch out of range that a chain bridges gets it as a fix.
+void add_chain_fixes()
+{
+    std::vector<std::uint64_t> lines_in_pieces;
+    bool out_of_range_found = false;
+    for (std::size_t k = 0; k < kept_count; ++k) {
+        const char* code = (*kept)[k].code;
+        if (std::strcmp(code, "long-line") == 0)
+            lines_in_pieces.push_back((*kept)[k].span.line);
+        out_of_range_found = out_of_range_found || std::strcmp(code, "out-of-vor-range") == 0;
+    }
+    if (!out_of_range_found)
+        return;
+    for (const ChainRepair& repair :
+         chain_repairs(plan_reader.text.dropped_carriage_return ? "\r\n" : "\n", lines_in_pieces)) {
+        for (std::size_t k = 0; k < kept_count; ++k) {
+            Finding& finding = (*kept)[k];
+            if (std::strcmp(finding.code, "out-of-vor-range") != 0)
+                continue;
+            for (int node = repair.first_node + 1; node <= repair.last_node; ++node) {
+                const PlanSpan& at = flight_plan.nodes[node].span;
+                if (finding.span.line == at.line && finding.span.first_column == at.first_column)
+                    finding.fixes.push_back(repair.fix);
+            }
+        }
+    }
+}
+
+// After an error: on to the next ROUTE or REPORT line, as a user fixing the plan would.
+bool skip_to_next_block()
+{
+    while (const char* line = next_line())
+        if (match_keyword("ROUTE", line) != nullptr || match_keyword("REPORT", line) != nullptr) {
+            push_back();
+            return true;
+        }
+    return false;
+}
+
+void (*emit_finding)(const Finding&, void*) = nullptr;
+void* emit_context = nullptr;
+
+// The findings so far, in plan order: once a new block starts, none of them can move.
+void pass_on_block()
+{
+    add_closest_names();
+    // Put in order by their places, kept apart: a finding is large to move.
+    struct Place {
+        std::uint64_t line;
+        std::uint32_t column;
+        std::uint32_t index;  // the order found, where places are equal
+    };
+    static std::vector<Place> order;
+    order.resize(kept_count);
+    const std::vector<Finding>& findings = *kept;
+    for (std::uint32_t k = 0; k < order.size(); ++k)
+        order[k] = {findings[k].span.line, findings[k].span.first_column, k};
+    auto before = [](const Place& a, const Place& b) {
+        return a.line != b.line ? a.line < b.line : a.column != b.column ? a.column < b.column : a.index < b.index;
+    };
+    // Found mostly in order (a block's range warnings and its "filed twice"
+    // come last): an insertion moves only those, where a block is short.
+    if (order.size() <= 64) {
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            Place moving = order[k];
+            std::size_t to = k;
+            for (; to > 0 && before(moving, order[to - 1]); --to)
+                order[to] = order[to - 1];
+            order[to] = moving;
+        }
+    } else {
+        std::sort(order.begin(), order.end(), before);
+    }
+    // What REPORT lines print is dropped; what lint prints is not.
+    discard_standard_output(false);
+    for (const Place& place : order)
+        emit_finding(findings[place.index], emit_context);
+    discard_standard_output(true);
+    kept_count = 0;
+}
+
+// "ABQ-ATL is filed more than once in this plan; only the last route stays",
+// made without printf: a plan repeated over and over gives one for every route.
+void report_filed_twice()
+{
+    char text[96];
+    char* at = put_string(text, flight_plan.origin_id);
+    *at++ = '-';
+    at = put_string(at, flight_plan.destination_id);
+    at = put_string(at, " is filed more than once in this plan; only the last route stays");
+    report_lint_warning("filed-twice", std::string_view(text, static_cast<std::size_t>(at - text)),
+                        flight_plan.route_line, flight_plan.route_span);
+}
+
+void read_blocks()
+{
+    // Which pairs were filed, either way round.
+    bool filed[primary_airport_count][primary_airport_count] = {};
+    for (;;) {
+        try {
+            for (;;) {
+                pass_on_block();
+                errors_in_block = 0;
+                if (!read_route_header())
+                    break;
+                parse_legs();
+                // A block kesp would not get through is not checked or filed.
+                if (errors_in_block == 0) {
+                    check_vor_range();
+                    if (finding_sink.wants_fixes)
+                        add_chain_fixes();
+                    build_record();
+                    store_record(plan_reader.line_number);
+                    bool& seen = filed[std::min(flight_plan.origin, flight_plan.destination)]
+                                      [std::max(flight_plan.origin, flight_plan.destination)];
+                    if (seen)
+                        report_filed_twice();
+                    seen = true;
+                }
+            }
+            return;
+        } catch (const LintStop&) {
+            try {
+                if (!skip_to_next_block())
+                    return;
+            } catch (const LintStop&) {
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context, bool with_fixes)
+{
+    std::vector<Finding> findings;
+    findings.reserve(256);
+    kept = &findings;
+    kept_count = 0;
+    emit_finding = emit;
+    emit_context = context;
+    FindingSink saved_sink = finding_sink;
+    finding_sink = {keep, true, with_fixes, next_slot};
+    // What REPORT lines print is not lint's business.
+    discard_standard_output(true);
+    read_blocks();
+    pass_on_block();
+    discard_standard_output(false);
+    finding_sink = saved_sink;
+    kept = nullptr;
+}
+
+std::vector<Finding> lint_plan_text(const std::string& bytes)
+{
+    std::vector<Finding> findings;
+    start_plan_from_bytes(bytes);
+    lint_started_plan([](const Finding& finding, void* all) { static_cast<std::vector<Finding>*>(all)->push_back(finding); },
+                      &findings, true);
+    return findings;
+}

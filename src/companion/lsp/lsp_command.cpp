@@ -1,0 +1,45 @@
+// kesp-db lsp: the language server for plan files, on standard input and
+// output until the client says exit (or closes its end).
+#include <vector>
+
+#include "companion/cli/command_options.h"
+#include "companion/companion.h"
+#include "companion/lsp/lsp_server.h"
+#include "companion/cli/standard_input.h"
+#include "platform/platform.h"
+
+const char* const lsp_usage =
+    "usage: kesp-db lsp [--log]\n"
+    "\n"
+    "Runs the language server for plan files on standard input and output, for\n"
+    "an editor to start: diagnostics as kesp-db lint gives them, completion of\n"
+    "keywords, airport IDs and node names, hover, quick fixes, symbols, folding\n"
+    "and formatting. NODES.BIN and ROUTES.BIN are looked for beside the plan,\n"
+    "then in the folder of the initializationOptions.database or kesp.database\n"
+    "setting. Never writes a file.\n"
+    "\n"
+    "  --log            log each message's method on the error stream\n";
+
+int lsp_command(const Words& words)
+{
+    // --stdio is what some clients add.
+    CommandLine line = command_line("lsp", words, {{"log", 0, false}, {"stdio", 0, false}});
+    if (!line.operands.empty())
+        usage_error("lsp", "unexpected argument " + line.operands[0]);
+    bool log = given(line, 0) >= 0;
+    static LanguageServer server;
+    start_server(&server, log);
+    std::vector<char> buffer(1 << 16);
+    while (!server.exited) {
+        long count = read_standard_input(buffer.data(), buffer.size());
+        if (count <= 0)
+            break;
+        feed_server(&server, buffer.data(), static_cast<std::size_t>(count));
+        if (!server.output.empty()) {
+            if (!platform.write_stream(1, server.output.data(), server.output.size()))
+                return 1;
+            server.output.clear();
+        }
+    }
+    return server.exited ? server.exit_status : (server.shut_down ? 0 : 1);
+}

@@ -1,0 +1,248 @@
+// kesp-db map: the nodes and routes of a database, or of a plan, as a picture.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "companion/cli/command_options.h"
+#include "companion/companion.h"
+#include "companion/map/map_drawing.h"
+#include "database/node_database.h"
+#include "database/primary_airports.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "platform/finding.h"
+#include "plan/flight_plan.h"
+#include "plan/plan_parser.h"
+#include "plan/plan_reader.h"
+#include "platform/atomic_replace.h"
+#include "platform/platform.h"
+#include "report/clearance_report.h"
+
+namespace {
+
+struct MapCommandOptions {
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<std::string> pair_words;
+    std::string plan;
+    bool html = false;
+    bool flip_north = false;
+    std::string output;
+};
+
+MapCommandOptions parse_options(const Words& words)
+{
+    enum { html, flip_north, plan, output };
+    CommandLine line = command_line(
+        "map", words, {{"html", 0, false}, {"flip-north", 0, false}, {"plan", 0, true}, {nullptr, 'o', true}});
+    MapCommandOptions options;
+    bool output_given = false;
+    for (const GivenOption& option : line.options) {
+        options.html |= option.rule == html;
+        options.flip_north |= option.rule == flip_north;
+        if (option.rule == plan) {
+            if (option.value.empty())
+                usage_error("map", "--plan needs a file name, not an empty one");
+            options.plan = option.value;
+        }
+        if (option.rule == output) {
+            if (option.value.empty())
+                usage_error("map", "-o needs a file name, not an empty one (- is standard output)");
+            options.output = option.value;
+            output_given = true;
+        }
+    }
+    for (const std::string& word : line.operands) {
+        int a = 0;
+        int b = 0;
+        parse_airport_pair("map", word, &a, &b);
+        options.pairs.push_back({a, b});
+        options.pair_words.push_back(std::string(PrimaryAirportTable[a]) + "-" + PrimaryAirportTable[b]);
+    }
+    if (!options.plan.empty() && !options.pairs.empty())
+        usage_error("map", "give pairs or --plan, not both");
+    if (!output_given)
+        options.output = options.html ? "map.html" : "map.svg";
+    return options;
+}
+
+// The nodes of one stored record, leg by leg, found by name in NODES.BIN.
+MapRoute route_of_record(const unsigned char* record, int a, int b)
+{
+    MapRoute route;
+    route.pair = std::string(reinterpret_cast<const char*>(record), 3) + "-" +
+                 std::string(reinterpret_cast<const char*>(record) + 3, 3);
+    RecordWalk walk = start_record_walk(record);
+    StoredLeg leg;
+    while (next_stored_leg(walk, &leg)) {
+        MapLeg map_leg;
+        map_leg.name.assign(leg.name, leg.name_length);
+        for (int node = 0; node < leg.node_count; ++node) {
+            char name[6];
+            stored_node_name(stored_node(leg, node), name);
+            map_leg.nodes.push_back(find_node(name));
+        }
+        route.legs.push_back(map_leg);
+    }
+    std::size_t length = 0;
+    const char* text = format_report(record, a, b, &length);
+    route.plan_text.assign(text, length);
+    return route;
+}
+
+MapRoute stored_route(int a, int b, bool asked)
+{
+    long length = 0;
+    const unsigned char* record = route_store.kind[a][b] == EntryKind::no_route ? nullptr : stored_record(a, b, &length);
+    if (record == nullptr && asked)
+        companion_fail(1, "%s for %s-%s", route_store.kind[a][b] == EntryKind::no_route ? "no route stored"
+                                                                                          : "damaged route",
+                       PrimaryAirportTable[a], PrimaryAirportTable[b]);
+    return record == nullptr ? MapRoute{} : route_of_record(record, a, b);
+}
+
+Platform outside_platform;
+
+// Lets through what goes to the error stream; the reports of REPORT lines are dropped.
+bool errors_only(int stream, const void* bytes, std::size_t size)
+{
+    return stream == 1 || outside_platform.write_stream(stream, bytes, size);
+}
+
+std::string plan_file;
+
+// An error of the plan ends the map as lint would name it; warnings are drawn, not printed.
+void end_at_plan_error(Finding& finding)
+{
+    if (finding.severity != Severity::error)
+        return;
+    std::string place = plan_file + ":";
+    if (finding.span.line != 0)
+        place += std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column + 1) + ":";
+    std::string text = finding.message;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    print_text(Stream::err, "kesp-db: %s error: %s [%s]\n", place.c_str(), text.c_str(), finding.code);
+    end_run(1);
+}
+
+// The routes of a plan file as kesp reads it; its first error ends the run.
+// What its REPORT lines print is not part of the picture.
+std::vector<MapRoute> plan_routes(const std::string& file)
+{
+    if (!open_plan(file.c_str()))
+        companion_fail(2, "can't open flight plan file %s: %s", file.c_str(), std::strerror(errno));
+    plan_file = file;
+    finding_sink = {end_at_plan_error, false, false, nullptr};
+    outside_platform = platform;
+    platform.write_stream = errors_only;
+    std::vector<MapRoute> routes;
+    while (read_route_header()) {
+        parse_legs();
+        MapRoute route;
+        route.pair = std::string(flight_plan.origin_id) + "-" + flight_plan.destination_id;
+        int node = 0;
+        for (int leg = 0; leg < flight_plan.leg_count; ++leg) {
+            MapLeg map_leg{flight_plan.legs[leg].name, {}};
+            for (int k = 0; k < flight_plan.legs[leg].node_count; ++k)
+                map_leg.nodes.push_back(flight_plan.nodes[node++].node_index);
+            route.legs.push_back(map_leg);
+        }
+        build_record();
+        std::size_t length = 0;
+        const char* text = format_report(record_buffer, flight_plan.origin, flight_plan.destination, &length);
+        route.plan_text.assign(text, length);
+        // The last block of a pair is the one kesp keeps.
+        std::string other = std::string(flight_plan.destination_id) + "-" + flight_plan.origin_id;
+        for (auto it = routes.begin(); it != routes.end();)
+            it = it->pair == route.pair || it->pair == other ? routes.erase(it) : it + 1;
+        routes.push_back(route);
+    }
+    flush_output();
+    platform = outside_platform;
+    finding_sink = kesp_finding_sink();
+    return routes;
+}
+
+std::string folder_name()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    std::string name = error ? "." : folder.filename().string();
+    return name.empty() ? folder.string() : name;
+}
+
+std::string place_of()
+{
+    return "kesp-db map: NODES.BIN and ROUTES.BIN in " + folder_name();
+}
+
+std::string title_of(const MapCommandOptions& options)
+{
+    std::string title = place_of();
+    if (!options.plan.empty())
+        return title + ", with the routes of plan " + options.plan;
+    if (options.pairs.empty())
+        return title + ", every stored route";
+    std::string pairs;
+    for (const std::string& pair : options.pair_words)
+        pairs += (pairs.empty() ? "" : ", ") + pair;
+    return title + ": " + pairs;
+}
+
+// The map of every stored route leaves damaged ones out: said, and status 1.
+int damaged_left_out(const MapCommandOptions& options)
+{
+    if (!options.plan.empty() || !options.pairs.empty())
+        return 0;
+    int damaged = 0;
+    for (int a = 0; a < primary_airport_count; ++a)
+        for (int b = a + 1; b < primary_airport_count; ++b) {
+            long length = 0;
+            damaged += route_store.kind[a][b] != EntryKind::no_route && stored_record(a, b, &length) == nullptr;
+        }
+    if (damaged > 0)
+        print_text(Stream::err, "kesp-db: left out %d damaged route%s (kesp-db check lists them)\n", damaged,
+                   damaged == 1 ? "" : "s");
+    return damaged > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int map_command(const Words& words)
+{
+    MapCommandOptions options = parse_options(words);
+    load_nodes();  // ends as kesp would on a file it cannot use
+    load_routes();
+    std::vector<MapRoute> routes;
+    if (!options.plan.empty()) {
+        routes = plan_routes(options.plan);
+    } else if (!options.pairs.empty()) {
+        for (const auto& pair : options.pairs)
+            routes.push_back(stored_route(pair.first, pair.second, true));
+    } else {
+        for (int a = 0; a < primary_airport_count; ++a)
+            for (int b = a + 1; b < primary_airport_count; ++b) {
+                MapRoute route = stored_route(a, b, false);
+                if (!route.legs.empty())
+                    routes.push_back(route);
+            }
+    }
+    MapOptions map{title_of(options), options.flip_north,
+                   options.html || !options.pairs.empty() || !options.plan.empty(), place_of()};
+    std::string picture = options.html ? draw_map_html(routes, map) : draw_map_svg(routes, map);
+    if (options.output == "-") {
+        put_text(Stream::out, picture.data(), picture.size());
+        return damaged_left_out(options);
+    }
+    errno = 0;
+    WriteResult written = write_output_file(options.output, {{picture.data(), picture.size()}});
+    if (written == WriteResult::not_regular)
+        companion_fail(2, "%s is not a regular file; nothing was replaced", options.output.c_str());
+    if (written != WriteResult::written)
+        companion_fail(2, "can't write %s%s%s", options.output.c_str(), errno != 0 ? ": " : "",
+                       errno != 0 ? std::strerror(errno) : "");
+    print_text(Stream::err, "kesp-db: wrote %s: %d nodes, %zu routes\n", options.output.c_str(),
+               node_database.count, routes.size());
+    return damaged_left_out(options);
+}

@@ -1,0 +1,120 @@
+// kesp-db dump: every stored route as one plan file.
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/cli/command_options.h"
+#include "companion/companion.h"
+#include "companion/safe_text.h"
+#include "database/node_database.h"
+#include "database/primary_airports.h"
+#include "database/route_record.h"
+#include "database/route_store.h"
+#include "platform/process_output.h"
+#include "report/clearance_report.h"
+#include "report/round_trip.h"
+
+namespace {
+
+// The legs of a walkable record: airway names, node names and radials as stored.
+nlohmann::ordered_json legs_of(const unsigned char* record)
+{
+    nlohmann::ordered_json legs = nlohmann::ordered_json::array();
+    RecordWalk walk = start_record_walk(record);
+    StoredLeg leg;
+    while (next_stored_leg(walk, &leg)) {
+        nlohmann::ordered_json entry;
+        entry["airway"] = json_text(std::string(leg.name, leg.name_length));
+        entry["nodes"] = nlohmann::ordered_json::array();
+        for (int k = 0; k < leg.node_count; ++k) {
+            char name[6];
+            stored_node_name(stored_node(leg, k), name);
+            entry["nodes"].push_back({{"name", json_text(name)}, {"radial", stored_radial(stored_node(leg, k))}});
+        }
+        legs.push_back(entry);
+    }
+    return legs;
+}
+
+void print_json(const char* a, const char* b, const char* state, const unsigned char* record, int i, int j,
+                const std::string& detail)
+{
+    nlohmann::ordered_json line;
+    line["pair"] = std::string(a) + "-" + b;
+    line["state"] = state;
+    if (!detail.empty())
+        line["detail"] = json_text(detail);
+    if (record != nullptr) {
+        line["filed_as"] = json_text(std::string(reinterpret_cast<const char*>(record), 3) + "-" +
+                                     std::string(reinterpret_cast<const char*>(record) + 3, 3));
+        line["legs"] = legs_of(record);
+        std::size_t length = 0;
+        const char* text = format_report(record, i, j, &length);
+        line["plan"] = json_text(std::string(text, length));
+    }
+    print_text(Stream::out, "%s\n", line.dump(-1, ' ', true).c_str());
+}
+
+} // namespace
+
+int dump_command(const Words& words)
+{
+    const RouteStore& routes = settled_routes();
+    enum { json };
+    CommandLine line = command_line("dump", words, {{"json", 0, false}});
+    if (!line.operands.empty())
+        usage_error("dump", "unexpected argument " + line.operands[0]);
+    bool as_json = given(line, json) >= 0;
+    load_nodes();
+    load_routes();
+    int damaged = 0;
+    if (!as_json)
+        put_text(Stream::out, "; Every route of ROUTES.BIN, as kesp REPORT prints it\n");
+    for (int i = 0; i < primary_airport_count; ++i)
+        for (int j = i + 1; j < primary_airport_count; ++j) {
+            const char* a = PrimaryAirportTable[i];
+            const char* b = PrimaryAirportTable[j];
+            long length = 0;
+            if (routes.kind[i][j] == EntryKind::no_route) {
+                if (as_json)
+                    print_json(a, b, "no route", nullptr, i, j, "");
+                else
+                    print_text(Stream::out, "\n; %s-%s: no route stored\n", a, b);
+                continue;
+            }
+            const unsigned char* record = stored_record(i, j, &length);
+            if (record == nullptr) {
+                ++damaged;
+                if (as_json)
+                    print_json(a, b, "damaged", nullptr, i, j, "");
+                else
+                    print_text(Stream::out, "\n; %s-%s: the route in ROUTES.BIN is damaged\n", a, b);
+                continue;
+            }
+            RoundTripFault fault = round_trip_fault(record);
+            if (!fault.text.empty()) {
+                ++damaged;
+                if (as_json)
+                    print_json(a, b, "would not file back", nullptr, i, j, fault.text);
+                else
+                    print_text(Stream::out, "\n; %s-%s: the stored route would not file back as it is (%s)\n", a, b,
+                               printable(fault.text).c_str());
+                continue;
+            }
+            bool shared = routes.index[j][i] != routes.index[i][j];
+            if (as_json) {
+                print_json(a, b, "route", record, i, j,
+                           shared ? std::string(b) + "-" + a + " holds another route" : "");
+                continue;
+            }
+            if (shared)
+                print_text(Stream::out, "\n; %s-%s holds another route than %s-%s; filing this gives both this one\n", b,
+                           a, a, b);
+            print_route(i, j, 0);
+        }
+    if (damaged == 0)
+        return 0;
+    flush_output();
+    companion_fail(1, "%d pair%s a damaged route, dumped as a comment line (kesp-db check tells more)", damaged,
+                   damaged == 1 ? " has" : "s have");
+}

@@ -1,0 +1,21 @@
+// kesp-db new: a ROUTES.BIN with an index and no routes.
+#include "companion/cli/command_options.h"
+#include "companion/companion.h"
+#include "database/route_store.h"
+#include "platform/process_output.h"
+
+int new_command(const Words& words)
+{
+    CommandLine line = command_line("new", words, {{"force", 0, false}});
+    if (!line.operands.empty())
+        usage_error("new", "unexpected argument " + line.operands[0]);
+    bool force = given(line, 0) >= 0;
+    lock_routes("kesp-db");
+    // Looked at under the lock; creating fails anyway when the name turns up.
+    if (!force && !existing_data_file("routes.bin").empty())
+        companion_fail(1, "ROUTES.BIN exists already in %s; --force replaces it", current_folder().c_str());
+    const std::string index(route_index_size, '\0');
+    write_data_files({{"routes.bin", "ROUTES.BIN", &index}}, force ? WriteMode::replace : WriteMode::create_new);
+    print_text(Stream::err, "kesp-db: wrote ROUTES.BIN in %s: an index with no routes\n", current_folder().c_str());
+    return 0;
+}

@@ -1,0 +1,164 @@
+// kesp-db nodes: the node table of NODES.BIN.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/cli/command_options.h"
+#include "companion/companion.h"
+#include "companion/store/node_table.h"
+#include "companion/safe_text.h"
+#include "database/node_database.h"
+#include "plan/tokens.h"
+#include "plan/vor_range.h"
+#include "platform/process_output.h"
+
+namespace {
+
+enum class Format { table, csv, json };
+
+struct NodeOptions {
+    std::string prefix;
+    std::string near;
+    double within = -1;
+    Format format = Format::table;
+};
+
+NodeOptions parse_options(const Words& words)
+{
+    enum { near, within, csv, json };
+    CommandLine line = command_line(
+        "nodes", words, {{"near", 0, true}, {"within", 0, true}, {"csv", 0, false}, {"json", 0, false}});
+    NodeOptions options;
+    for (const GivenOption& option : line.options) {
+        if (option.rule == near)
+            options.near = option.value;
+        if (option.rule == within) {
+            std::string problem = read_number("--within", option.value, 0, 100000, "nm", &options.within);
+            if (!problem.empty())
+                usage_error("nodes", problem);
+        }
+        if (option.rule == csv || option.rule == json) {
+            Format format = option.rule == csv ? Format::csv : Format::json;
+            if (options.format != Format::table && options.format != format)
+                usage_error("nodes", "give --csv or --json, not both");
+            options.format = format;
+        }
+    }
+    if (line.operands.size() > 1)
+        usage_error("nodes", "unexpected argument " + line.operands[1]);
+    if (!line.operands.empty())
+        options.prefix = line.operands[0];
+    if (options.within >= 0 && options.near.empty())
+        usage_error("nodes", "--within goes with --near");
+    options.prefix = upper_cased(options.prefix);
+    options.near = upper_cased(options.near);
+    return options;
+}
+
+// What keeps kesp from finding the node, in the words of the table and of CSV.
+std::string flags_of(const NodeEntry& node, bool csv)
+{
+    std::vector<std::string> flags;
+    if (node.duplicate)
+        flags.push_back(csv ? "duplicate" : "(name twice in the file)");
+    if (node.out_of_order)
+        flags.push_back(csv ? "out of order" : "(out of sort order)");
+    if (kesp_cannot_find(node))
+        flags.push_back(csv ? "unfindable" : "(kesp cannot find it)");
+    std::string text;
+    for (const std::string& flag : flags)
+        text += (csv ? (text.empty() ? "" : " ") : "  ") + flag;
+    return text;
+}
+
+void print_json(const NodeEntry& node, const NodeOptions& options, double distance)
+{
+    const NodeRecord& record = node.record;
+    nlohmann::ordered_json row;
+    row["index"] = node.index;
+    row["name"] = json_text(record.name);
+    row["frequency_mhz"] = node.frequency.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(node.frequency);
+    row["coord_a"] = record.coord_a;
+    row["coord_b"] = record.coord_b;
+    row["range_nm"] = record.range_nm;
+    if (!options.near.empty())
+        row["distance_nm"] = distance;
+    row["duplicate"] = node.duplicate;
+    row["out_of_order"] = node.out_of_order;
+    row["findable"] = !kesp_cannot_find(node);
+    print_text(Stream::out, "%s\n", row.dump(-1, ' ', true).c_str());
+}
+
+void print_row(const NodeOptions& options, const NodeEntry& node, double distance)
+{
+    const NodeRecord& record = node.record;
+    if (options.format == Format::json) {
+        print_json(node, options, distance);
+        return;
+    }
+    if (options.format == Format::csv) {
+        // RFC 4180: records end with CR LF; a name may hold a comma or a quote.
+        print_text(Stream::out, "%d,%s,%s,%u,%u,%u", node.index, csv_field(record.name).c_str(),
+                   node.frequency.c_str(), record.coord_a, record.coord_b, record.range_nm);
+        if (!options.near.empty())
+            print_text(Stream::out, ",%.1f", distance);
+        print_text(Stream::out, ",%s\r\n", flags_of(node, true).c_str());
+        return;
+    }
+    print_text(Stream::out, "%5d  %-5s  %-7s  %7u  %7u  %5u", node.index, printable(record.name).c_str(),
+               node.frequency.c_str(), record.coord_a, record.coord_b, record.range_nm);
+    if (!options.near.empty())
+        print_text(Stream::out, "  %8.1f", distance);
+    print_text(Stream::out, "%s\n", flags_of(node, false).c_str());
+}
+
+} // namespace
+
+int nodes_command(const Words& words)
+{
+    NodeOptions options = parse_options(words);
+    load_nodes();  // ends as kesp would on a file it cannot use
+    std::vector<NodeEntry> nodes = read_node_table();
+    std::vector<std::pair<double, const NodeEntry*>> rows;
+    const NodeEntry* center = nullptr;
+    if (!options.near.empty()) {
+        for (const NodeEntry& node : nodes)
+            if (options.near == node.record.name) {
+                center = &node;
+                break;
+            }
+        if (center == nullptr)
+            companion_fail(1, "node %s not found in NODES.BIN in %s", options.near.c_str(), current_folder().c_str());
+    }
+    for (const NodeEntry& node : nodes) {
+        if (std::strncmp(node.record.name, options.prefix.c_str(), options.prefix.size()) != 0)
+            continue;
+        double distance = center != nullptr ? node_distance(center->record, node.record) : 0;
+        if (options.within >= 0 && distance > options.within)
+            continue;
+        rows.push_back({distance, &node});
+    }
+    if (center != nullptr)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+
+    if (options.format == Format::csv)
+        print_text(Stream::out, "index,name,frequency_mhz,coord_a,coord_b,range_nm%s,flags\r\n",
+                   center != nullptr ? ",distance_nm" : "");
+    else if (options.format == Format::table)
+        print_text(Stream::out, "%5s  %-5s  %-7s  %7s  %7s  %5s%s\n", "index", "name", "MHz", "coord_a", "coord_b",
+                   "range", center != nullptr ? "  distance" : "");
+    for (const auto& row : rows)
+        print_row(options, *row.second, row.first);
+    if (!rows.empty())
+        return 0;
+    std::string what = options.prefix.empty() ? "" : " whose name begins with " + options.prefix;
+    if (options.within >= 0) {
+        char within[64];
+        std::snprintf(within, sizeof within, " within %g nm of ", options.within);
+        what += within + options.near;
+    }
+    companion_fail(1, "no node%s in NODES.BIN in %s", what.c_str(), current_folder().c_str());
+}

@@ -1,0 +1,61 @@
+// kesp-db sample: the synthetic sample database, for trying kesp out.
+#include <filesystem>
+#include <system_error>
+
+#include "companion/cli/command_options.h"
+#include "companion/companion.h"
+#include "companion/store/sample_database.h"
+#include "database/route_store.h"
+#include "platform/process_output.h"
+
+namespace {
+
+// Makes `folder` the current one, creating it (not its parents) when it does not exist.
+void enter_folder(const std::string& folder)
+{
+    std::filesystem::path path(folder);
+    if (!path.has_filename())
+        path = path.parent_path();  // "dir/" is dir
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        std::filesystem::path parent = path.parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent, error))
+            companion_fail(2, "can't make folder %s: its parent %s does not exist; make it first", folder.c_str(),
+                           parent.string().c_str());
+        if (!std::filesystem::create_directory(path, error) && error)
+            companion_fail(2, "can't make folder %s: %s", folder.c_str(), error.message().c_str());
+    }
+    std::filesystem::current_path(path, error);
+    if (error)
+        companion_fail(2, "can't change to folder %s: %s", folder.c_str(), error.message().c_str());
+}
+
+} // namespace
+
+int sample_command(const Words& words)
+{
+    CommandLine line = command_line("sample", words, {{"force", 0, false}});
+    if (line.operands.size() > 1)
+        usage_error("sample", "unexpected argument " + line.operands[1]);
+    bool force = given(line, 0) >= 0;
+    if (!line.operands.empty()) {
+        if (line.operands[0].empty())
+            usage_error("sample", "the folder name is empty");
+        enter_folder(line.operands[0]);
+    }
+    lock_routes("kesp-db");
+    // Looked at under the lock; creating fails anyway when a name turns up.
+    if (!force)
+        for (const char* name : {"nodes.bin", "routes.bin"}) {
+            std::string existing = existing_data_file(name);
+            if (!existing.empty())
+                companion_fail(1, "%s exists already in %s; --force replaces the data files", existing.c_str(),
+                               current_folder().c_str());
+        }
+    SampleDatabase sample = make_sample_database();
+    // Both written and synced before either is put in place: a failure keeps both old files.
+    write_data_files({{"nodes.bin", "NODES.BIN", &sample.nodes}, {"routes.bin", "ROUTES.BIN", &sample.routes}},
+                     force ? WriteMode::replace : WriteMode::create_new);
+    print_text(Stream::err, "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in %s\n", current_folder().c_str());
+    return 0;
+}
