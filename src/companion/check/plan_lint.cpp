@@ -121,16 +121,23 @@ void add_closest_names()
     }
 }
 
+ChainFixLines chain_fix_lines = every_chain_fix;
+
 // Each stretch out of range that a chain bridges gets it as a fix.
 void add_chain_fixes()
 {
+    if (flight_plan.node_count == 0 || flight_plan.nodes[flight_plan.node_count - 1].span.line < chain_fix_lines.first ||
+        flight_plan.nodes[0].span.line > chain_fix_lines.last)
+        return;
     std::vector<std::uint64_t> lines_in_pieces;
     bool out_of_range_found = false;
     for (std::size_t k = 0; k < kept_count; ++k) {
         const char* code = (*kept)[k].code;
         if (std::strcmp(code, "long-line") == 0)
             lines_in_pieces.push_back((*kept)[k].span.line);
-        out_of_range_found = out_of_range_found || std::strcmp(code, "out-of-vor-range") == 0;
+        std::uint64_t line = (*kept)[k].span.line;
+        out_of_range_found = out_of_range_found || (std::strcmp(code, "out-of-vor-range") == 0 &&
+                                                    line >= chain_fix_lines.first && line <= chain_fix_lines.last);
     }
     if (!out_of_range_found)
         return;
@@ -138,7 +145,8 @@ void add_chain_fixes()
          chain_repairs(plan_reader.text.dropped_carriage_return ? "\r\n" : "\n", lines_in_pieces)) {
         for (std::size_t k = 0; k < kept_count; ++k) {
             Finding& finding = (*kept)[k];
-            if (std::strcmp(finding.code, "out-of-vor-range") != 0)
+            if (std::strcmp(finding.code, "out-of-vor-range") != 0 || finding.span.line < chain_fix_lines.first ||
+                finding.span.line > chain_fix_lines.last)
                 continue;
             for (int node = repair.first_node + 1; node <= repair.last_node; ++node) {
                 const PlanSpan& at = flight_plan.nodes[node].span;
@@ -255,8 +263,11 @@ void read_blocks()
 
 } // namespace
 
-void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context, bool with_fixes)
+void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context, bool with_fixes,
+                       ChainFixLines chains)
 {
+    chain_fix_lines = chains;
+    forget_chain_repairs();
     std::vector<Finding> findings;
     findings.reserve(256);
     kept = &findings;
@@ -274,11 +285,11 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     kept = nullptr;
 }
 
-std::vector<Finding> lint_plan_text(const std::string& bytes)
+std::vector<Finding> lint_plan_text(const std::string& bytes, ChainFixLines chains)
 {
     std::vector<Finding> findings;
     start_plan_from_bytes(bytes);
     lint_started_plan([](const Finding& finding, void* all) { static_cast<std::vector<Finding>*>(all)->push_back(finding); },
-                      &findings, true);
+                      &findings, true, chains);
     return findings;
 }

@@ -1,5 +1,6 @@
 #include "companion/lsp/lsp_server.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -282,7 +283,7 @@ void publish(LanguageServer& server, const TextDocument& document)
                                    {"code", "database"},
                                    {"message", server.database.problem + " (in " + server.database.folder + ")"}});
     } else {
-        findings = lint_plan_text(document.text);
+        findings = lint_plan_text(document.text, no_chain_fix);
     }
     Json params{{"uri", document.uri}, {"diagnostics", diagnostics}};
     if (document.version >= 0)
@@ -473,7 +474,19 @@ Json code_action(void* raw, const Json& params)
     auto first = byte_place(server, document, params.at("range").at("start"));
     auto last = byte_place(server, document, params.at("range").at("end"));
     Json actions = Json::array();
-    for (const Finding& finding : server.findings[document.uri]) {
+    const std::vector<Finding>* findings = &server.findings[document.uri];
+    // Chains are searched only for the stretches out of range asked about.
+    std::vector<Finding> with_chains;
+    for (const Finding& finding : *findings) {
+        std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
+        if (line >= first.first && line <= last.first && std::strcmp(finding.code, "out-of-vor-range") == 0) {
+            prepare_database(server, document.uri);
+            with_chains = lint_plan_text(document.text, {first.first + 1, last.first + 1});
+            findings = &with_chains;
+            break;
+        }
+    }
+    for (const Finding& finding : *findings) {
         std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
         if (line < first.first || line > last.first)
             continue;

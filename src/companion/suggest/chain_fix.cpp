@@ -1,5 +1,7 @@
 #include "companion/suggest/chain_fix.h"
 
+#include <map>
+
 #include "companion/map_bearing.h"
 #include "companion/suggest/station_chain.h"
 #include "database/node_database.h"
@@ -7,6 +9,18 @@
 #include "plan/vor_range.h"
 
 namespace {
+
+// The chains searched so far, by end nodes: a long plan bridges the same ends again and again.
+std::map<std::pair<int, int>, std::vector<int>> chains_found;
+
+const std::vector<int>& chain_between(int from, int to)
+{
+    auto found = chains_found.find({from, to});
+    if (found != chains_found.end())
+        return found->second;
+    StationChain chain = find_station_chain(from, to, {false, 0, false});
+    return chains_found[{from, to}] = chain.has_gap ? std::vector<int>{} : chain.nodes;
+}
 
 bool stretch_out_of_range(int plan_node)
 {
@@ -55,21 +69,21 @@ bool repair_run(int first, int last, const std::string& line_ending,
     int to = flight_plan.nodes[last].node_index;
     if (from == to)
         return false;
-    StationChain chain = find_station_chain(from, to, {false, 0});
-    if (chain.nodes.size() < 3 || chain.has_gap)
+    const std::vector<int>& chain = chain_between(from, to);
+    if (chain.size() < 3)
         return false;
     int dropped = last - first - 1;
-    int added = static_cast<int>(chain.nodes.size()) - 2;
+    int added = static_cast<int>(chain.size()) - 2;
     if (flight_plan.node_count - dropped + added > max_plan_nodes)
         return false;
-    std::string inserted = inner_node_lines(chain.nodes, line_ending);
+    std::string inserted = inner_node_lines(chain, line_ending);
     if (inserted.empty())
         return false;
     repair->first_node = first;
     repair->last_node = last;
     std::string through;
-    for (std::size_t k = 1; k + 1 < chain.nodes.size(); ++k)
-        through += std::string(k == 1 ? "" : ", ") + node_at(chain.nodes[k]).name;
+    for (std::size_t k = 1; k + 1 < chain.size(); ++k)
+        through += std::string(k == 1 ? "" : ", ") + node_at(chain[k]).name;
     repair->fix = {std::string("bridge ") + node_at(from).name + " to " + node_at(to).name +
                        " in radio range through " + through,
                    false,
@@ -111,4 +125,9 @@ std::vector<ChainRepair> chain_repairs(const std::string& line_ending,
         leg_start = leg_end;
     }
     return repairs;
+}
+
+void forget_chain_repairs()
+{
+    chains_found.clear();
 }

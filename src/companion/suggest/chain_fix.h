@@ -27,3 +27,7 @@ struct ChainRepair {
 // The node database must be loaded; kesp's range rule decides.
 std::vector<ChainRepair> chain_repairs(const std::string& line_ending,
                                        const std::vector<std::uint64_t>& lines_in_pieces);
+
+// Chains are searched once a pair of end nodes until this is called; a lint
+// run calls it first, since the node database may have changed.
+void forget_chain_repairs();

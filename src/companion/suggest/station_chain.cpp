@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <queue>
 
 #include "database/node_database.h"
 #include "plan/vor_range.h"
@@ -24,6 +25,44 @@ bool in_range_at(const NodeRecord& a, const NodeRecord& b, double distance)
 {
     int sum = a.range_nm + b.range_nm;
     return sum == 0 || !(sum < distance);
+}
+
+// The stretches in range from each node, in node order, with their lengths:
+// made once for the nodes loaded, so that a search pays no square roots.
+struct Stretch {
+    int node;
+    double distance;
+};
+
+struct StationGraph {
+    std::vector<NodeRecord> made_for;  // places and ranges it was made from
+    std::vector<std::vector<Stretch>> in_range_from;
+};
+
+bool same_places(const NodeRecord& a, const NodeRecord& b)
+{
+    return a.coord_a == b.coord_a && a.coord_b == b.coord_b && a.range_nm == b.range_nm;
+}
+
+const StationGraph& station_graph()
+{
+    static StationGraph graph;
+    int count = node_database.count;
+    const NodeRecord* nodes = node_database.nodes;
+    bool current = graph.made_for.size() == static_cast<std::size_t>(count + 1);
+    for (int k = 1; current && k <= count; ++k)
+        current = same_places(graph.made_for[static_cast<std::size_t>(k)], nodes[k]);
+    if (current)
+        return graph;
+    graph.made_for.assign(nodes, nodes + count + 1);
+    graph.in_range_from.assign(static_cast<std::size_t>(count + 1), {});
+    for (int here = 1; here <= count; ++here)
+        for (int there = 1; there <= count; ++there) {
+            double distance = node_distance(nodes[here], nodes[there]);
+            if (in_range_at(nodes[here], nodes[there], distance))
+                graph.in_range_from[static_cast<std::size_t>(here)].push_back({there, distance});
+        }
+    return graph;
 }
 
 // Nodes a chain may pass through or end at.
@@ -59,6 +98,8 @@ bool lower_indexes(const Labels& labels, int a, int b)
 
 // Orders chains: shorter, then fewer nodes, then lower node indexes. Each
 // chain is a label and the node it ends at; `chain` need not be stored yet.
+// The walk back goes through the labels' own previous nodes, whose chains
+// are settled: a label kept aside compares as it was made.
 bool better(const Labels& labels, const Label& chain, int last, const Label& than, int than_last)
 {
     if (than.node_count == 0)
@@ -69,7 +110,15 @@ bool better(const Labels& labels, const Label& chain, int last, const Label& tha
         return chain.node_count < than.node_count;
     if (last == than_last)
         return lower_indexes(labels, chain.previous, than.previous);
-    return lower_indexes(labels, last, than_last);
+    int a = chain.previous;
+    int b = than.previous;
+    bool lower = last < than_last;
+    while (a != b) {
+        lower = a < b;
+        a = labels[static_cast<std::size_t>(a)].previous;
+        b = labels[static_cast<std::size_t>(b)].previous;
+    }
+    return lower;
 }
 
 // What the searches know of each node: whether a chain may go on to it, and
@@ -95,22 +144,49 @@ Labels shortest_chains(int from, int to, unsigned max_level)
     std::vector<NodeState> states = node_states(to);
     labels[static_cast<std::size_t>(from)] = {0, 1, -1};
     states[static_cast<std::size_t>(from)] = open;
+    // The open nodes reached, each with its label as it was when reached or
+    // bettered: the next node is the best whose label is still that one.
+    // `better` orders every two chains, so this is the best of them all.
+    struct Reached {
+        Label label;
+        int node;
+    };
+    auto worse = [&labels](const Reached& a, const Reached& b) {
+        return better(labels, b.label, b.node, a.label, a.node);
+    };
+    std::priority_queue<Reached, std::vector<Reached>, decltype(worse)> reached(worse);
+    reached.push({labels[static_cast<std::size_t>(from)], from});
+    auto reach = [&](int node, const Label& through) {
+        labels[static_cast<std::size_t>(node)] = through;
+        reached.push({through, node});
+    };
+    auto still_best_known = [&](const Reached& entry) {
+        const Label& label = labels[static_cast<std::size_t>(entry.node)];
+        return states[static_cast<std::size_t>(entry.node)] == open && label.distance == entry.label.distance &&
+               label.node_count == entry.label.node_count && label.previous == entry.label.previous;
+    };
     for (;;) {
-        int next = -1;
-        for (int k = 1; k <= count; ++k) {
-            const Label& label = labels[static_cast<std::size_t>(k)];
-            if (label.node_count == 0 || states[static_cast<std::size_t>(k)] != open)
-                continue;
-            if (next < 0 || better(labels, label, k, labels[static_cast<std::size_t>(next)], next))
-                next = k;
-        }
+        while (!reached.empty() && !still_best_known(reached.top()))
+            reached.pop();
+        int next = reached.empty() ? -1 : reached.top().node;
         // The far end is where a chain stops: its best chain is known.
         if (next < 0 || next == to)
             break;
+        reached.pop();
         states[static_cast<std::size_t>(next)] = done;
         if (next != from && !may_use(next, to))
             continue;
         const Label current = labels[static_cast<std::size_t>(next)];
+        if (max_level == in_range) {
+            for (const Stretch& stretch : station_graph().in_range_from[static_cast<std::size_t>(next)]) {
+                if (states[static_cast<std::size_t>(stretch.node)] != open)
+                    continue;
+                Label through{current.distance + stretch.distance, current.node_count + 1, next};
+                if (better(labels, through, stretch.node, labels[static_cast<std::size_t>(stretch.node)], stretch.node))
+                    reach(stretch.node, through);
+            }
+            continue;
+        }
         const NodeRecord& here = nodes[next];
         for (int k = 1; k <= count; ++k) {
             if (states[static_cast<std::size_t>(k)] != open)
@@ -120,9 +196,8 @@ Labels shortest_chains(int from, int to, unsigned max_level)
             if (!in_range_at(here, there, distance) && (max_level == in_range || level_of(here, there) > max_level))
                 continue;
             Label through{current.distance + distance, current.node_count + 1, next};
-            Label& label = labels[static_cast<std::size_t>(k)];
-            if (better(labels, through, k, label, k))
-                label = through;
+            if (better(labels, through, k, labels[static_cast<std::size_t>(k)], k))
+                reach(k, through);
         }
     }
     return labels;
@@ -176,6 +251,8 @@ StationChain find_station_chain(int from, int to, const ChainOptions& options)
     unsigned level = in_range;
     Labels labels = shortest_chains(from, to, in_range);
     if (labels[static_cast<std::size_t>(to)].node_count == 0) {
+        if (!options.allow_gaps && !options.smallest_gap_wanted)
+            return chain;
         level = smallest_largest_level(from, to);
         chain.smallest_gap = level - 1;
         if (!options.allow_gaps || level == unreached || level - 1 > options.max_gap)

@@ -12,6 +12,7 @@
 struct ChainOptions {
     bool allow_gaps;
     unsigned max_gap;  // nm, as kesp's "appx N nm"
+    bool smallest_gap_wanted = true;  // false: smallest_gap is not searched for when there is no chain
 };
 
 struct StationChain {
