@@ -1,9 +1,9 @@
 #include "platform/atomic_replace.h"
 
+#include <cerrno>
+
 #include "platform/platform.h"
 #include "platform/process_output.h"
-
-#include <cerrno>
 
 namespace {
 
