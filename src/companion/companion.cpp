@@ -188,15 +188,53 @@ std::string read_data_file(const char* lower_case_name, const char* label)
 
 namespace {
 
-[[noreturn]] void refuse_write(WriteResult result, const char* label)
+// A file's name and folder, as messages give them: "NAME in FOLDER".
+std::string name_in_folder(const std::string& path)
+{
+    bool bare = folder_of(path) == "." && path.compare(0, 2, "./") != 0;
+    return base_name_of(path) + " in " + (bare ? current_folder() : folder_of(path));
+}
+
+// What the failed placing left, for the message: "nothing was replaced", or
+// each earlier file that stays new because it could not be put back.
+std::string what_stays(const std::vector<DataFile>& files, const std::vector<PreparedFile>& prepared)
+{
+    std::string text;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (!prepared[k].placed)
+            continue;
+        text += text.empty() ? "; " : "; and ";
+        text += std::string("the new ") + files[k].label + " is in place all the same";
+        if (prepared[k].stray_is_old)
+            text += ", the old one is " + name_in_folder(prepared[k].stray);
+        else
+            text += ": it could not be put back";
+    }
+    return text.empty() ? "; nothing was replaced" : text;
+}
+
+[[noreturn]] void refuse_write(WriteResult result, const char* label, const std::string& what)
 {
     int system_error = errno;
     if (result == WriteResult::exists)
-        companion_fail(1, "%s exists already in %s; --force replaces it", label, current_folder().c_str());
+        companion_fail(1, "%s exists already in %s; --force replaces it%s", label, current_folder().c_str(),
+                       what == "; nothing was replaced" ? "" : what.c_str());
     if (result == WriteResult::not_regular)
-        companion_fail(2, "%s in %s is not a regular file; nothing was replaced", label, current_folder().c_str());
-    companion_fail(2, "error writing new %s in %s%s%s; nothing was replaced", label, current_folder().c_str(),
-                   system_error != 0 ? ": " : "", system_error != 0 ? std::strerror(system_error) : "");
+        companion_fail(2, "%s in %s is not a regular file%s", label, current_folder().c_str(), what.c_str());
+    companion_fail(2, "error writing new %s in %s%s%s%s", label, current_folder().c_str(),
+                   system_error != 0 ? ": " : "", system_error != 0 ? std::strerror(system_error) : "", what.c_str());
+}
+
+// A name the writing left because it could not be removed: said, since
+// nothing else will tell. The next write of the file removes it. An old file
+// that could not be put back is named in the error instead.
+void warn_of_strays(const std::vector<DataFile>& files, const std::vector<PreparedFile>& prepared, bool failed)
+{
+    for (std::size_t k = 0; k < files.size(); ++k)
+        if (!prepared[k].stray.empty() && !(failed && prepared[k].placed && prepared[k].stray_is_old))
+            print_text(Stream::err, "kesp-db: warning: can't remove %s, %s %s: remove it\n",
+                       printable(name_in_folder(prepared[k].stray)).c_str(),
+                       prepared[k].stray_is_old ? "the old" : "a second name of the new", files[k].label);
 }
 
 } // namespace
@@ -214,20 +252,26 @@ void write_data_files(const std::vector<DataFile>& files, WriteMode mode)
             int system_error = errno;  // the reason, not what the clean-up met
             discard_prepared(prepared);
             errno = system_error;
-            refuse_write(result, files[k].label);
+            refuse_write(result, files[k].label, "; nothing was replaced");
         }
     }
     WriteResult result = put_in_place(prepared);
+    int system_error = errno;
     forget_folder_listing();
-    for (std::size_t k = 0; k < files.size(); ++k)
-        if (prepared[k].temporary.empty() && result == WriteResult::written)
-            files_written.push_back(files[k].label);
     if (result != WriteResult::written) {
-        std::string labels;
-        for (const DataFile& file : files)
-            labels += (labels.empty() ? "" : " or ") + std::string(file.label);
-        refuse_write(result, labels.c_str());
+        std::size_t failed = 0;
+        while (failed + 1 < files.size() && !prepared[failed].failed)
+            ++failed;
+        for (std::size_t k = 0; k < files.size(); ++k)
+            if (prepared[k].placed)
+                files_written.push_back(files[k].label);
+        warn_of_strays(files, prepared, true);
+        errno = system_error;
+        refuse_write(result, files[failed].label, what_stays(files, prepared));
     }
+    for (const DataFile& file : files)
+        files_written.push_back(file.label);
+    warn_of_strays(files, prepared, false);
 }
 
 const std::vector<std::string>& written_files()

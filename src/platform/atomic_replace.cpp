@@ -1,18 +1,24 @@
 #include "platform/atomic_replace.h"
 
+#include <cerrno>
+
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
 namespace {
 
 // Interrupts stay held or guarded (for the other files prepared with this
-// one) until the caller discards them all.
+// one) until the caller discards them all. errno stays the failure's.
 WriteResult fail(PlatformFile* file, const std::string& temporary_path)
 {
+    int error = errno;
     if (file != nullptr)
         platform.close_written(file);
-    if (!temporary_path.empty())
+    if (!temporary_path.empty()) {
         platform.remove(temporary_path.c_str());
+        platform.let_go(temporary_path.c_str());
+    }
+    errno = error;
     return WriteResult::failed;
 }
 
@@ -27,13 +33,102 @@ WriteResult check_target(const std::string& target, WriteMode mode)
     return WriteResult::written;
 }
 
+// The second name of an old file kept while later files go in place: the
+// temporary file's own letters, so that it is as unique as that one.
+std::string kept_name(const PreparedFile& file)
+{
+    return file.target + ".old-" + file.temporary.substr(file.temporary.size() - 6);
+}
+
+// Puts one file in place; `keep_old` when a later one may still fail, so
+// that the old file must stay at hand to be put back.
+int place_one(PreparedFile& file, bool keep_old)
+{
+    const char* temporary = file.temporary.c_str();
+    const char* target = file.target.c_str();
+    if (file.mode == WriteMode::create_new) {
+        int placed = platform.place_new(temporary, target);
+        if (placed != place_done && placed != place_left_behind)
+            return placed;
+        file.take_back = TakeBack::remove_new;
+        if (placed == place_left_behind)
+            file.stray = file.temporary;
+        return place_done;
+    }
+    int kind = keep_old ? platform.file_kind(target) : kind_regular;
+    if (kind != kind_regular) {
+        if (!platform.replace(temporary, target))
+            return place_failed;
+        file.take_back = kind == kind_missing ? TakeBack::remove_new : TakeBack::nothing;
+        return place_done;
+    }
+    if (!keep_old)
+        return platform.replace(temporary, target) ? place_done : place_failed;
+    int swapped = platform.exchange(temporary, target);
+    if (swapped == exchange_done) {
+        file.take_back = TakeBack::swap_back;
+        file.old_name = file.temporary;
+        return place_done;
+    }
+    if (swapped == exchange_failed)
+        return place_failed;
+    std::string kept = kept_name(file);
+    if (!platform.add_name(target, kept.c_str()))
+        return place_failed;
+    if (!platform.replace(temporary, target)) {
+        int error = errno;
+        platform.remove(kept.c_str());
+        errno = error;
+        return place_failed;
+    }
+    file.take_back = TakeBack::rename_back;
+    file.old_name = kept;
+    return place_done;
+}
+
+// Puts the old file back in the place of a new one; false when it stays replaced.
+bool take_back(PreparedFile& file)
+{
+    const char* target = file.target.c_str();
+    switch (file.take_back) {
+    case TakeBack::nothing:
+        return false;
+    case TakeBack::remove_new:
+        return platform.remove(target);
+    case TakeBack::swap_back:
+        if (platform.exchange(file.old_name.c_str(), target) != exchange_done)
+            return false;
+        // The temporary name has the new file again; discard_prepared() removes it.
+        file.old_name.clear();
+        return true;
+    case TakeBack::rename_back:
+        if (!platform.replace(file.old_name.c_str(), target))
+            return false;
+        file.old_name.clear();
+        return true;
+    }
+    return false;
+}
+
+// Removes the old file's name once every file is in place; it stays a stray when that fails.
+void remove_old_name(PreparedFile& file)
+{
+    if (file.old_name.empty())
+        return;
+    if (!platform.remove(file.old_name.c_str())) {
+        file.stray = file.old_name;
+        file.stray_is_old = true;
+    }
+    file.old_name.clear();
+}
+
 } // namespace
 
 WriteResult prepare_file(const std::string& path, const std::vector<FilePart>& parts, WriteMode mode,
                          PreparedFile* prepared)
 {
-    prepared->target = platform.resolve_links(path.c_str());
-    prepared->temporary.clear();
+    *prepared = PreparedFile{};
+    prepared->target = platform.write_target(path.c_str());
     prepared->mode = mode;
     const std::string& target = prepared->target;
     WriteResult checked = check_target(target, mode);
@@ -62,30 +157,67 @@ WriteResult prepare_file(const std::string& path, const std::vector<FilePart>& p
 
 void discard_prepared(std::vector<PreparedFile>& files)
 {
+    int error = errno;
     for (PreparedFile& file : files)
         if (!file.temporary.empty()) {
             platform.remove(file.temporary.c_str());
+            platform.let_go(file.temporary.c_str());
             file.temporary.clear();
         }
     release_temporary();
+    errno = error;
 }
+
+namespace {
+
+// After a later file failed: the old file back in place of an earlier one,
+// and no name of the new file left where it can be removed.
+void take_back_earlier(PreparedFile& file)
+{
+    file.placed = !take_back(file);
+    if (file.placed) {
+        // Out of the temporary name, which the next write would take for a dead writer's.
+        std::string kept = kept_name(file);
+        if (file.take_back == TakeBack::swap_back && platform.replace(file.old_name.c_str(), kept.c_str()))
+            file.old_name = kept;
+        if (!file.old_name.empty()) {
+            file.stray = file.old_name;
+            file.stray_is_old = true;
+        }
+    } else if (file.take_back != TakeBack::rename_back) {
+        // The temporary name holds the new file again, or is gone with the rename.
+        bool removed = platform.remove(file.temporary.c_str()) || errno == ENOENT;
+        file.stray = removed ? "" : file.temporary;
+    }
+    platform.let_go(file.temporary.c_str());
+    file.temporary.clear();
+}
+
+} // namespace
 
 WriteResult put_in_place(std::vector<PreparedFile>& files)
 {
     begin_replace();
     for (std::size_t k = 0; k < files.size(); ++k) {
         PreparedFile& file = files[k];
-        int placed = file.mode == WriteMode::replace
-                         ? (platform.replace(file.temporary.c_str(), file.target.c_str()) ? place_done : place_failed)
-                         : platform.place_new(file.temporary.c_str(), file.target.c_str());
+        int placed = place_one(file, k + 1 < files.size());
         if (placed != place_done) {
-            // Files this call created go again: nothing was there before them.
-            for (std::size_t earlier = 0; earlier < k; ++earlier)
-                if (files[earlier].mode == WriteMode::create_new)
-                    platform.remove(files[earlier].target.c_str());
+            int error = errno;
+            file.failed = true;
+            for (std::size_t earlier = k; earlier-- > 0;)
+                take_back_earlier(files[earlier]);
+            errno = error;
             discard_prepared(files);
             return placed == place_exists ? WriteResult::exists : WriteResult::failed;
         }
+        // Held no longer: the hold followed the file into its place, where it
+        // would keep the old file from being put back over it on Windows.
+        platform.let_go(file.temporary.c_str());
+        file.placed = true;
+    }
+    for (PreparedFile& file : files) {
+        remove_old_name(file);
+        platform.let_go(file.temporary.c_str());
         file.temporary.clear();
     }
     release_temporary();
@@ -118,12 +250,12 @@ void remove_stale_temporaries(const std::string& target, const std::vector<std::
     bool bare = target.find_first_of("/\\") == std::string::npos;
     for (const std::string& name : names)
         if (is_temporary_name(base, name))
-            platform.remove((bare ? name : folder + "/" + name).c_str());
+            platform.remove_if_stale((bare ? name : folder + "/" + name).c_str());
 }
 
 WriteResult write_output_file(const std::string& path, const std::vector<FilePart>& parts)
 {
-    std::string target = platform.resolve_links(path.c_str());
+    std::string target = platform.write_target(path.c_str());
     std::vector<std::string> names;
     if (platform.list_directory(folder_of(target).c_str(), &names))
         remove_stale_temporaries(target, names);

@@ -1,14 +1,19 @@
 #pragma once
 // Writing a file without ever losing one: a temporary file beside the real
-// one (through a symbolic link, beside the file it points to), every byte
-// written, the old owner and permission bits given, synced, closed, and only
-// then put in place, after which the folder is synced. On any failure the
-// temporary file is removed and the old file stays exactly as it was.
+// one (through a symbolic link, beside the file it points to, also when that
+// does not exist yet), every byte written, the old owner and permission bits
+// given, synced, closed, and only then put in place, after which the folder
+// is synced. On any failure the temporary file is removed and the old file
+// stays exactly as it was. The writer holds its temporary file until it is
+// in place, so that other runs remove only the ones dead writers left.
 //
 // Replacing puts the new file over the old one; creating puts it in place
 // with an operation that fails when the name exists, so that neither a race
 // nor a failed listing can make it replace a file. Only a regular file is
-// ever replaced.
+// ever replaced. Files put in place together are all or nothing: until the
+// last is in place, each earlier one keeps the old file it replaced (swapped
+// into the temporary name, or under a second name NAME.old-XXXXXX where the
+// file system cannot swap), to be put back when a later one fails.
 
 #include <cstddef>
 #include <string>
@@ -28,11 +33,22 @@ enum class WriteResult {
     failed,       // an operation failed; errno tells why where the system says
 };
 
+// How a file put in place can be taken back while later ones fail.
+enum class TakeBack { nothing, remove_new, swap_back, rename_back };
+
 // A new file written and synced beside its target, not yet in place.
 struct PreparedFile {
     std::string target;     // links followed
     std::string temporary;  // "" once it is in place or removed
     WriteMode mode;
+    // What put_in_place() did, for the message.
+    bool failed = false;      // putting this one in place failed
+    bool placed = false;      // the new file is in place (after a failure: it could not be taken back)
+    std::string stray;        // a name that could not be removed, or "": of the old file or a second one of the new
+    bool stray_is_old = false;
+    // While later files are put in place: how to take this one back, and the old file's name then.
+    TakeBack take_back = TakeBack::nothing;
+    std::string old_name;
 };
 
 // Writes the parts in order into a temporary file for `path`, guarded against
@@ -42,8 +58,10 @@ WriteResult prepare_file(const std::string& path, const std::vector<FilePart>& p
                          PreparedFile* prepared);
 
 // Puts the prepared files in place, in order, with interrupts held back
-// until all are done. When one fails, it and the later ones are removed, and
-// so are the earlier ones that were created (not those that replaced a file).
+// until all are done. When one fails (errno tells why), it and the later
+// ones are removed, and the earlier ones are taken back: a created file
+// removed, the old file put back where one was replaced. What could not be
+// taken back or removed is in `placed` and `stray`.
 WriteResult put_in_place(std::vector<PreparedFile>& files);
 
 // Removes a prepared file that will not be put in place.
@@ -57,9 +75,10 @@ WriteResult write_file_atomically(const std::string& path, const std::vector<Fil
 bool replace_file_atomically(const std::string& path, const std::vector<FilePart>& parts);
 
 // Removes the temporary files that interrupted writes of `target` left
-// (SIGKILL, power loss): `names` are the names of its folder.
+// (SIGKILL, power loss), not those a live writer holds: `names` are the
+// names of its folder.
 void remove_stale_temporaries(const std::string& target, const std::vector<std::string>& names);
 
-// Replaces (or creates) an output file such as a picture, first removing the
-// temporary files that interrupted writes of it left.
+// Replaces (or creates) an output file such as a picture or a plan, first
+// removing the temporary files that interrupted writes of it left.
 WriteResult write_output_file(const std::string& path, const std::vector<FilePart>& parts);

@@ -20,9 +20,13 @@ struct Platform {
     // Closes a file that was only read.
     void (*close_read)(PlatformFile* file);
 
-    // Creates a new, empty file exclusively in the folder of `target`, named after it.
+    // Creates a new, empty file exclusively in the folder of `target`, named after it,
+    // and holds it, so that no other run takes it for one a dead writer left,
+    // until let_go() or the end of the process, also after it is closed or renamed.
     // Sets `temporary_path`; nullptr when it cannot be created.
     PlatformFile* (*create_temporary)(const char* target, std::string* temporary_path);
+    // Gives up the hold create_temporary() took on `temporary_path`.
+    void (*let_go)(const char* temporary_path);
     // Writes at most `size` bytes; returns the count written, -1 on an error.
     long (*write)(PlatformFile* file, const void* buffer, std::size_t size);
     // Gives the file the owner and group of `model` where they differ from the
@@ -37,21 +41,35 @@ struct Platform {
     // Puts `from` in the place of `to` in one step, replacing it. false on failure.
     bool (*replace)(const char* from, const char* to);
     // Puts `from` in the place of `to` in one step that fails when `to` exists,
-    // so that no race can make it replace a file: place_done, place_exists or
-    // place_failed.
+    // so that no race can make it replace a file: place_done, place_exists,
+    // place_failed, or place_left_behind when the new file is in place but
+    // `from` could not be removed and still names it.
     int (*place_new)(const char* from, const char* to);
+    // Swaps the files `a` and `b` in one step: exchange_done, exchange_failed,
+    // or exchange_unsupported (nothing changed) where the system or the file
+    // system has no such step.
+    int (*exchange)(const char* a, const char* b);
+    // Gives the file `existing` the further name `name`, failing when that exists. false on failure.
+    bool (*add_name)(const char* existing, const char* name);
     // What `path` names, symbolic links followed.
     int (*file_kind)(const char* path);
     // Flushes the folder that holds `path`, so that a rename survives a crash. false on failure.
     bool (*sync_folder)(const char* path);
-    // Removes a file; failures are ignored.
-    void (*remove)(const char* path);
+    // Removes a file. false when it could not (errno set); most callers need not care.
+    bool (*remove)(const char* path);
+    // Removes `path`, a temporary file that another run left, unless a live
+    // writer holds it. false when one does or it cannot be removed.
+    bool (*remove_if_stale)(const char* path);
 
     // The names in a folder, without "." and "..", into *names. false (errno
     // set) when the folder cannot be read whole.
     bool (*list_directory)(const char* folder, std::vector<std::string>* names);
     // The file a path finally names, symbolic links followed; the path itself when that fails.
     std::string (*resolve_links)(const char* path);
+    // The file that a write of `path` replaces or creates: symbolic links
+    // followed, also one that names a file that does not exist yet; the path
+    // itself when that fails.
+    std::string (*write_target)(const char* path);
 
     // Takes the lock that keeps writers of `target` apart, held until unlock()
     // or the end of the process. Without `wait`, a lock held elsewhere gives
@@ -76,6 +94,12 @@ constexpr int lock_failed = -1;
 constexpr int place_done = 0;
 constexpr int place_exists = 1;
 constexpr int place_failed = -1;
+constexpr int place_left_behind = 2;
+
+// What exchange() answers.
+constexpr int exchange_done = 0;
+constexpr int exchange_unsupported = 1;
+constexpr int exchange_failed = -1;
 
 // What file_kind() answers; kind_unknown when the system cannot tell (errno set).
 constexpr int kind_missing = 0;

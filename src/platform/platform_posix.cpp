@@ -60,20 +60,66 @@ void posix_close_read(PlatformFile* file)
     delete file;
 }
 
+// The temporary files this process writes, each with a descriptor that
+// holds an flock on it: the lock tells other runs its writer lives. flock,
+// not fcntl, since closing the written descriptor must not drop it.
+struct Hold {
+    std::string path;
+    int descriptor;
+};
+std::vector<Hold> holds;
+
+// Locks the file just made; false when a run that took it for a dead
+// writer's removed it before the lock was taken, and it must be made again.
+bool hold_new_file(int descriptor, const std::string& path)
+{
+    int hold = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (hold < 0)
+        return true;  // unheld, as where the file system has no locks
+    int locked;
+    do
+        locked = ::flock(hold, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    struct stat status;
+    if (locked == 0 && ::fstat(hold, &status) == 0 && status.st_nlink == 0) {
+        ::close(hold);
+        return false;
+    }
+    holds.push_back({path, hold});
+    return true;
+}
+
 PlatformFile* posix_create_temporary(const char* target, std::string* temporary_path)
 {
     // A file its owner may not write stays as it is, as if we wrote it in place.
     if (::access(target, W_OK) != 0 && errno != ENOENT)
         return nullptr;
     std::string pattern = std::string(target) + ".new-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int descriptor = ::mkstemp(name.data());
-    if (descriptor < 0)
-        return nullptr;
-    ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
-    *temporary_path = name.data();
-    return wrap(descriptor);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int descriptor = ::mkstemp(name.data());
+        if (descriptor < 0)
+            return nullptr;
+        ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+        if (hold_new_file(descriptor, name.data())) {
+            *temporary_path = name.data();
+            return wrap(descriptor);
+        }
+        ::close(descriptor);
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+void posix_let_go(const char* temporary_path)
+{
+    for (std::size_t k = 0; k < holds.size(); ++k)
+        if (holds[k].path == temporary_path) {
+            ::close(holds[k].descriptor);
+            holds.erase(holds.begin() + static_cast<long>(k));
+            return;
+        }
 }
 
 long posix_write(PlatformFile* file, const void* buffer, std::size_t size)
@@ -146,8 +192,26 @@ int posix_place_new(const char* from, const char* to)
 #endif
     if (::link(from, to) != 0)
         return errno == EEXIST ? place_exists : place_failed;
-    ::unlink(from);
-    return place_done;
+    return ::unlink(from) == 0 ? place_done : place_left_behind;
+}
+
+int posix_exchange(const char* a, const char* b)
+{
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0)
+        return exchange_done;
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? exchange_unsupported : exchange_failed;
+#else
+    (void)a;
+    (void)b;
+    errno = ENOSYS;
+    return exchange_unsupported;
+#endif
+}
+
+bool posix_add_name(const char* existing, const char* name)
+{
+    return ::link(existing, name) == 0;
 }
 
 int posix_file_kind(const char* path)
@@ -200,9 +264,25 @@ void posix_unlock()
     }
 }
 
-void posix_remove(const char* path)
+bool posix_remove(const char* path)
 {
-    ::unlink(path);
+    return ::unlink(path) == 0;
+}
+
+bool posix_remove_if_stale(const char* path)
+{
+    // Not through a link or into a FIFO that merely has such a name.
+    int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    // The lock is free only when its writer has ended; the name is checked
+    // again under it, since that writer may have renamed the file by now.
+    struct stat opened, named;
+    bool removed = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &opened) == 0 &&
+                   ::lstat(path, &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+                   ::unlink(path) == 0;
+    ::close(descriptor);
+    return removed;
 }
 
 bool posix_list_directory(const char* folder, std::vector<std::string>* names)
@@ -236,6 +316,38 @@ std::string posix_resolve_links(const char* path)
     return result;
 }
 
+std::string posix_write_target(const char* path)
+{
+    std::string current = path;
+    int links = 0;
+    for (;; ++links) {
+        char* resolved = ::realpath(current.c_str(), nullptr);
+        if (resolved != nullptr) {
+            std::string result = resolved;
+            std::free(resolved);
+            return result;
+        }
+        struct stat status;
+        if (links == 40 || ::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            break;
+        char text[4096];
+        ssize_t length = ::readlink(current.c_str(), text, sizeof text);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof text)
+            break;
+        std::string next(text, static_cast<std::size_t>(length));
+        current = next[0] == '/' ? next : folder_of(current) + "/" + next;
+    }
+    if (links == 0)
+        return path;
+    // A link to a file still to be made: the file in the folder it names.
+    char* folder = ::realpath(folder_of(current).c_str(), nullptr);
+    if (folder == nullptr)
+        return current;
+    std::string result = folder;
+    std::free(folder);
+    return (result == "/" ? result : result + "/") + base_name_of(current);
+}
+
 bool posix_write_stream(int stream, const void* bytes, std::size_t size)
 {
     PlatformFile file{stream};
@@ -253,20 +365,25 @@ const Platform& real_platform()
 {
     static const Platform table = {
         posix_open_for_reading, posix_read,           posix_close_read,
-        posix_create_temporary, posix_write,          posix_copy_owner,
-        posix_copy_permissions, posix_sync,           posix_close_written,
-        posix_replace,          posix_place_new,      posix_file_kind,
-        posix_sync_folder,      posix_remove,
-        posix_list_directory,   posix_resolve_links,  posix_lock_for_writing,
-        posix_unlock,           posix_write_stream,   posix_exit_process,
+        posix_create_temporary, posix_let_go,         posix_write,
+        posix_copy_owner,       posix_copy_permissions, posix_sync,
+        posix_close_written,    posix_replace,        posix_place_new,
+        posix_exchange,         posix_add_name,       posix_file_kind,
+        posix_sync_folder,      posix_remove,         posix_remove_if_stale,
+        posix_list_directory,   posix_resolve_links,  posix_write_target,
+        posix_lock_for_writing, posix_unlock,         posix_write_stream,
+        posix_exit_process,
     };
     return table;
 }
 
 void prepare_process_streams()
 {
-    // A closed pipe must show up as a write error on standard output, not kill the run.
+    // A closed pipe must show up as a write error on standard output, not kill
+    // the run; so must a file size limit (ulimit -f), as EFBIG, so that the
+    // temporary file goes and the failed write is reported.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {

@@ -55,6 +55,34 @@ void win32_close_read(PlatformFile* file)
     delete file;
 }
 
+// The temporary files this process writes, each with a handle that reads
+// it: while one is open no other run can open the file unshared, which is
+// how a cleaner tells a live writer's file from a dead one's. Shared for
+// deletion, so that the file can still be renamed and removed.
+struct Hold {
+    std::string path;
+    HANDLE handle;
+};
+std::vector<Hold> holds;
+
+void hold_new_file(const std::string& path)
+{
+    HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+        holds.push_back({path, handle});
+}
+
+void win32_let_go(const char* temporary_path)
+{
+    for (std::size_t k = 0; k < holds.size(); ++k)
+        if (holds[k].path == temporary_path) {
+            ::CloseHandle(holds[k].handle);
+            holds.erase(holds.begin() + static_cast<long>(k));
+            return;
+        }
+}
+
 PlatformFile* win32_create_temporary(const char* target, std::string* temporary_path)
 {
     // A read-only file stays as it is, as if we wrote it in place.
@@ -77,6 +105,7 @@ PlatformFile* win32_create_temporary(const char* target, std::string* temporary_
                 return nullptr;
             }
             *temporary_path = name;
+            hold_new_file(name);
             return wrap(descriptor);
         }
         DWORD error = ::GetLastError();
@@ -124,8 +153,21 @@ bool win32_close_written(PlatformFile* file)
 
 bool win32_replace(const char* from, const char* to)
 {
-    // rename() will not replace an existing file here.
-    return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    // rename() will not replace an existing file here. While another run
+    // replaces or holds the same file, the move is refused for a moment:
+    // try again a little later, as for a file a virus scanner has open.
+    for (int attempt = 0;; ++attempt) {
+        if (::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+            return true;
+        DWORD error = ::GetLastError();
+        bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!busy || attempt == 50) {
+            if (busy)
+                errno = EACCES;
+            return false;
+        }
+        ::Sleep(10);
+    }
 }
 
 int win32_place_new(const char* from, const char* to)
@@ -135,6 +177,17 @@ int win32_place_new(const char* from, const char* to)
         return place_done;
     DWORD error = ::GetLastError();
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? place_exists : place_failed;
+}
+
+int win32_exchange(const char*, const char*)
+{
+    // No file system here swaps two names in one step.
+    return exchange_unsupported;
+}
+
+bool win32_add_name(const char* existing, const char* name)
+{
+    return ::CreateHardLinkA(name, existing, nullptr) != 0;
 }
 
 int win32_file_kind(const char* path)
@@ -238,9 +291,19 @@ void win32_unlock()
     }
 }
 
-void win32_remove(const char* path)
+bool win32_remove(const char* path)
 {
-    ::_unlink(path);
+    return ::_unlink(path) == 0;
+}
+
+bool win32_remove_if_stale(const char* path)
+{
+    // Opening unshared fails while any writer still has the file open.
+    HANDLE handle = ::CreateFileA(path, DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    return ::CloseHandle(handle) != 0;
 }
 
 bool win32_list_directory(const char* folder, std::vector<std::string>* names)
@@ -286,12 +349,14 @@ const Platform& real_platform()
 {
     static const Platform table = {
         win32_open_for_reading, win32_read,           win32_close_read,
-        win32_create_temporary, win32_write,          win32_copy_owner,
-        win32_copy_permissions, win32_sync,           win32_close_written,
-        win32_replace,          win32_place_new,      win32_file_kind,
-        win32_sync_folder,      win32_remove,
-        win32_list_directory,   win32_resolve_links,  win32_lock_for_writing,
-        win32_unlock,           win32_write_stream,   win32_exit_process,
+        win32_create_temporary, win32_let_go,         win32_write,
+        win32_copy_owner,       win32_copy_permissions, win32_sync,
+        win32_close_written,    win32_replace,        win32_place_new,
+        win32_exchange,         win32_add_name,       win32_file_kind,
+        win32_sync_folder,      win32_remove,         win32_remove_if_stale,
+        win32_list_directory,   win32_resolve_links,  win32_resolve_links,
+        win32_lock_for_writing, win32_unlock,         win32_write_stream,
+        win32_exit_process,
     };
     return table;
 }

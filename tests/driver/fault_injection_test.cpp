@@ -52,10 +52,7 @@ Platform failing_nth_operation()
     table.sync_folder = [](const char* path) {
         return !fails_now("folder sync") && real_platform().sync_folder(path);
     };
-    table.remove = [](const char* path) {
-        if (!remove_fails)
-            real_platform().remove(path);
-    };
+    table.remove = [](const char* path) { return !remove_fails && real_platform().remove(path); };
     table.list_directory = [](const char* folder, std::vector<std::string>* names) {
         names->clear();
         return !fails_now("list") && real_platform().list_directory(folder, names);

@@ -169,4 +169,64 @@ TEST_F(KespRun, APlanRunRemovesTemporaryFilesLeftBehind)
     EXPECT_TRUE(file_exists(folder.file("ROUTES.BIN.new-Ab12Z9")));
 }
 
+// Six maps of one output at once, round after round: no writer takes
+// another's temporary file for a dead writer's, so every one succeeds.
+TEST_F(KespRun, WritersOfOneOutputAtOnceAllSucceed)
+{
+    const std::string kesp_db = built_program("kesp-db");
+    const std::string picture = run_program(kesp_db, {"map", "-o", "-"}, folder.path()).out;
+    ASSERT_FALSE(picture.empty());
+    int failures = 0;
+    for (int round = 0; round < 10; ++round) {
+        RunResult results[6];
+        std::vector<std::thread> writers;
+        for (RunResult& result : results)
+            writers.emplace_back([&] { result = run_program(kesp_db, {"map", "-o", "same.svg"}, folder.path()); });
+        for (std::thread& writer : writers)
+            writer.join();
+        for (const RunResult& result : results) {
+            failures += result.status != 0;
+            EXPECT_EQ(result.status, 0) << "round " << round << ": " << result.err;
+        }
+        EXPECT_EQ(read_file(folder.file("same.svg")), picture) << "round " << round;
+        EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN", "same.svg"}))
+            << "round " << round;
+    }
+    EXPECT_EQ(failures, 0) << "of 60 runs";
+}
+
+// What killed writers of a file left goes with the next write of that file,
+// whichever command writes it; other names stay.
+TEST_F(KespRun, ARewriteRemovesTemporaryFilesKilledWritersOfItLeft)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string file;
+        std::string text;  // the plan before the rewrite, or "" for an output
+    } cases[] = {
+        {{"map", "-o", "out.svg"}, "out.svg", ""},
+        {{"fmt", "plan.txt"}, "plan.txt", "route abq-atl\ndirect\ntcc 2\n"},
+        {{"lint", "--fix", "plan.txt"}, "plan.txt", "ROUTE ABQ ATL\nDIRECT\nTCC 3\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir here;
+        write_file(here.file("NODES.BIN"), standard_nodes_bin());
+        write_file(here.file("ROUTES.BIN"), full_routes_bin());
+        if (!c.text.empty())
+            write_file(here.file(c.file), c.text);
+        std::vector<std::string> kept = {"NODES.BIN", "ROUTES.BIN", c.file, c.file + ".new-abc12",
+                                         "other.txt.new-abc123"};
+        for (const std::string& name : kept)
+            if (!file_exists(here.file(name)))
+                write_file(here.file(name), "keep");
+        for (const std::string& name : {c.file + ".new-Ab12Z9", c.file + ".new-000000"})
+            write_file(here.file(name), "left by a killed writer");
+        RunResult result = run_program(built_program("kesp-db"), c.arguments, here.path());
+        EXPECT_EQ(result.status, 0) << c.arguments[0] << ": " << result.err;
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(names_in(here.path()), kept) << c.arguments[0];
+        EXPECT_NE(read_file(here.file(c.file)), c.text.empty() ? "keep" : c.text) << c.arguments[0] << " wrote nothing";
+    }
+}
+
 } // namespace

@@ -114,6 +114,69 @@ TEST(NoFileLost, ALinkToARegularFileIsFollowed)
     EXPECT_TRUE(fs::is_symlink(folder.file("ROUTES.BIN")));
     EXPECT_EQ(read_file(folder.file("real.bin")), std::string(1352, '\0'));
 }
+
+// A link to a file still to be made, in a folder of its own: the write makes
+// that file and the link stays, as for a link to a file that exists.
+TEST(NoFileLost, ALinkToAFileStillToBeMadeIsFollowed)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string link;
+    } cases[] = {
+        {{"new", "--force"}, "ROUTES.BIN"},
+        {{"sample", "--force"}, "NODES.BIN"},
+        {{"map", "-o", "out.svg"}, "out.svg"},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        for (const char* name : {"NODES.BIN", "ROUTES.BIN"})
+            if (c.link != name)
+                write_file(folder.file(name), name == std::string("NODES.BIN") ? standard_nodes_bin() : full_routes_bin());
+        fs::create_directory(folder.file("data"));
+        fs::create_symlink("data/real", folder.file(c.link));
+        RunResult result = kesp_db(c.arguments, folder.path());
+        EXPECT_EQ(result.status, 0) << c.arguments[0] << ": " << result.err;
+        EXPECT_TRUE(fs::is_symlink(folder.file(c.link))) << c.arguments[0] << " replaced the link";
+        EXPECT_TRUE(file_exists(folder.file("data/real"))) << c.arguments[0];
+        EXPECT_EQ(names_in(folder.file("data")), std::vector<std::string>{"real"}) << c.arguments[0];
+    }
+}
+
+// Under a file size limit (ulimit -f) a write fails as any other does: no
+// signal ends the run, the failure is said as for a full disk, the temporary
+// file goes and the old file stays.
+TEST(NoFileLost, AFileSizeLimitIsAFailedWrite)
+{
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"kesp", {"plan.txt"}, 1, after_banner("error writing new ROUTES.BIN\n")},
+        {"kesp-db", {"new", "--force"}, 2,
+         "kesp-db: error writing new ROUTES.BIN in DIR: File too large; nothing was replaced\n"},
+        {"kesp-db", {"sample", "--force"}, 2,
+         "kesp-db: error writing new NODES.BIN in DIR: File too large; nothing was replaced\n"},
+        {"kesp-db", {"map", "-o", "map.svg"}, 2, "kesp-db: can't write map.svg: File too large\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        write_file(folder.file("NODES.BIN"), standard_nodes_bin());
+        write_file(folder.file("ROUTES.BIN"), full_routes_bin());
+        write_file(folder.file("plan.txt"), "ROUTE ABQ ATL\nDIRECT\nTCC 2\n");
+        // 512-byte blocks: every message fits, no database does.
+        std::vector<std::string> words = {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"", built_program(c.program)};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        RunResult result = run_program("/bin/sh", words, folder.path());
+        EXPECT_EQ(result.status, c.status) << c.arguments[0] << ": " << result.err;
+        EXPECT_EQ(with_dir(result.err, folder.path()), c.err) << c.arguments[0];
+        EXPECT_EQ(read_file(folder.file("NODES.BIN")), standard_nodes_bin()) << c.arguments[0];
+        EXPECT_EQ(read_file(folder.file("ROUTES.BIN")), full_routes_bin()) << c.arguments[0];
+        EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN", "plan.txt"}))
+            << c.arguments[0];
+    }
+}
 #endif
 
 // Random damage, the test's own: wherever check finds no error, the dump is

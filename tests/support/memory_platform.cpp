@@ -115,9 +115,19 @@ Platform memory_platform()
     table.place_new = memory_place_new;
     table.file_kind = [](const char* path) { return memory_files.count(path) != 0 ? kind_regular : kind_missing; };
     table.sync_folder = [](const char*) { return !fails_now(); };
-    table.remove = [](const char* path) { memory_files.erase(path); };
+    table.remove = [](const char* path) { return memory_files.erase(path) != 0; };
+    table.remove_if_stale = [](const char* path) { return memory_files.erase(path) != 0; };
+    table.let_go = [](const char*) {};
+    table.exchange = [](const char*, const char*) { return exchange_unsupported; };
+    table.add_name = [](const char* existing, const char* name) {
+        if (memory_files.count(name) != 0 || memory_files.count(existing) == 0)
+            return false;
+        memory_files[name] = memory_files[existing];
+        return true;
+    };
     table.list_directory = memory_list;
     table.resolve_links = [](const char* path) { return std::string(path); };
+    table.write_target = [](const char* path) { return std::string(path); };
     table.lock_for_writing = [](const char*, bool) { return lock_taken; };
     table.unlock = [] {};
     table.write_stream = [](int stream, const void* bytes, std::size_t size) {

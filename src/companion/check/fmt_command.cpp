@@ -77,7 +77,7 @@ int fmt_command(const Words& words)
         }
         if (formatted == bytes)
             continue;
-        if (!replace_file_atomically(path, {{formatted.data(), formatted.size()}}))
+        if (write_output_file(path, {{formatted.data(), formatted.size()}}) != WriteResult::written)
             companion_fail(2, "can't rewrite %s; it is unchanged", path.c_str());
     }
     return status;

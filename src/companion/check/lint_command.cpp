@@ -228,7 +228,7 @@ int fix_plan(const std::string& plan)
         int now = apply_safe_fixes(bytes, findings);
         if (now == 0)
             break;
-        if (write_file_atomically(plan, {{bytes.data(), bytes.size()}}, WriteMode::replace) != WriteResult::written)
+        if (write_output_file(plan, {{bytes.data(), bytes.size()}}) != WriteResult::written)
             companion_fail(2, "error writing %s", plan.c_str());
         applied += now;
         load_routes();
