@@ -51,27 +51,100 @@ _kesp_db_value_kind()
 }
 
 # A word as typed, into REPLY as the program will see it: its quotes and
-# backslashes gone, a leading ~/ made the home folder. Never evaluated.
+# backslashes gone, a leading ~/ made the home folder (then _kesp_home is 1).
+# Never evaluated. A word still being typed may end inside a quote: that quote
+# goes into _kesp_open_quote and what the word holds before it into
+# _kesp_before_quote, for readline replaces only what follows it.
 _kesp_db_dequote()
 {
-    local word=$1 plain="" i
-    case $word in
-        \'*\') word=${word:1:${#word}-2} ;;
-        \"*\") word=${word:1:${#word}-2} ;;
-        *)
-            for ((i = 0; i < ${#word}; i++)); do
-                if [[ ${word:i:1} == '\' ]]; then
-                    ((i++))
-                fi
-                plain+=${word:i:1}
+    local word=$1 plain="" quote="" before="" c i
+    _kesp_home=0
+    if [[ $word == '~' || $word == '~/'* ]]; then
+        plain=$HOME
+        word=${word:1}
+        _kesp_home=1
+    fi
+    for ((i = 0; i < ${#word}; i++)); do
+        c=${word:i:1}
+        if [[ $quote == \' ]]; then
+            if [[ $c == \' ]]; then quote=""; else plain+=$c; fi
+        elif [[ $quote == \" ]]; then
+            if [[ $c == \" ]]; then
+                quote=""
+            elif [[ $c == '\' && ${word:i+1:1} == [\$\`\"\\] ]]; then
+                plain+=${word:i+1:1}
+                i=$((i + 1))
+            else
+                plain+=$c
+            fi
+        elif [[ $c == [\'\"] ]]; then
+            quote=$c
+            before=$plain
+        elif [[ $c == '\' ]]; then
+            plain+=${word:i+1:1}
+            i=$((i + 1))
+        else
+            plain+=$c
+        fi
+    done
+    _kesp_open_quote=$quote
+    _kesp_before_quote=$before
+    REPLY=$plain
+}
+
+# NAME ($1), a file that starts like the word last given to _kesp_db_dequote,
+# into REPLY as it goes in place of what readline replaces: the word after
+# PREFIX ($2), or only what follows a quote left open. Quoted so that the shell
+# reads back exactly the name and expands nothing in it: a name on a command
+# line must never run as a command.
+_kesp_quote_name()
+{
+    local name=$1 prefix=$2 c i
+    if [[ -n $_kesp_open_quote ]]; then
+        name=${name:${#_kesp_before_quote}}
+    fi
+    case $_kesp_open_quote in
+        \')
+            REPLY=${name//\'/\'\\\'\'}
+            ;;
+        \")
+            # What is special inside double quotes goes between single quotes.
+            REPLY=""
+            for ((i = 0; i < ${#name}; i++)); do
+                c=${name:i:1}
+                if [[ $c == [\$\`\"\\!] ]]; then REPLY+="\"'$c'\""; else REPLY+=$c; fi
             done
-            word=$plain
+            ;;
+        *)
+            if ((_kesp_home)) && [[ $name == "$HOME"* ]]; then
+                printf -v REPLY '%s~%q' "$prefix" "${name#"$HOME"}"
+            else
+                printf -v REPLY '%s%q' "$prefix" "$name"
+            fi
             ;;
     esac
-    if [[ $word == '~' || $word == '~/'* ]]; then
-        word=$HOME${word:1}
+}
+
+# The files (or with -d the folders, $1) that start like the word as typed
+# ($2), each quoted after PREFIX ($3), a folder with its slash, into COMPREPLY.
+_kesp_complete_files()
+{
+    local flag=$1 prefix=$3 name value strip=""
+    _kesp_db_dequote "$2"
+    value=$REPLY
+    # compgen would take a quoted leading ~ for a home folder.
+    if ((!_kesp_home)) && [[ $value == '~'* ]]; then
+        strip=./
+        value=./$value
     fi
-    REPLY=$word
+    while IFS= read -r name; do
+        name=${name#"$strip"}
+        _kesp_quote_name "$name" "$prefix"
+        [[ -d $name ]] && REPLY+=/
+        COMPREPLY+=("$REPLY")
+    done < <(compgen "$flag" -- "$value")
+    # A folder is not a whole name yet.
+    [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace 2>/dev/null
 }
 
 # The names of NODES.BIN that start like $1 (in any case), one a line, asked of
@@ -152,16 +225,8 @@ _kesp_db_complete_kind()
                 [[ -n $name && $name == "$cur"* ]] && COMPREPLY+=("$prefix$name")
             done <<<"$_kesp_db_table"
             ;;
-        file | dir)
-            local flag=-f
-            [[ $kind == dir ]] && flag=-d
-            if [[ -z $prefix ]] && declare -F _filedir >/dev/null; then
-                if [[ $kind == dir ]]; then _filedir -d; else _filedir; fi
-            else
-                _kesp_reply_lines "$prefix" < <(compgen $flag -- "$cur")
-                [[ -z $prefix ]] && compopt -o filenames 2>/dev/null
-            fi
-            ;;
+        file) _kesp_complete_files -f "$cur" "$prefix" ;;
+        dir) _kesp_complete_files -d "$cur" "$prefix" ;;
     esac
 }
 

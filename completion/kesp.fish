@@ -68,6 +68,28 @@ function __kesp_pairs --argument-names start
     end
 end
 
+# The files (kind file) or folders (kind dir) that start like the word as
+# typed, a folder with its slash. These are the names themselves: fish quotes
+# what it inserts. Read from a glob, not from a command that would take a name
+# with a leading dash for an option.
+function __kesp_files --argument-names kind word
+    set -l start (string unescape -- $word)
+    set -l home 0
+    if string match -q -r -- '^~(/|$)' $word
+        set start $HOME(string sub -s 2 -- $start)
+        set home 1
+    end
+    for name in "$start"*
+        set -l shown $name
+        test $home = 1; and set shown "~"(string sub -s (math (string length -- $HOME) + 1) -- $name)
+        if test -d "$name"
+            printf '%s/\n' $shown
+        else if test $kind = file
+            printf '%s\n' $shown
+        end
+    end
+end
+
 # The kind of value option $argv[1] takes among the options $argv[2..]
 # (nothing when it takes none).
 function __kesp_db_value_kind --argument-names option
@@ -93,10 +115,8 @@ function __kesp_complete_kind --argument-names kind cur prefix
             for line in $__kesp_db_table
                 set -a values (string split -n ' ' -- $line)[1]
             end
-        case file
-            set values (__fish_complete_path "$cur")
-        case dir
-            set values (__fish_complete_directories "$cur")
+        case file dir
+            set values (__kesp_files $kind "$cur")
     end
     for value in $values
         printf '%s%s\n' $prefix $value
@@ -190,7 +210,7 @@ function __kesp_complete
     set -l cur (commandline -ct)
     if test (count $words) -eq 1
         printf '%s\n' REPORT
-        __fish_complete_path "$cur"
+        __kesp_files file "$cur"
     else if test (string upper -- $words[2]) = REPORT
         __kesp_pairs "$cur"
     end

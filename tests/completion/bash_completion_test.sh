@@ -7,6 +7,7 @@
 set -u
 completion_folder=$1
 kesp_db=$2
+table=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/quoted_names.txt
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
@@ -56,11 +57,10 @@ split_words() {
 }
 
 # Completes LINE (the cursor at its end, or at the | in it) as bash does with
-# the word breaks BREAKS (bash's default when not given), and checks the
-# replies against EXPECTED (sorted, blank separated) and that nothing went to
-# stderr.
-check() {
-    local line=$1 expected=$2 breaks=${3:-$' \t\n"\'><=;|&(:'}
+# the word breaks BREAKS (bash's default when not given): the replies into
+# COMPREPLY, what went to stderr into ERRORS.
+complete_line() {
+    local line=$1 breaks=${2:-$' \t\n"\'><=;|&(:'}
     local point=${#line}
     if [[ $line == *"|"* ]]; then
         point=${line%%|*}
@@ -77,10 +77,17 @@ check() {
     COMPREPLY=()
     local function=_kesp_db
     [[ ${COMP_WORDS[0]} == kesp ]] && function=_kesp
-    local errors
-    errors=$("$function" 2>&1 >/dev/null)
+    ERRORS=$("$function" 2>&1 >/dev/null)
     "$function" 2>/dev/null
-    local got
+}
+
+# Completes LINE as complete_line does, and checks the replies against
+# EXPECTED (sorted, blank separated) and that nothing went to stderr.
+check() {
+    local errors got
+    complete_line "$1" "${3:-}"
+    errors=$ERRORS
+    local expected=$2
     got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' ')
     got=${got% }
     got=${got# }
@@ -150,16 +157,75 @@ check "kesp plan.txt A" ""
 
 # Files and folders.
 cd "$folder/db" || exit 1
-check "kesp-db lint pl" "plan.txt plans"
+check "kesp-db lint pl" "plan.txt plans/"
 check "kesp-db lint plan.txt " ""
-check "kesp-db map --plan pl" "plan.txt plans"
-check "kesp-db map -o pl" "plan.txt plans"
-check "kesp-db map -opl" "-oplan.txt -oplans"
-check "kesp-db sample pl" "plans"
-check "kesp-db -C pl" "plans"
-check "kesp-db -Cpl" "-Cplans"
-check "kesp pl" "plan.txt plans"
+check "kesp-db map --plan pl" "plan.txt plans/"
+check "kesp-db map -o pl" "plan.txt plans/"
+check "kesp-db map -opl" "-oplan.txt -oplans/"
+check "kesp-db sample pl" "plans/"
+check "kesp-db -C pl" "plans/"
+check "kesp-db -Cpl" "-Cplans/"
+check "kesp pl" "plan.txt plans/"
 check "kesp re" "REPORT"
+
+# Names the shell must take as they are: each completes to one reply, which
+# put on the line where readline puts it (in place of the word, or after a
+# quote left open, closing it) the shell reads back as the name, running and
+# matching nothing. LINE, the word EXPECTED, the word breaks BREAKS.
+check_quoted() {
+    local line=$1 expected=$2 word got
+    complete_line "$line" "${3:-}"
+    if [[ ${#COMPREPLY[@]} -ne 1 || -n $ERRORS ]]; then
+        printf 'FAIL  %s\n  expected one reply: [%s]\n  got: %s\n' "$line" "$expected" "$(printf '[%s] ' "${COMPREPLY[@]}")"
+        [[ -n $ERRORS ]] && printf '  stderr:   %s\n' "$ERRORS"
+        ((failures++))
+        return
+    fi
+    # The word on the line, of which readline replaces the part bash gave as
+    # the current word, or what follows the quote left open in it.
+    local cur=${COMP_WORDS[COMP_CWORD]} i c quote="" quote_at=-1
+    word=${line##* }
+    for ((i = 0; i < ${#cur}; i++)); do
+        c=${cur:i:1}
+        if [[ -n $quote ]]; then
+            if [[ $c == "$quote" ]]; then quote=""; elif [[ $quote$c == '"\' ]]; then ((i++)); fi
+        elif [[ $c == '\' ]]; then
+            ((i++))
+        elif [[ $c == [\'\"] ]]; then
+            quote=$c
+            quote_at=$i
+        fi
+    done
+    word=${word%"$cur"}${cur:0:quote_at+1}${COMPREPLY[0]}$quote
+    got=$(cd "$folder/names" && shopt -s nullglob && eval "words=($word)" 2>&1 && printf '%s|' "${words[@]}")
+    if [[ $got != "$expected|" ]] || compgen -G "$folder/names/pwned*" >/dev/null; then
+        printf 'FAIL  %s\n  expected: [%s]\n  reply:    [%s]\n  read as:  [%s]\n' "$line" "$expected" "$word" "${got%|}"
+        compgen -G "$folder/names/pwned*" >/dev/null && printf '  and it ran: %s\n' "$(cd "$folder/names" && echo pwned*)"
+        rm -f "$folder/names"/pwned*
+        ((failures++))
+    fi
+}
+
+mkdir "$folder/names"
+while IFS=$'\t' read -r kind name _; do
+    case $kind in
+        file) : >"$folder/names/$name" ;;
+        dir) mkdir "$folder/names/$name" ;;
+    esac
+done <"$table"
+cd "$folder/names" || exit 1
+cases=0
+while IFS=$'\t' read -r kind line expected; do
+    [[ $kind == complete ]] || continue
+    check_quoted "$line" "$expected"
+    ((cases++))
+done <"$table"
+((cases > 20)) || { echo "FAIL  only $cases cases read from $table"; ((failures++)); }
+# Where = is not a word break, the reply holds the option.
+check_quoted "kesp-db map --plan=x" '--plan=x$(touch pwned_x)' $' \t\n"\'><;|&(:'
+check_quoted "kesp-db map --plan='x" '--plan=x$(touch pwned_x)' $' \t\n"\'><;|&(:'
+# A leading ~/ stays for the shell to make the home folder.
+HOME=$folder/names check_quoted "kesp-db map -o ~/q" "$folder/names/q'uo\"te"
 
 # The other shells' scripts parse, where those shells are installed.
 if command -v zsh >/dev/null; then
