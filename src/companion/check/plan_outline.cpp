@@ -76,28 +76,34 @@ void classify(const std::string& text, OutlineLine* line)
 
 } // namespace
 
+OutlineLine outline_line(const std::string& text, std::size_t at)
+{
+    std::size_t newline = text.find('\n', at);
+    std::size_t stop = newline == std::string::npos ? text.size() : newline;
+    OutlineLine line{LineKind::blank, at, 0, "", {}, -1};
+    std::size_t content_end = stop;
+    if (newline != std::string::npos) {
+        line.ending = "\n";
+        if (stop > at && text[stop - 1] == '\r') {
+            --content_end;
+            line.ending = "\r\n";
+        }
+    }
+    line.length = static_cast<std::uint32_t>(content_end - at);
+    classify(text, &line);
+    return line;
+}
+
 PlanOutline outline_plan(const std::string& text)
 {
     PlanOutline outline;
     std::size_t at = 0;
     while (at < text.size() || outline.lines.empty()) {
-        std::size_t newline = text.find('\n', at);
-        std::size_t stop = newline == std::string::npos ? text.size() : newline;
-        OutlineLine line{LineKind::blank, at, 0, "", {}, -1};
-        std::size_t content_end = stop;
-        if (newline != std::string::npos) {
-            line.ending = "\n";
-            if (stop > at && text[stop - 1] == '\r') {
-                --content_end;
-                line.ending = "\r\n";
-            }
-        }
-        line.length = static_cast<std::uint32_t>(content_end - at);
-        classify(text, &line);
-        outline.lines.push_back(std::move(line));
-        if (newline == std::string::npos)
+        outline.lines.push_back(outline_line(text, at));
+        const OutlineLine& line = outline.lines.back();
+        if (line.ending.empty())
             break;
-        at = newline + 1;
+        at = line.start + line.length + line.ending.size();
         if (at == text.size()) {
             // The empty last line after a final line feed, where an editor puts its cursor.
             outline.lines.push_back({LineKind::blank, at, 0, "", {}, -1});

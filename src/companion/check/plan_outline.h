@@ -46,6 +46,10 @@ struct PlanOutline {
 
 PlanOutline outline_plan(const std::string& text);
 
+// The line of `text` that starts at offset `at`, classified as outline_plan
+// classifies it (block -1): for a walk over the lines that keeps only one.
+OutlineLine outline_line(const std::string& text, std::size_t at);
+
 // The text of `word` of `line`, upper-cased as kesp reads it.
 std::string word_text(const std::string& text, const OutlineLine& line, const Word& word);
 

@@ -17,17 +17,56 @@ bool same_name(const std::string& a, const char* b)
     return true;
 }
 
-// The Content-Length of a header block, or -1.
+char lower_case(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The offset of the next "Content-Length" (any case) in `buffer`, or npos.
+std::size_t find_content_length(const std::string& buffer)
+{
+    static const char name[] = "content-length";
+    std::size_t size = sizeof name - 1;
+    for (std::size_t at = 0; at + size <= buffer.size(); ++at) {
+        std::size_t i = 0;
+        while (i < size && lower_case(buffer[at + i]) == name[i])
+            ++i;
+        if (i == size)
+            return at;
+    }
+    return std::string::npos;
+}
+
+// Where the header block at the front of `buffer` ends (past its blank
+// line), or npos when no blank line is among its first `limit` bytes.
+std::size_t header_end(const std::string& buffer, std::size_t limit)
+{
+    std::size_t at = 0;
+    while (at < buffer.size() && at < limit) {
+        std::size_t newline = buffer.find('\n', at);
+        if (newline == std::string::npos || newline >= limit)
+            return std::string::npos;
+        if (newline == at || (newline == at + 1 && buffer[at] == '\r'))
+            return newline + 1;
+        at = newline + 1;
+    }
+    return std::string::npos;
+}
+
+// The Content-Length of a header block, or -1 when it has none that is a
+// plain decimal number.
 long long content_length(const std::string& headers)
 {
     long long length = -1;
     std::size_t at = 0;
     while (at < headers.size()) {
-        std::size_t end = headers.find("\r\n", at);
+        std::size_t end = headers.find('\n', at);
         if (end == std::string::npos)
             end = headers.size();
         std::string line = headers.substr(at, end - at);
-        at = end + 2;
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::size_t colon = line.find(':');
         if (colon == std::string::npos || !same_name(line.substr(0, colon), "content-length"))
             continue;
@@ -38,7 +77,7 @@ long long content_length(const std::string& headers)
         std::size_t i = digit;
         for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
             value = value * 10 + (line[i] - '0');
-            if (value > (1LL << 40))
+            if (value > (1LL << 56))
                 return -1;
         }
         if (i == digit || line.find_first_not_of(" \t", i) != std::string::npos)
@@ -50,28 +89,72 @@ long long content_length(const std::string& headers)
 
 } // namespace
 
+FrameResult take_frame(std::string* buffer, std::string* body, FrameReader* reader)
+{
+    for (;;) {
+        if (reader->skipping > 0) {
+            std::size_t count = buffer->size() < reader->skipping ? buffer->size() : static_cast<std::size_t>(reader->skipping);
+            buffer->erase(0, count);
+            reader->skipping -= count;
+            if (reader->skipping > 0)
+                return FrameResult::incomplete;
+        }
+        if (reader->lost) {
+            std::size_t found = find_content_length(*buffer);
+            if (found == std::string::npos) {
+                // The end may be the start of the name.
+                std::size_t keep = sizeof "content-length" - 2;
+                if (buffer->size() > keep)
+                    buffer->erase(0, buffer->size() - keep);
+                return FrameResult::incomplete;
+            }
+            buffer->erase(0, found);
+        }
+        std::size_t end = header_end(*buffer, header_limit);
+        if (end == std::string::npos && buffer->size() < header_limit)
+            return FrameResult::incomplete;
+        long long length = end == std::string::npos ? -1 : content_length(buffer->substr(0, end));
+        if (length >= 0 && static_cast<std::uint64_t>(length) > message_limit) {
+            buffer->erase(0, end);
+            reader->lost = false;
+            reader->skipping = static_cast<std::uint64_t>(length);
+            reader->refused = static_cast<std::uint64_t>(length);
+            return FrameResult::too_large;
+        }
+        if (length >= 0) {
+            std::size_t total = end + static_cast<std::size_t>(length);
+            if (buffer->size() < total)
+                return FrameResult::incomplete;
+            body->assign(*buffer, end, static_cast<std::size_t>(length));
+            buffer->erase(0, total);
+            reader->lost = false;
+            return FrameResult::message;
+        }
+        // Past the start of this block, so that its own Content-Length, if
+        // it has a bad one, is not found again.
+        buffer->erase(0, 1);
+        bool reported = reader->lost;
+        reader->lost = true;
+        if (!reported)
+            return FrameResult::bad_header;
+    }
+}
+
 FrameResult take_frame(std::string* buffer, std::string* body)
 {
-    std::size_t end = buffer->find("\r\n\r\n");
-    if (end == std::string::npos)
-        return FrameResult::incomplete;
-    long long length = content_length(buffer->substr(0, end));
-    if (length < 0) {
-        buffer->erase(0, end + 4);
-        return FrameResult::bad_header;
-    }
-    std::size_t total = end + 4 + static_cast<std::size_t>(length);
-    if (buffer->size() < total)
-        return FrameResult::incomplete;
-    body->assign(*buffer, end + 4, static_cast<std::size_t>(length));
-    buffer->erase(0, total);
-    return FrameResult::message;
+    FrameReader reader{false, 0, 0};
+    return take_frame(buffer, body, &reader);
+}
+
+std::string message_text(const Json& message)
+{
+    // Invalid UTF-8 from a document goes out as replacement characters, not as an exception.
+    return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string frame_message(const Json& message)
 {
-    // Invalid UTF-8 from a document goes out as replacement characters, not as an exception.
-    std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string body = message_text(message);
     return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -80,55 +163,109 @@ Json error_response(const Json& id, int code, const std::string& message)
     return Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
 }
 
+namespace {
+
+struct TooDeep {};
+
+// Stops the parse at the first array or object nested deeper than
+// nesting_limit, before the value is built: copying or dumping it would
+// recurse once per level.
+bool within_nesting(int depth, Json::parse_event_t event, Json&)
+{
+    if (depth >= nesting_limit &&
+        (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
+        throw TooDeep{};
+    return true;
+}
+
+// The id to answer a message with: null unless it is one a request may have.
+Json answer_id(const Json& message)
+{
+    if (!message.is_object() || !message.contains("id"))
+        return nullptr;
+    const Json& id = message["id"];
+    return id.is_number_integer() || id.is_string() ? id : Json(nullptr);
+}
+
+void send_result(const Dispatcher& dispatcher, const Method& method, const Json& id, const Json& params)
+{
+    if (method.write == nullptr) {
+        Json response{{"jsonrpc", "2.0"}, {"id", id}};
+        response["result"] = method.run(dispatcher.server, params);
+        dispatcher.send(dispatcher.server, message_text(response));
+        return;
+    }
+    // The keys as a dump orders them, the result written in its place.
+    std::string response = "{\"id\":" + message_text(id) + ",\"jsonrpc\":\"2.0\",\"result\":";
+    method.write(dispatcher.server, params, &response);
+    response += '}';
+    dispatcher.send(dispatcher.server, std::move(response));
+}
+
+} // namespace
+
 void dispatch_message(const Dispatcher& dispatcher, const std::string& body)
 {
-    Json message = Json::parse(body, nullptr, false);
+    auto send = [&](const Json& message) { dispatcher.send(dispatcher.server, message_text(message)); };
+    Json message;
+    try {
+        message = Json::parse(body, within_nesting, false);
+    } catch (const TooDeep&) {
+        send(error_response(nullptr, parse_error,
+                            "the message nests deeper than " + std::to_string(nesting_limit) + " levels"));
+        return;
+    }
     if (message.is_discarded()) {
-        dispatcher.send(dispatcher.server, error_response(nullptr, parse_error, "the message is not JSON"));
+        send(error_response(nullptr, parse_error, "the message is not JSON"));
         return;
     }
     if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
-        Json id = message.is_object() && message.contains("id") ? message["id"] : Json(nullptr);
         // A response from the client (to a request of ours) needs no answer.
         if (message.is_object() && message.contains("id") && (message.contains("result") || message.contains("error")))
             return;
-        dispatcher.send(dispatcher.server, error_response(id, invalid_request, "not a request"));
+        send(error_response(answer_id(message), invalid_request, "not a request"));
         return;
     }
     std::string name = message["method"].get<std::string>();
     bool request = message.contains("id");
-    Json id = request ? message["id"] : Json(nullptr);
-    if (request && !id.is_number_integer() && !id.is_string()) {
-        dispatcher.send(dispatcher.server, error_response(nullptr, invalid_request, "a request id is a number or a string"));
+    Json id = answer_id(message);
+    if (request && id.is_null()) {
+        send(error_response(nullptr, invalid_request, "a request id is a number or a string"));
         return;
     }
-    Json params = message.contains("params") ? message["params"] : Json::object();
+    // Params are only ever read where they stand.
+    const Json no_params = Json::object();
+    const Json& params = message.contains("params") ? message["params"] : no_params;
     const Method* method = nullptr;
     for (std::size_t i = 0; i < dispatcher.method_count; ++i)
         if (name == dispatcher.methods[i].name)
             method = &dispatcher.methods[i];
     if (int code = dispatcher.refusal(dispatcher.server, name)) {
         if (request)
-            dispatcher.send(dispatcher.server,
-                            error_response(id, code, code == server_not_initialized ? "the server is not initialized"
-                                                                                    : "the server is shut down"));
+            send(error_response(id, code, code == server_not_initialized ? "the server is not initialized"
+                                                                         : "the server is shut down"));
         return;
     }
     if (method == nullptr) {
         if (request)
-            dispatcher.send(dispatcher.server, error_response(id, method_not_found, "unknown method " + name));
+            send(error_response(id, method_not_found, "unknown method " + name));
         return;
     }
     try {
-        Json result = method->run(dispatcher.server, params);
-        if (request)
-            dispatcher.send(dispatcher.server, Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+        if (request) {
+            send_result(dispatcher, *method, id, params);
+        } else if (method->write != nullptr) {
+            std::string ignored;
+            method->write(dispatcher.server, params, &ignored);
+        } else {
+            method->run(dispatcher.server, params);
+        }
     } catch (const RpcError& error) {
         if (request)
-            dispatcher.send(dispatcher.server, error_response(id, error.code, error.message));
+            send(error_response(id, error.code, error.message));
     } catch (const Json::exception& error) {
         // A field missing or of the wrong type.
         if (request)
-            dispatcher.send(dispatcher.server, error_response(id, invalid_params, std::string("bad params: ") + error.what()));
+            send(error_response(id, invalid_params, std::string("bad params: ") + error.what()));
     }
 }

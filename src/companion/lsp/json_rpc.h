@@ -5,6 +5,7 @@
 // knows about plans.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -25,21 +26,48 @@ struct RpcError {
     std::string message;
 };
 
-enum class FrameResult { message, incomplete, bad_header };
+// The largest message taken, the longest header block and the deepest
+// nesting of arrays and objects in a message. A real message of the
+// protocol nests less than ten deep; a deeper one would only be a risk to
+// the stack.
+constexpr std::uint64_t message_limit = 64ULL << 20;
+constexpr std::size_t header_limit = 4096;
+constexpr int nesting_limit = 64;
+
+enum class FrameResult { message, incomplete, bad_header, too_large };
+
+// What a reader of one stream keeps between calls of take_frame.
+struct FrameReader {
+    bool lost;               // after a bad header: looking for the next Content-Length
+    std::uint64_t skipping;  // bytes of a refused message still to drop
+    std::uint64_t refused;   // the length of the last message refused as too large
+};
 
 // Takes the first whole message out of `buffer` (what has arrived so far)
-// into *body. bad_header: a header block without a usable Content-Length,
-// dropped from the buffer.
+// into *body. Header lines end in CR LF or LF. bad_header: a header block
+// without a usable Content-Length (or one longer than header_limit); the
+// bytes up to the next Content-Length header are dropped, as they arrive,
+// without another bad_header until a message is found. too_large: a length
+// over message_limit (in reader->refused); that many bytes are dropped.
+FrameResult take_frame(std::string* buffer, std::string* body, FrameReader* reader);
+
+// The same for a buffer of well-framed messages (what the server sent).
 FrameResult take_frame(std::string* buffer, std::string* body);
 
 // A message with its header, ready to send.
 std::string frame_message(const Json& message);
+
+// A message as JSON text (invalid UTF-8 replaced).
+std::string message_text(const Json& message);
 
 // A method the server answers (a request) or takes (a notification).
 struct Method {
     const char* name;
     // Returns the result of a request; for a notification it is dropped.
     Json (*run)(void* server, const Json& params);
+    // Or, when not null (run is then not called), appends the result as
+    // JSON text: a result too large to be held as a value.
+    void (*write)(void* server, const Json& params, std::string* result);
 };
 
 struct Dispatcher {
@@ -49,12 +77,13 @@ struct Dispatcher {
     // 0 when `method` may run now, else the error code a request gets
     // (notifications are then dropped).
     int (*refusal)(void* server, const std::string& method);
-    // Sends one message to the client.
-    void (*send)(void* server, const Json& message);
+    // Sends one message, as JSON text, to the client.
+    void (*send)(void* server, std::string message);
 };
 
 // Parses `body` and runs its method, sending the response of a request.
-// Malformed JSON gets a parse error; a malformed message an invalid request.
+// Malformed JSON, or JSON nested deeper than nesting_limit, gets a parse
+// error; a malformed message an invalid request.
 void dispatch_message(const Dispatcher& dispatcher, const std::string& body);
 
 // A response with an error.

@@ -18,6 +18,9 @@ const char* const lsp_usage =
     "then in the folder of the initializationOptions.database or kesp.database\n"
     "setting. Never writes a file.\n"
     "\n"
+    "A message is at most 64 MiB and nests at most 64 levels; a plan over 16 MiB\n"
+    "is not kept, and one diagnostic says so.\n"
+    "\n"
     "  --log            log each message's method on the error stream\n";
 
 int lsp_command(const Words& words)

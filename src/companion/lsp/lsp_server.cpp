@@ -33,9 +33,21 @@ LanguageServer& as_server(void* server)
     return *static_cast<LanguageServer*>(server);
 }
 
+// The header goes in front of the body where it stands: a large answer is
+// not copied once more when nothing else waits to be sent.
+void send_body(void* server, std::string body)
+{
+    std::string& output = as_server(server).output;
+    body.insert(0, "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    if (output.empty())
+        output = std::move(body);
+    else
+        output += body;
+}
+
 void send(void* server, const Json& message)
 {
-    as_server(server).output += frame_message(message);
+    send_body(server, message_text(message));
 }
 
 void notify(LanguageServer& server, const char* method, const Json& params)
@@ -269,8 +281,17 @@ void publish(LanguageServer& server, const TextDocument& document)
     Json diagnostics = Json::array();
     std::vector<Finding>& findings = server.findings[document.uri];
     findings.clear();
-    std::string looked = prepare_database(server, document.uri);
-    if (!looked.empty()) {
+    std::string looked = document.refused_size > 0 ? "" : prepare_database(server, document.uri);
+    if (document.refused_size > 0) {
+        diagnostics.push_back(Json{{"range", range_json(server, document, 0, 0, 0, 0)},
+                                   {"severity", 2},
+                                   {"source", "kesp"},
+                                   {"code", "too-large"},
+                                   {"message", "the plan is too large for the editor: " +
+                                                   std::to_string(document.refused_size) + " bytes, over " +
+                                                   std::to_string(document_limit >> 20) +
+                                                   " MiB; kesp-db lint checks it from the command line"}});
+    } else if (!looked.empty()) {
         diagnostics.push_back(Json{{"range", range_json(server, document, 0, 0, 0, line_length(document, 0))},
                                    {"severity", 3},
                                    {"source", "kesp"},
@@ -303,7 +324,7 @@ void publish(LanguageServer& server, const TextDocument& document)
         const std::string empty = "\"diagnostics\":[]";
         body.insert(body.find(empty) + empty.size() - 1, list);
     }
-    server.output += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    send_body(&server, std::move(body));
 }
 
 // ---- methods
@@ -361,14 +382,23 @@ Json exit_server(void* raw, const Json&)
     return nullptr;
 }
 
+// Gives `document` its new text, or drops the text when it is over the limit.
+void keep_text(TextDocument* document, std::string text)
+{
+    document->refused_size = text.size() > document_limit ? text.size() : 0;
+    if (document->refused_size > 0)
+        text = std::string();
+    set_document_text(document, std::move(text));
+}
+
 Json did_open(void* raw, const Json& params)
 {
     LanguageServer& server = as_server(raw);
     const Json& item = params.at("textDocument");
-    TextDocument document;
+    TextDocument document{};
     document.uri = item.at("uri").get<std::string>();
     document.version = item.contains("version") && item["version"].is_number_integer() ? item["version"].get<std::int64_t>() : -1;
-    set_document_text(&document, item.at("text").get<std::string>());
+    keep_text(&document, item.at("text").get<std::string>());
     std::string uri = document.uri;
     TextDocument& kept = server.documents[uri] = std::move(document);
     publish(server, kept);
@@ -384,11 +414,14 @@ Json did_change(void* raw, const Json& params)
         document.version = item["version"].get<std::int64_t>();
     for (const Json& change : params.at("contentChanges")) {
         std::string text = change.at("text").get<std::string>();
-        if (change.contains("range"))
+        if (!change.contains("range"))
+            keep_text(&document, std::move(text));
+        else if (document.refused_size == 0)
+            // A change to a text that was dropped cannot be made; it stays refused until the whole text comes again.
             change_document(&document, read_position(change["range"].at("start")),
                             read_position(change["range"].at("end")), text, server.encoding);
-        else
-            set_document_text(&document, std::move(text));
+        if (document.text.size() > document_limit)
+            keep_text(&document, std::move(document.text));
     }
     publish(server, document);
     return nullptr;
@@ -400,6 +433,8 @@ Json did_close(void* raw, const Json& params)
     std::string uri = params.at("textDocument").at("uri").get<std::string>();
     server.documents.erase(uri);
     server.findings.erase(uri);
+    // Made again by the next diagnostics of another plan; a closed large plan's would stay for nothing.
+    server.sent_diagnostics = std::unordered_map<std::string, std::string>();
     notify(server, "textDocument/publishDiagnostics", Json{{"uri", uri}, {"diagnostics", Json::array()}});
     return nullptr;
 }
@@ -526,31 +561,63 @@ Json formatting(void* raw, const Json& params)
     return edits;
 }
 
-Json symbol_json(const LanguageServer& server, const TextDocument& document, const PlanSymbol& symbol)
+// The range of lines first..last, whole lines, as JSON text.
+void write_range(const LanguageServer& server, const TextDocument& document, std::size_t first, std::size_t last,
+                 std::string* out)
 {
-    static const int kinds[] = {2, 2, 12};  // Module, Module, Function
-    Json range = range_json(server, document, symbol.first_line, 0, symbol.last_line,
-                            line_length(document, symbol.last_line));
-    Json selection = range_json(server, document, symbol.first_line, 0, symbol.first_line,
-                                line_length(document, symbol.first_line));
-    Json children = Json::array();
-    for (const PlanSymbol& child : symbol.children)
-        children.push_back(symbol_json(server, document, child));
-    return Json{{"name", symbol.name},
-                {"kind", kinds[static_cast<int>(symbol.kind)]},
-                {"range", range},
-                {"selectionRange", selection},
-                {"children", children}};
+    TextPosition start = document_position(document, first, 0, server.encoding);
+    TextPosition end = document_position(document, last, line_length(document, last), server.encoding);
+    *out += "{\"end\":{\"character\":" + std::to_string(end.character) + ",\"line\":" + std::to_string(end.line) +
+            "},\"start\":{\"character\":" + std::to_string(start.character) + ",\"line\":" +
+            std::to_string(start.line) + "}}";
 }
 
-Json document_symbols(void* raw, const Json& params)
+// A DocumentSymbol as JSON text, with its keys in the order a dump puts them.
+void write_symbol(const LanguageServer& server, const TextDocument& document, const PlanSymbol& symbol,
+                  std::string* out)
+{
+    static const int kinds[] = {2, 2, 12};  // Module, Module, Function
+    *out += "{\"children\":[";
+    for (std::size_t i = 0; i < symbol.children.size(); ++i) {
+        if (i > 0)
+            *out += ',';
+        write_symbol(server, document, symbol.children[i], out);
+    }
+    *out += "],\"kind\":" + std::to_string(kinds[static_cast<int>(symbol.kind)]) + ",\"name\":";
+    *out += message_text(Json(symbol.name));
+    *out += ",\"range\":";
+    write_range(server, document, symbol.first_line, symbol.last_line, out);
+    *out += ",\"selectionRange\":";
+    write_range(server, document, symbol.first_line, symbol.first_line, out);
+    *out += '}';
+}
+
+struct SymbolWriter {
+    const LanguageServer* server;
+    const TextDocument* document;
+    std::string* out;
+    bool first;
+};
+
+void take_symbol(void* context, const PlanSymbol& symbol)
+{
+    SymbolWriter& writer = *static_cast<SymbolWriter*>(context);
+    if (!writer.first)
+        *writer.out += ',';
+    writer.first = false;
+    write_symbol(*writer.server, *writer.document, symbol, writer.out);
+}
+
+// Written as text block by block: a plan of many short blocks has an answer
+// many times its own size, and a value tree of that answer many times more.
+void document_symbols(void* raw, const Json& params, std::string* out)
 {
     LanguageServer& server = as_server(raw);
     TextDocument& document = document_of(server, params);
-    Json symbols = Json::array();
-    for (const PlanSymbol& symbol : plan_symbols(document.text, outline_plan(document.text)))
-        symbols.push_back(symbol_json(server, document, symbol));
-    return symbols;
+    SymbolWriter writer{&server, &document, out, true};
+    *out += '[';
+    walk_plan_symbols(document.text, take_symbol, &writer);
+    *out += ']';
 }
 
 Json folding_ranges(void* raw, const Json& params)
@@ -564,24 +631,24 @@ Json folding_ranges(void* raw, const Json& params)
 }
 
 const Method methods[] = {
-    {"initialize", initialize},
-    {"initialized", ignore},
-    {"shutdown", shutdown},
-    {"exit", exit_server},
-    {"$/cancelRequest", ignore},
-    {"$/setTrace", ignore},
-    {"textDocument/didOpen", did_open},
-    {"textDocument/didChange", did_change},
-    {"textDocument/didClose", did_close},
-    {"textDocument/didSave", ignore},
-    {"workspace/didChangeConfiguration", did_change_configuration},
-    {"workspace/didChangeWatchedFiles", did_change_watched_files},
-    {"textDocument/completion", completion},
-    {"textDocument/hover", hover},
-    {"textDocument/codeAction", code_action},
-    {"textDocument/formatting", formatting},
-    {"textDocument/documentSymbol", document_symbols},
-    {"textDocument/foldingRange", folding_ranges},
+    {"initialize", initialize, nullptr},
+    {"initialized", ignore, nullptr},
+    {"shutdown", shutdown, nullptr},
+    {"exit", exit_server, nullptr},
+    {"$/cancelRequest", ignore, nullptr},
+    {"$/setTrace", ignore, nullptr},
+    {"textDocument/didOpen", did_open, nullptr},
+    {"textDocument/didChange", did_change, nullptr},
+    {"textDocument/didClose", did_close, nullptr},
+    {"textDocument/didSave", ignore, nullptr},
+    {"workspace/didChangeConfiguration", did_change_configuration, nullptr},
+    {"workspace/didChangeWatchedFiles", did_change_watched_files, nullptr},
+    {"textDocument/completion", completion, nullptr},
+    {"textDocument/hover", hover, nullptr},
+    {"textDocument/codeAction", code_action, nullptr},
+    {"textDocument/formatting", formatting, nullptr},
+    {"textDocument/documentSymbol", nullptr, document_symbols},
+    {"textDocument/foldingRange", folding_ranges, nullptr},
 };
 
 int refusal(void* raw, const std::string& method)
@@ -639,19 +706,47 @@ void start_server(LanguageServer* server, bool log)
     server->encoding = PositionEncoding::utf16;
 }
 
+namespace {
+
+// A buffer that held a large message gives its memory back once it is empty.
+void release(std::string* buffer)
+{
+    if (buffer->capacity() > (1u << 20) && buffer->size() < (1u << 16))
+        std::string(*buffer).swap(*buffer);
+}
+
+void refuse_message(LanguageServer* server, std::uint64_t length)
+{
+    std::string text = "a message of " + std::to_string(length) + " bytes is refused: the limit is " +
+                       std::to_string(message_limit >> 20) + " MiB; its bytes are skipped";
+    log_line(*server, text);
+    notify(*server, "window/logMessage", Json{{"type", 1}, {"message", "kesp-db lsp: " + text}});
+    send(server, error_response(nullptr, parse_error, text));
+}
+
+} // namespace
+
 void feed_server(LanguageServer* server, const char* bytes, std::size_t size)
 {
+    // The caller has sent and cleared what the last call wrote.
+    release(&server->output);
     server->input.append(bytes, size);
-    Dispatcher dispatcher{methods, sizeof methods / sizeof methods[0], server, refusal, send};
+    Dispatcher dispatcher{methods, sizeof methods / sizeof methods[0], server, refusal, send_body};
     std::string body;
     while (!server->exited) {
-        FrameResult result = take_frame(&server->input, &body);
+        FrameResult result = take_frame(&server->input, &body, &server->reader);
         if (result == FrameResult::incomplete)
             break;
         if (result == FrameResult::bad_header) {
-            send(server, error_response(nullptr, parse_error, "a message header without a Content-Length"));
+            send(server, error_response(nullptr, parse_error,
+                                        "a message header without a Content-Length; skipped to the next one"));
+            continue;
+        }
+        if (result == FrameResult::too_large) {
+            refuse_message(server, server->reader.refused);
             continue;
         }
         dispatch_message(dispatcher, body);
     }
+    release(&server->input);
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "companion/lsp/json_rpc.h"
 #include "companion/lsp/text_document.h"
 #include "platform/finding.h"
 
@@ -22,8 +23,13 @@ struct LoadedDatabase {
     std::vector<std::string> frequency;  // by node index
 };
 
+// The largest plan the server keeps and checks. A larger one gets one
+// diagnostic saying so, and its text is dropped.
+constexpr std::size_t document_limit = 16 << 20;
+
 struct LanguageServer {
     std::string input;   // bytes not yet taken as messages
+    FrameReader reader;
     std::string output;  // framed messages for the client
     bool initialized;
     bool shut_down;

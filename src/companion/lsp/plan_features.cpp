@@ -249,27 +249,43 @@ std::string plan_hover(const std::string& text, const PlanOutline& outline, std:
     return "";
 }
 
-std::vector<PlanSymbol> plan_symbols(const std::string& text, const PlanOutline& outline)
+void walk_plan_symbols(const std::string& text, void (*take)(void* context, const PlanSymbol& symbol), void* context)
 {
-    std::vector<PlanSymbol> symbols;
-    for (const OutlineBlock& block : outline.blocks) {
-        const OutlineLine& head = outline.lines[static_cast<std::size_t>(block.line)];
-        std::string name = block.report ? "REPORT" : "ROUTE";
-        for (std::size_t i = 1; i < head.words.size() && i < 3; ++i)
-            name += (i == 1 ? " " : "-") + word_text(text, head, head.words[i]);
-        PlanSymbol symbol{name, block.report ? SymbolKind::report : SymbolKind::route,
-                          static_cast<std::size_t>(block.line), static_cast<std::size_t>(block.last_line), {}};
-        for (const OutlineLeg& leg : block.legs) {
-            const OutlineLine& leg_line = outline.lines[static_cast<std::size_t>(leg.line)];
-            std::string leg_name = leg_line.kind == LineKind::direct ? "DIRECT" : "AIRWAY";
-            if (leg_line.kind == LineKind::airway && leg_line.words.size() > 1)
-                leg_name += " " + word_text(text, leg_line, leg_line.words[1]);
-            symbol.children.push_back({leg_name, SymbolKind::leg, static_cast<std::size_t>(leg.line),
-                                       static_cast<std::size_t>(leg.last_line), {}});
+    // The blocks as outline_plan makes them: a REPORT block takes no legs,
+    // and a leg outside a ROUTE block is no symbol.
+    PlanSymbol symbol{"", SymbolKind::route, 0, 0, {}};
+    bool open = false;
+    bool in_route = false;
+    std::size_t at = 0;
+    for (std::size_t index = 0;; ++index) {
+        OutlineLine line = outline_line(text, at);
+        if (line.kind == LineKind::route || line.kind == LineKind::report) {
+            if (open)
+                take(context, symbol);
+            bool report = line.kind == LineKind::report;
+            std::string name = report ? "REPORT" : "ROUTE";
+            for (std::size_t i = 1; i < line.words.size() && i < 3; ++i)
+                name += (i == 1 ? " " : "-") + word_text(text, line, line.words[i]);
+            symbol = PlanSymbol{name, report ? SymbolKind::report : SymbolKind::route, index, index, {}};
+            open = true;
+            in_route = !report;
+        } else if ((line.kind == LineKind::direct || line.kind == LineKind::airway) && in_route) {
+            std::string leg_name = line.kind == LineKind::direct ? "DIRECT" : "AIRWAY";
+            if (line.kind == LineKind::airway && line.words.size() > 1)
+                leg_name += " " + word_text(text, line, line.words[1]);
+            symbol.children.push_back({leg_name, SymbolKind::leg, index, index, {}});
+            symbol.last_line = index;
+        } else if (line.kind == LineKind::node && in_route) {
+            if (!symbol.children.empty())
+                symbol.children.back().last_line = index;
+            symbol.last_line = index;
         }
-        symbols.push_back(symbol);
+        if (line.ending.empty())
+            break;
+        at = line.start + line.length + line.ending.size();
     }
-    return symbols;
+    if (open)
+        take(context, symbol);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> plan_folds(const PlanOutline& outline)

@@ -54,7 +54,10 @@ struct PlanSymbol {
     std::vector<PlanSymbol> children;
 };
 
-std::vector<PlanSymbol> plan_symbols(const std::string& text, const PlanOutline& outline);
+// Each ROUTE and REPORT block of `text` with its legs, in order, handed to
+// `take` as soon as it ends: only the block being read is held, not an
+// outline of the whole text.
+void walk_plan_symbols(const std::string& text, void (*take)(void* context, const PlanSymbol& symbol), void* context);
 
 // First and last line of every block of more than one line.
 std::vector<std::pair<std::size_t, std::size_t>> plan_folds(const PlanOutline& outline);

@@ -16,6 +16,7 @@ struct TextDocument {
     std::string text;
     std::int64_t version;
     std::vector<std::size_t> line_starts;  // offset of each line; a final line feed starts an empty line
+    std::size_t refused_size;  // the size of a text too large to be kept (text is then ""), else 0
 };
 
 struct TextPosition {

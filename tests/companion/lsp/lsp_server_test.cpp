@@ -18,6 +18,11 @@ std::string framed(const Json& message)
     return frame_message(message);
 }
 
+std::string framed_text(const std::string& body)
+{
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 Json request(int id, const std::string& method, const Json& params = Json::object())
 {
     return Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
@@ -149,6 +154,77 @@ TEST(LspErrors, EachCodeAndTheServerGoesOn)
     EXPECT_EQ(error_code(session.answer(request(31, "textDocument/hover"))), invalid_request);
 }
 
+// What the server sent, one word a message: a notification's method, an
+// error's code (after "id:" when it has an id), or "id:result".
+std::string summary(const std::vector<Json>& sent)
+{
+    std::string words;
+    for (const Json& message : sent) {
+        std::string id = message.contains("id") && !message["id"].is_null() ? message["id"].dump() + ":" : "";
+        std::string word = message.contains("method")  ? message["method"].get<std::string>()
+                           : message.contains("error") ? id + std::to_string(error_code(message))
+                                                       : id + "result";
+        words += (words.empty() ? "" : " ") + word;
+    }
+    return words;
+}
+
+std::string nested(const std::string& before, int depth, const std::string& after)
+{
+    return before + std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']') +
+           after;
+}
+
+// Bytes no client should send, each followed by a well-framed shutdown (id
+// 90) and exit: the answers to the attack and, unless it was a refused
+// length whose bytes are still being skipped, the shutdown's.
+TEST(LspAttacks, EachIsAnsweredAndTheNextMessageToo)
+{
+    const std::string unknown = R"({"jsonrpc":"2.0","id":7,"method":"$/unknown"})";
+    std::string refused_body(static_cast<std::size_t>(message_limit) + 1, 'x');
+    struct Attack {
+        const char* what;
+        std::string bytes;
+        const char* answers;
+    } attacks[] = {
+        {"params nested 100,000 deep", framed_text(nested(R"({"jsonrpc":"2.0","id":8,"method":"$/unknown","params":)", 100000, "}")),
+         "-32700 90:result"},
+        {"an id nested 50,000 deep", framed_text(nested(R"({"jsonrpc":"2.0","method":"$/unknown","id":)", 50000, "}")),
+         "-32700 90:result"},
+        {"nested 65 deep with the message", framed_text(nested(R"({"jsonrpc":"2.0","id":8,"method":"$/unknown","params":)", 64, "}")),
+         "-32700 90:result"},
+        {"nested 64 deep with the message is taken",
+         framed_text(nested(R"({"jsonrpc":"2.0","id":8,"method":"$/unknown","params":)", 63, "}")), "8:-32601 90:result"},
+        {"a negative length", "Content-Length: -5\r\n\r\n{}", "-32700 90:result"},
+        {"a length that is not a number", "Content-Length: 1e3\r\n\r\n" + unknown, "-32700 90:result"},
+        {"LF-only line ends without a length", "Content-Type: x\n\n", "-32700 90:result"},
+        {"LF-only line ends", "Content-Length: " + std::to_string(unknown.size()) + "\n\n" + unknown, "7:-32601 90:result"},
+        {"a length two bytes short", "Content-Length: 2\r\n\r\n" + unknown, "-32700 -32700 90:result"},
+        {"a bad length among other headers", "Content-Type: x\r\nContent-Length: -1\r\nX: y\r\n\r\n{}" + unknown,
+         "-32700 90:result"},
+        {"a header line that never ends", "X-Filler: " + std::string(100000, 'a'), "-32700 90:result"},
+        {"a length of a terabyte", "Content-Length: 1099511627776\r\n\r\n{}", "window/logMessage -32700"},
+        {"a length one over the limit, its bytes skipped", "Content-Length: " + std::to_string(message_limit + 1) + "\r\n\r\n" + refused_body,
+         "window/logMessage -32700 90:result"},
+    };
+    const std::string after = framed(request(90, "shutdown")) + framed(notification("exit"));
+    for (const Attack& attack : attacks) {
+        std::string bytes = attack.bytes + after;
+        // Whole, and in pieces that cut every header.
+        for (std::size_t piece : {bytes.size(), bytes.size() < 300000 ? std::size_t{5} : std::size_t{1} << 16}) {
+            Session session;
+            session.answer(initialize_request(true));
+            std::vector<Json> sent;
+            for (std::size_t at = 0; at < bytes.size(); at += piece)
+                for (const Json& message : session.feed(bytes.substr(at, piece)))
+                    sent.push_back(message);
+            EXPECT_EQ(summary(sent), attack.answers) << attack.what << ", in pieces of " << piece;
+            EXPECT_EQ(session.server.exited, std::string(attack.answers).find("90:") != std::string::npos) << attack.what;
+            EXPECT_LT(session.server.input.size(), header_limit) << attack.what << ": bytes held";
+        }
+    }
+}
+
 struct SyncCase {
     bool utf8;
     std::string text;
@@ -234,6 +310,56 @@ TEST(LspSync, ATenMegabyteDocumentWithBytesAbove127AndNuls)
     EXPECT_TRUE(folds["result"].empty());
     Json edits = session.answer(request(4, "textDocument/formatting", {{"textDocument", {{"uri", uri}}}}));
     EXPECT_TRUE(edits["result"].empty()) << "comments stay as they are";
+}
+
+TEST(LspSync, APlanOverTheLimitIsNotKeptAndADiagnosticSaysSo)
+{
+    Session session;
+    session.answer(initialize_request(true));
+    std::string uri = "untitled:huge";
+    std::string huge(document_limit + 1, ';');
+    auto edit = [&](int version, const Json& change) {
+        return framed(notification("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                                              {"contentChanges", Json::array({change})}}));
+    };
+    // The huge ones written out, not dumped: a slow build takes long over 16 MiB.
+    std::string head = R"({"jsonrpc":"2.0","method":"textDocument/)";
+    struct Step {
+        const char* what;
+        std::string message;
+        std::size_t refused_size;  // 0: kept
+    } steps[] = {
+        {"opened over the limit",
+         framed_text(head + R"(didOpen","params":{"textDocument":{"uri":")" + uri + R"(","version":1,"text":")" + huge + "\"}}}"),
+         huge.size()},
+        {"a change to the dropped text cannot be made", edit(2, {{"range", range(0, 0, 0, 0)}, {"text", "x"}}), huge.size()},
+        {"the whole text again, at the limit",
+         framed_text(head + R"(didChange","params":{"textDocument":{"uri":")" + uri +
+                     R"(","version":3},"contentChanges":[{"text":")" + huge.substr(1) + "\"}]}}"),
+         0},
+        {"a change that brings it over", edit(4, {{"range", range(0, 0, 0, 0)}, {"text", "R"}}), huge.size()},
+    };
+    for (const Step& step : steps) {
+        Json diagnostics;
+        for (const Json& sent : session.feed(step.message))
+            if (sent.value("method", "") == "textDocument/publishDiagnostics")
+                diagnostics = sent["params"]["diagnostics"];
+        const TextDocument& document = session.server.documents[uri];
+        EXPECT_EQ(document.text.empty(), step.refused_size > 0) << step.what;
+        EXPECT_EQ(document.refused_size, step.refused_size) << step.what;
+        if (step.refused_size > 0) {
+            ASSERT_EQ(diagnostics.size(), 1u) << step.what;
+            EXPECT_EQ(diagnostics[0]["code"], "too-large");
+            EXPECT_EQ(diagnostics[0]["message"], "the plan is too large for the editor: " +
+                                                     std::to_string(step.refused_size) +
+                                                     " bytes, over 16 MiB; kesp-db lint checks it from the command line");
+        } else {
+            for (const Json& diagnostic : diagnostics)
+                EXPECT_NE(diagnostic["code"], "too-large") << step.what;
+        }
+    }
+    Json symbols = session.answer(request(5, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}}));
+    EXPECT_EQ(symbols["result"], Json::array()) << "the features see an empty plan";
 }
 
 // A plan beside the sample database, opened in a session.
