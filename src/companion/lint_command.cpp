@@ -222,7 +222,10 @@ bool lint_one(const std::string& plan, Printing& printing, const std::string* fi
         return false;
     }
     lint_started_plan(print_finding, &printing, printing.json);
-    if (stop_counting_plan())
+    bool too_large = stop_counting_plan();
+    // Closed at once: Windows would refuse to replace it while it is open.
+    start_plan_from_bytes(std::string());
+    if (too_large)
         plan_too_large(plan, "lint stopped there");
     return !printing.read_failed;
 }

@@ -94,12 +94,35 @@ TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
     }
 }
 
-// A plan that cannot be read to its end is status 2, said once.
-TEST_F(PlanReading, ARefusedReadIsStatusTwo)
+PlatformFile* plan_file = nullptr;
+
+PlatformFile* open_noting_plan(const char* path, bool regular_only)
 {
-    Ran ran = run_command(lint_command, {"."}, folder.path(), catching_platform());
+    PlatformFile* file = real_platform().open_for_reading(path, regular_only);
+    if (std::string(path) == "p.txt")
+        plan_file = file;
+    return file;
+}
+
+long read_failing_plan(PlatformFile* file, void* buffer, std::size_t size)
+{
+    if (file == plan_file) {
+        errno = EIO;
+        return -1;
+    }
+    return real_platform().read(file, buffer, size);
+}
+
+// A plan that cannot be read to its end is status 2, said once.
+TEST_F(PlanReading, AFailedReadIsStatusTwo)
+{
+    write_file(folder.file("p.txt"), "ROUTE ABQ-ATL\nDIRECT\nTCC 2\n");
+    Platform table = catching_platform();
+    table.open_for_reading = open_noting_plan;
+    table.read = read_failing_plan;
+    Ran ran = run_command(lint_command, {"p.txt"}, folder.path(), table);
     EXPECT_EQ(ran.status, 2);
-    EXPECT_EQ(ran.out, ".: error: error reading flight plan file . [plan-read-error]\n");
+    EXPECT_EQ(ran.out, "p.txt: error: error reading flight plan file p.txt [plan-read-error]\n");
 }
 
 int opens = 0;
