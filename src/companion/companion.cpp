@@ -153,7 +153,7 @@ std::string existing_data_file(const char* lower_case_name)
     return std::binary_search(names.begin(), names.end(), name) ? name : "";
 }
 
-ReadResult read_whole_file(const std::string& path, std::string* bytes, bool regular_only)
+ReadResult read_whole_file(const std::string& path, std::string* bytes, bool regular_only, std::uint64_t most)
 {
     PlatformFile* file = platform.open_for_reading(path.c_str(), regular_only);
     if (file == nullptr)
@@ -169,6 +169,10 @@ ReadResult read_whole_file(const std::string& path, std::string* bytes, bool reg
         if (got == 0)
             break;
         bytes->append(block, static_cast<std::size_t>(got));
+        if (bytes->size() > most) {
+            platform.close_read(file);
+            return ReadResult::too_large;
+        }
     }
     platform.close_read(file);
     return ReadResult::read;

@@ -4,6 +4,7 @@
 // status of its end (0 done, 1 problems found or refused, 2 a usage error or
 // a file that cannot be read or written), or ends the run through end_run() as kesp does.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,13 @@ std::string data_file_message(const std::string& kesp_text, int system_error);
 void speak_as_kesp_db();
 
 // What read_whole_file() answers.
-enum class ReadResult { read, cannot_open, read_error };
+enum class ReadResult { read, cannot_open, read_error, too_large };
 
 // Reads the file `path` whole into *bytes; with `regular_only` (data files)
-// anything but a regular file is refused as cannot_open.
-ReadResult read_whole_file(const std::string& path, std::string* bytes, bool regular_only);
+// anything but a regular file is refused as cannot_open. It stops with
+// too_large once it holds more than `most` bytes.
+ReadResult read_whole_file(const std::string& path, std::string* bytes, bool regular_only,
+                           std::uint64_t most = UINT64_MAX);
 
 // The whole data file `lower_case_name` of the current folder, found by kesp's
 // name rules; `label` (NODES.BIN, ROUTES.BIN) names it in kesp's own messages

@@ -344,6 +344,12 @@ void load_routes()
     classify_entries(route_store.index, route_store.data, route_store.data_length, route_store.kind);
 }
 
+void restore_loaded_routes(const RouteStore& loaded)
+{
+    route_store = loaded;
+    open_routes.open = false;
+}
+
 void classify_entries(const std::uint16_t entries[n][n], const unsigned char* data, std::uint16_t data_length,
                       EntryKind kinds[n][n])
 {

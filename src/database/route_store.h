@@ -60,6 +60,10 @@ void encode_route_index(const std::uint16_t entries[primary_airport_count][prima
 // cannot be opened or read or is shorter than its index.
 void load_routes();
 
+// Puts back routes kept as load_routes() left them (a copy of route_store),
+// so that filing in memory starts again from them without reading the file.
+void restore_loaded_routes(const RouteStore& loaded);
+
 // The kind of each off-diagonal entry of a ROUTES.BIN index as loaded, for
 // `data_length` bytes of route data (`entries` hold data offsets).
 void classify_entries(const std::uint16_t entries[primary_airport_count][primary_airport_count],

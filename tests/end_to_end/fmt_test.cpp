@@ -77,4 +77,27 @@ TEST_F(Format, CheckNamesTheFilesThatWouldChange)
     EXPECT_EQ(db({"fmt"}).status, 2);
 }
 
+#ifndef _WIN32
+// Needs /dev/zero. A device is refused by fmt and fmt --check alike, and lint
+// of an endless input stops at the limit instead of running for ever.
+TEST_F(Format, EndlessInputsStop)
+{
+    struct Case {
+        std::vector<std::string> words;
+        std::string err;
+    } cases[] = {
+        {{"fmt", "/dev/zero"},
+         "kesp-db: /dev/zero is not a regular file; fmt rewrites only regular files (- reads standard input)\n"},
+        {{"fmt", "--check", "/dev/zero"},
+         "kesp-db: /dev/zero is not a regular file; fmt rewrites only regular files (- reads standard input)\n"},
+        {{"lint", "/dev/zero"}, "kesp-db: /dev/zero is larger than 256 MiB, the most a plan may be; lint stopped there\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = db(c.words);
+        EXPECT_EQ(run.status, 2) << c.words[1];
+        EXPECT_EQ(run.err, c.err) << c.words[1];
+    }
+}
+#endif
+
 } // namespace

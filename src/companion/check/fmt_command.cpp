@@ -5,6 +5,8 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/output_guard.h"
+#include "companion/cli/plan_input.h"
 #include "platform/platform.h"
 #include "companion/check/plan_format.h"
 #include "companion/cli/standard_input.h"
@@ -13,17 +15,30 @@
 
 namespace {
 
-bool read_all_input(std::string* bytes)
+constexpr const char* fmt_next_step = "fmt takes only plans";
+
+// The plan `path` whole; a plan that cannot be read, or is not a plan, ends the run.
+std::string read_plan_to_format(const std::string& path)
 {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        long count = read_standard_input(buffer.data(), buffer.size());
-        if (count == 0)
-            return true;
-        if (count < 0)
-            return false;
-        bytes->append(buffer.data(), static_cast<std::size_t>(count));
-    }
+    const char* shown = path == "-" ? "standard input" : path.c_str();
+    // Rewritten in place, it must be a regular file: a FIFO would be waited on, then
+    // replaced. --check refuses alike, so that it never says less than fmt would.
+    if (path != "-" && platform.file_kind(path.c_str()) == kind_other)
+        companion_fail(2, "%s is not a regular file; fmt rewrites only regular files (- reads standard input)",
+                       path.c_str());
+    std::string bytes;
+    ReadResult result = read_plan(path, &bytes);
+    if (result == ReadResult::cannot_open)
+        companion_fail(2, "can't open flight plan file %s", path.c_str());
+    if (result == ReadResult::read_error && path == "-")
+        companion_fail(2, "error reading standard input");
+    if (result == ReadResult::read_error)
+        companion_fail(2, "error reading flight plan file %s", path.c_str());
+    if (result == ReadResult::too_large)
+        companion_fail(2, "%s is larger than %s, the most a plan may be%s; %s", shown, plan_limit_text().c_str(),
+                       path == "-" ? "" : ", so it is left as it is", fmt_next_step);
+    refuse_binary_plan(shown, bytes, fmt_next_step);
+    return bytes;
 }
 
 } // namespace
@@ -35,6 +50,7 @@ const char* const fmt_usage =
     "case, ROUTE and REPORT at column 1, legs indented two spaces, nodes four;\n"
     "comments, blank lines and line ends kept. kesp files the result exactly as\n"
     "the original. - reads standard input and writes standard output.\n"
+    "NODES.BIN, ROUTES.BIN, files with NUL bytes and plans over 256 MiB are refused.\n"
     "\n"
     "  --check          change nothing; name the files that would change, and\n"
     "                   end with status 1 when there are any\n";
@@ -46,23 +62,13 @@ int fmt_command(const Words& words)
     const std::vector<std::string>& plans = line.operands;
     if (plans.empty())
         usage_error("fmt", "fmt needs a plan file, or - for standard input");
+    // Before any plan is rewritten, so that none is when one is refused.
+    for (const std::string& path : plans)
+        if (path != "-")
+            refuse_data_file_output(path, fmt_next_step);
     int status = 0;
     for (const std::string& path : plans) {
-        std::string bytes;
-        if (path == "-") {
-            if (!read_all_input(&bytes))
-                companion_fail(2, "error reading standard input");
-        } else {
-            // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
-            if (!check && platform.file_kind(path.c_str()) == kind_other)
-                companion_fail(2, "%s is not a regular file; fmt rewrites only regular files (- reads standard input)",
-                               path.c_str());
-            ReadResult result = read_whole_file(path, &bytes, false);
-            if (result == ReadResult::cannot_open)
-                companion_fail(2, "can't open flight plan file %s", path.c_str());
-            if (result == ReadResult::read_error)
-                companion_fail(2, "error reading flight plan file %s", path.c_str());
-        }
+        std::string bytes = read_plan_to_format(path);
         std::string formatted = format_plan(bytes);
         if (check) {
             if (formatted != bytes) {

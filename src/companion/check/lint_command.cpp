@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <iterator>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/output_guard.h"
+#include "companion/cli/plan_input.h"
 #include "companion/check/plan_lint.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
@@ -176,6 +177,7 @@ struct Printing {
     const std::string* plan;
     bool json;
     bool errors;
+    bool read_failed;            // the plan could not be read to its end
     std::vector<Finding>* kept;  // --fix: the findings are kept for their fixes
 };
 
@@ -183,6 +185,8 @@ void print_finding(const Finding& finding, void* context)
 {
     Printing& printing = *static_cast<Printing*>(context);
     printing.errors = printing.errors || finding.severity == Severity::error;
+    if (std::strcmp(finding.code, "plan-read-error") == 0)
+        printing.read_failed = true;
     if (printing.kept != nullptr) {
         printing.kept->push_back(finding);
         return;
@@ -193,48 +197,81 @@ void print_finding(const Finding& finding, void* context)
         print_text_finding(*printing.plan, finding);
 }
 
-// Hands the findings of one plan to `printing`; false when it cannot be read.
-bool lint_one(const std::string& plan, Printing& printing)
+[[noreturn]] void plan_too_large(const std::string& plan, const char* what_then)
 {
-    if (plan == "-") {
-        std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    companion_fail(2, "%s is larger than %s, the most a plan may be; %s",
+                   plan == "-" ? "standard input" : plan.c_str(), plan_limit_text().c_str(), what_then);
+}
+
+// Hands the findings of one plan to `printing`; false when it cannot be read.
+// `fixed`: the plan as --fix has just written it, linted from memory.
+bool lint_one(const std::string& plan, Printing& printing, const std::string* fixed)
+{
+    if (fixed != nullptr) {
+        start_plan_from_bytes(*fixed);
+    } else if (plan == "-") {
+        std::string bytes;
+        ReadResult result = read_plan(plan, &bytes);
+        if (result == ReadResult::too_large)
+            plan_too_large(plan, "lint stopped there");
+        if (result != ReadResult::read) {
+            print_text(Stream::err, "kesp-db: error reading standard input: %s\n", std::strerror(errno));
+            return false;
+        }
         start_plan_from_bytes(bytes);
-    } else if (!open_plan(plan.c_str())) {
+    } else if (!open_plan_within_limit(plan)) {
         // Read as kesp reads it, piece by piece: a line with no end costs no memory.
         print_text(Stream::err, "kesp-db: can't open flight plan file %s: %s\n", plan.c_str(), std::strerror(errno));
         return false;
     }
     lint_started_plan(print_finding, &printing, printing.json);
-    return true;
+    bool too_large = stop_counting_plan();
+    // Closed at once: Windows would refuse to replace it while it is open.
+    start_plan_from_bytes(std::string());
+    if (too_large)
+        plan_too_large(plan, "lint stopped there");
+    return !printing.read_failed;
 }
 
+// The routes as loaded: each round of fixes, and each plan fixed, files into
+// them afresh, with nothing read again once a plan was rewritten.
+RouteStore loaded_routes;
+
 // Applies the safe fixes in rounds (one can uncover others: a byte-order mark
-// hides its whole block); the count applied.
-int fix_plan(const std::string& plan)
+// hides its whole block), in memory, then rewrites the plan once; the count
+// applied. *fixed: the plan as written.
+int fix_plan(const std::string& plan, std::string* fixed)
 {
     // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
     if (platform.file_kind(plan.c_str()) == kind_other)
         companion_fail(2, "%s is not a regular file; --fix rewrites only regular files", plan.c_str());
+    std::string bytes;
+    // A file, even one named "-": standard input cannot be rewritten.
+    ReadResult result = read_whole_file(plan, &bytes, false, plan_size_limit);
+    if (result == ReadResult::too_large)
+        plan_too_large(plan, "it is left as it is");
+    if (result != ReadResult::read)
+        companion_fail(2, "can't read flight plan file %s: %s", plan.c_str(), std::strerror(errno));
+    refuse_binary_plan(plan, bytes, "--fix rewrites only plans");
     int applied = 0;
     for (int round = 0; round < 4; ++round) {
-        std::string bytes;
-        if (read_whole_file(plan, &bytes, false) != ReadResult::read)
-            companion_fail(2, "can't read flight plan file %s: %s", plan.c_str(), std::strerror(errno));
-        // From the bytes, so that no file is open when the plan is replaced (Windows refuses).
         std::vector<Finding> findings;
-        Printing keeping{&plan, false, false, &findings};
+        Printing keeping{&plan, false, false, false, &findings};
         start_plan_from_bytes(bytes);
-        lint_started_plan(print_finding, &keeping, true);
+        lint_started_plan(print_finding, &keeping, true, no_chain_fix);
         int now = apply_safe_fixes(bytes, findings);
         if (now == 0)
             break;
-        if (write_output_file(plan, {{bytes.data(), bytes.size()}}) != WriteResult::written)
-            companion_fail(2, "error writing %s", plan.c_str());
         applied += now;
-        load_routes();
+        restore_loaded_routes(loaded_routes);
     }
-    if (applied > 0)
-        print_text(Stream::err, "kesp-db: %s: applied %d safe fix%s\n", plan.c_str(), applied, applied == 1 ? "" : "es");
+    if (applied == 0)
+        return 0;
+    if (write_output_file(plan, {{bytes.data(), bytes.size()}}) != WriteResult::written)
+        companion_fail(2, "error writing %s; it is unchanged", plan.c_str());
+    // Said at once: whatever fails after this, the plan holds the fixes.
+    print_text(Stream::err, "kesp-db: %s: applied %d safe fix%s\n", plan.c_str(), applied, applied == 1 ? "" : "es");
+    *fixed = std::move(bytes);
     return applied;
 }
 
@@ -243,14 +280,22 @@ int fix_plan(const std::string& plan)
 int lint_command(const Words& words)
 {
     LintOptions options = parse_options(words);
+    // Before anything is read or written, so that no plan is rewritten when one is refused.
+    if (options.fix)
+        for (const std::string& plan : options.plans)
+            refuse_data_file_output(plan, "--fix rewrites only plans");
     load_nodes();
     load_routes();
+    if (options.fix)
+        loaded_routes = route_store;
     int status = 0;
     for (const std::string& plan : options.plans) {
-        if (options.fix && fix_plan(plan) > 0)
-            load_routes();
-        Printing printing{&plan, options.json, false, nullptr};
-        if (!lint_one(plan, printing))
+        std::string fixed;
+        bool was_fixed = options.fix && fix_plan(plan, &fixed) > 0;
+        if (was_fixed)
+            restore_loaded_routes(loaded_routes);
+        Printing printing{&plan, options.json, false, false, nullptr};
+        if (!lint_one(plan, printing, was_fixed ? &fixed : nullptr))
             status = 2;
         else if (printing.errors && status == 0)
             status = 1;

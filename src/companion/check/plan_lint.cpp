@@ -26,6 +26,7 @@ struct LintStop {};
 std::vector<Finding>* kept = nullptr;
 std::size_t kept_count = 0;
 int errors_in_block = 0;
+bool reading_failed = false;  // the plan's file failed: nothing after it is read
 
 // A copy where the room is there already (most texts are short), else the text itself.
 void take_text(std::string& to, std::string& from)
@@ -69,6 +70,8 @@ void keep(Finding& finding)
         slot.line_skippable = finding.line_skippable;
     }
     bool skippable = finding.line_skippable;
+    if (std::strcmp(finding.code, "plan-read-error") == 0)
+        reading_failed = true;
     if (error)
         ++errors_in_block;
     if (error && !skippable)
@@ -251,6 +254,8 @@ void read_blocks()
             }
             return;
         } catch (const LintStop&) {
+            if (reading_failed)
+                return;
             try {
                 if (!skip_to_next_block())
                     return;
@@ -272,6 +277,7 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     findings.reserve(256);
     kept = &findings;
     kept_count = 0;
+    reading_failed = false;
     emit_finding = emit;
     emit_context = context;
     FindingSink saved_sink = finding_sink;

@@ -78,11 +78,12 @@ const Command commands[] = {
      "hide the lines after it; other errors go on at the next ROUTE or REPORT\n"
      "line) and warns where kesp is silent or misleading. - reads standard input.\n"
      "Status 0 when kesp would file the plans without error, 1 when not, 2 when\n"
-     "a plan cannot be read.\n"
+     "a plan cannot be read, or is larger than 256 MiB.\n"
      "\n"
      "  --format=json    one JSON object a line, with each finding's fixes\n"
      "  --fix            apply the safe fixes in place (even radials, words kesp\n"
-     "                   ignores, a dash before a radial, a byte-order mark)\n",
+     "                   ignores, a dash before a radial, a byte-order mark);\n"
+     "                   NODES.BIN, ROUTES.BIN and files with NUL bytes are refused\n",
      lint_command},
     {"map", "draw the nodes and routes as an SVG picture or an HTML page",
      "usage: kesp-db map [PAIR...] [--plan PLAN] [--html] [--flip-north] [-o FILE]\n"
@@ -100,7 +101,7 @@ const Command commands[] = {
      "                   the chosen route's plan text\n"
      "  --flip-north     coord_b grows to the south\n"
      "  -o FILE          write to FILE (default map.svg, or map.html); - for\n"
-     "                   standard output\n"
+     "                   standard output; NODES.BIN and ROUTES.BIN are refused\n"
      "\n"
      "Status 1 when a route asked for is missing or damaged, or damaged routes\n"
      "were left out.\n",

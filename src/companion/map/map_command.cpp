@@ -7,6 +7,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "companion/map/map_drawing.h"
+#include "companion/output_guard.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
@@ -212,6 +213,8 @@ int damaged_left_out(const MapCommandOptions& options)
 int map_command(const Words& words)
 {
     MapCommandOptions options = parse_options(words);
+    if (options.output != "-")
+        refuse_data_file_output(options.output, "give -o another name, or - for standard output");
     load_nodes();  // ends as kesp would on a file it cannot use
     load_routes();
     std::vector<MapRoute> routes;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "companion/cli/command_options.h"
+#include "companion/store/check_findings.h"
 #include "companion/companion.h"
 #include "companion/store/node_table.h"
 #include "companion/safe_text.h"
@@ -22,37 +23,6 @@
 namespace {
 
 constexpr int n = primary_airport_count;
-
-// One thing found: what it is about (a pair, NODES.BIN, ROUTES.BIN) and
-// what is wrong with it, one detail a line.
-struct PairFinding {
-    bool error;
-    std::string subject;
-    std::vector<std::string> details;
-};
-
-struct Findings {
-    std::vector<PairFinding> found;
-    bool no_nodes = false;  // NODES.BIN holds none: said once, not for every node a route names
-};
-
-// Adds a detail to the finding of its kind about `subject`: what is wrong
-// with one pair is one finding.
-void add(Findings& findings, bool error, const std::string& subject, const std::string& detail)
-{
-    for (PairFinding& finding : findings.found)
-        if (finding.error == error && finding.subject == subject) {
-            finding.details.push_back(detail);
-            return;
-        }
-    findings.found.push_back({error, subject, {detail}});
-}
-
-// A finding of its own, never grouped with another about the same file.
-void add_alone(Findings& findings, bool error, const std::string& subject, const std::string& detail)
-{
-    findings.found.push_back({error, subject, {detail}});
-}
 
 std::string pair_name(int i, int j)
 {

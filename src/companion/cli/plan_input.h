@@ -1,0 +1,30 @@
+#pragma once
+// How much kesp-db reads as one plan (fmt, lint, lint --fix): more than any
+// real plan holds (a dump of a full database is under 1 MiB), so that an
+// endless input, a device or a pipe that never ends, stops with an error
+// instead of filling the memory or running for ever.
+
+#include <cstdint>
+#include <string>
+
+#include "companion/companion.h"
+
+constexpr std::uint64_t max_plan_size = std::uint64_t{256} << 20;
+
+// The limit in force: max_plan_size; a test makes it small.
+extern std::uint64_t plan_size_limit;
+
+// The limit as messages say it: "256 MiB", or a count of bytes.
+std::string plan_limit_text();
+
+// Reads the plan `path` whole into *bytes ("-": standard input); too_large
+// once it holds more than the limit.
+ReadResult read_plan(const std::string& path, std::string* bytes);
+
+// Opens `path` for kesp's plan reader with its reads counted: the read that
+// takes it past the limit fails as a read error would. false when it cannot
+// be opened.
+bool open_plan_within_limit(const std::string& path);
+
+// Stops counting the plan of open_plan_within_limit(); whether it was stopped at the limit.
+bool stop_counting_plan();

@@ -1,0 +1,168 @@
+// How fmt and lint read a plan: never more than the limit, a plan that
+// cannot be read is status 2, and lint --fix says it rewrote a plan
+// whatever fails after.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "companion/companion.h"
+#include "companion/cli/plan_input.h"
+#include "database/data_file_names.h"
+#include "platform/finding.h"
+#include "support/fixtures.h"
+#include "support/in_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string said_out;
+std::string said_err;
+
+bool keep_streams(int stream, const void* bytes, std::size_t size)
+{
+    (stream == 1 ? said_out : said_err).append(static_cast<const char*>(bytes), size);
+    return true;
+}
+
+struct Ran {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs `command` with `words` in `folder` under `table`, its streams kept.
+Ran run_command(int (*command)(const Words&), const Words& words, const std::string& folder, Platform table)
+{
+    said_out.clear();
+    said_err.clear();
+    table.write_stream = keep_streams;
+    WorkingFolder inside(folder);
+    forget_folder_listing();
+    speak_as_kesp_db();
+    int status = status_of(table, [&] { end_run(command(words)); });
+    finding_sink = kesp_finding_sink();
+    forget_folder_listing();
+    return {status, said_out, said_err};
+}
+
+class PlanReading : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        write_file(folder.file("NODES.BIN"), standard_nodes_bin());
+        write_file(folder.file("ROUTES.BIN"), full_routes_bin());
+    }
+    void TearDown() override { plan_size_limit = max_plan_size; }
+    TempDir folder;
+};
+
+// An endless input stops at the limit; a plan of just the limit is read.
+TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
+{
+    const std::string plan = "route abq-atl\ndirect\ntcc 2\n";  // 27 bytes
+    struct Case {
+        const char* what;
+        int (*command)(const Words&);
+        Words words;
+        std::uint64_t limit;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"fmt, one byte over", fmt_command, {"fmt", "p.txt"}, 26, 2,
+         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be, so it is left as it is; fmt takes only "
+         "plans\n"},
+        {"fmt --check, one byte over", fmt_command, {"fmt", "--check", "p.txt"}, 26, 2,
+         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be, so it is left as it is; fmt takes only "
+         "plans\n"},
+        {"lint --fix, one byte over", lint_command, {"lint", "--fix", "p.txt"}, 26, 2,
+         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; it is left as it is\n"},
+        {"lint, one byte over", lint_command, {"lint", "p.txt"}, 26, 2,
+         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; lint stopped there\n"},
+        {"fmt at the limit", fmt_command, {"fmt", "p.txt"}, 27, 0, ""},
+        {"lint at the limit", lint_command, {"lint", "p.txt"}, 27, 0, ""},
+    };
+    for (const Case& c : cases) {
+        write_file(folder.file("p.txt"), plan);
+        plan_size_limit = c.limit;
+        Words words(c.words.begin() + 1, c.words.end());
+        Ran ran = run_command(c.command, words, folder.path(), catching_platform());
+        EXPECT_EQ(ran.status, c.status) << c.what;
+        EXPECT_EQ(ran.err, c.err) << c.what;
+        if (c.status != 0) {
+            EXPECT_EQ(read_file(folder.file("p.txt")), plan) << c.what;
+        }
+    }
+}
+
+PlatformFile* plan_file = nullptr;
+
+PlatformFile* open_noting_plan(const char* path, bool regular_only)
+{
+    PlatformFile* file = real_platform().open_for_reading(path, regular_only);
+    if (std::string(path) == "p.txt")
+        plan_file = file;
+    return file;
+}
+
+long read_failing_plan(PlatformFile* file, void* buffer, std::size_t size)
+{
+    if (file == plan_file) {
+        errno = EIO;
+        return -1;
+    }
+    return real_platform().read(file, buffer, size);
+}
+
+// A plan that cannot be read to its end is status 2, said once.
+TEST_F(PlanReading, AFailedReadIsStatusTwo)
+{
+    write_file(folder.file("p.txt"), "ROUTE ABQ-ATL\nDIRECT\nTCC 2\n");
+    Platform table = catching_platform();
+    table.open_for_reading = open_noting_plan;
+    table.read = read_failing_plan;
+    Ran ran = run_command(lint_command, {"p.txt"}, folder.path(), table);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "p.txt: error: error reading flight plan file p.txt [plan-read-error]\n");
+}
+
+int opens = 0;
+int failing_open = 0;
+
+PlatformFile* open_failing(const char* path, bool regular_only)
+{
+    if (++opens == failing_open) {
+        errno = EIO;
+        return nullptr;
+    }
+    return real_platform().open_for_reading(path, regular_only);
+}
+
+// Each open fails in turn: before the plan is rewritten the run ends with it
+// unchanged; once it is rewritten, nothing is opened again and the fix is said.
+TEST_F(PlanReading, AFixThatWasWrittenIsSaid)
+{
+    const std::string plan = "ROUTE ABQ-ATL\nDIRECT\nTCC 3\n";
+    const std::string fixed = "ROUTE ABQ-ATL\nDIRECT\nTCC 2\n";
+    bool completed = false;
+    for (failing_open = 1; !completed && failing_open < 20; ++failing_open) {
+        write_file(folder.file("p.txt"), plan);
+        opens = 0;
+        Platform table = catching_platform();
+        table.open_for_reading = open_failing;
+        Ran ran = run_command(lint_command, {"--fix", "p.txt"}, folder.path(), table);
+        completed = opens < failing_open;
+        std::string now = read_file(folder.file("p.txt"));
+        if (now == plan) {
+            EXPECT_EQ(ran.status, 2) << "open " << failing_open << " failed: " << ran.err;
+            EXPECT_EQ(ran.err.find("applied"), std::string::npos) << "open " << failing_open;
+            continue;
+        }
+        EXPECT_EQ(now, fixed) << "open " << failing_open;
+        EXPECT_EQ(ran.status, 0) << "open " << failing_open << " failed: " << ran.err;
+        EXPECT_EQ(ran.err, "kesp-db: p.txt: applied 1 safe fix\n") << "open " << failing_open;
+        EXPECT_EQ(ran.out, "") << "open " << failing_open;
+    }
+    EXPECT_TRUE(completed);
+}
+
+} // namespace
