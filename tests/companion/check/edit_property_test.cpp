@@ -20,12 +20,20 @@
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_store.h"
+#include "plan/plan_reader.h"
 #include "support/fixtures.h"
 #include "support/memory_platform.h"
 #include "support/random_plan.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// Sanitizers make every run tens of times slower: fewer plans there, the same properties.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int plans_checked = 30;
+#else
+constexpr int plans_checked = 300;
+#endif
 
 const SampleDatabase& sample()
 {
@@ -65,6 +73,11 @@ Filing file_with_kesp(const std::string& plan)
 {
     memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", sample().routes}, {"plan.txt", plan}};
     int status = run_in_memory({"kesp", "plan.txt"});
+    // kesp leaves its plan open to the end of the run: closed by the platform that opened it.
+    Platform saved = platform;
+    platform = memory_platform();
+    start_plan_from_bytes("");
+    platform = saved;
     return {status, memory_out, memory_err, memory_files["ROUTES.BIN"]};
 }
 
@@ -266,7 +279,7 @@ std::multiset<std::pair<std::string, std::string>> findings_of(const std::string
 {
     load_sample();
     std::multiset<std::pair<std::string, std::string>> found;
-    for (const Finding& finding : lint_plan_text(plan))
+    for (const Finding& finding : lint_plan_text(plan, no_chain_fix))
         if (!errors_only || finding.severity == Severity::error)
             found.insert({finding.code, finding.message});
     return found;
@@ -335,7 +348,7 @@ void check_fix(const std::string& plan, const Proposed& fix, int* chains)
     // first error) was there all along; any other is new.
     auto errors_before = findings_of(plan, true);
     load_sample();
-    for (const Finding& finding : lint_plan_text(fixed)) {
+    for (const Finding& finding : lint_plan_text(fixed, no_chain_fix)) {
         if (finding.severity != Severity::error || errors_before.count({finding.code, finding.message}) > 0)
             continue;
         bool hidden_on_its_line = !chain && finding.span.line == fix.line + 1;
@@ -375,7 +388,7 @@ TEST(EditProperty, EveryFixLintOrTheServerOffersOnRandomPlans)
     std::mt19937 random(20261225);
     int fixes = 0;
     int chains = 0;
-    const int plans = 300;
+    const int plans = plans_checked;
     for (int trial = 0; trial < plans; ++trial) {
         std::string plan = random_plan(random, names);
         std::vector<Proposed> proposed = lint_fixes(plan);
@@ -391,7 +404,7 @@ TEST(EditProperty, EveryFixLintOrTheServerOffersOnRandomPlans)
     }
     // The generator reaches what it is for.
     EXPECT_GT(fixes, plans);
-    EXPECT_GT(chains, 10);
+    EXPECT_GT(chains, plans / 30);
     std::printf("%d plans, %d fixes checked, %d of them chains\n", plans, fixes, chains);
 }
 
