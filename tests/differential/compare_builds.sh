@@ -103,7 +103,7 @@ show_file_difference() {
     local old=$1 new=$2
     case ${old##*/} in
     *.BIN | *.bin | *.Bin)
-        printf '    %s bytes against %s; the first bytes that differ (offset, old, new in octal):\n' \
+        printf '    %s bytes against %s; the first bytes that differ (offset from 1, old, new in octal):\n' \
             "$(stat -c %s "$old")" "$(stat -c %s "$new")"
         cmp -l "$old" "$new" 2>&1 | head -n 5 | indented
         ;;
