@@ -31,8 +31,6 @@ end
 
 local function open_completion()
   local buffer = vim.api.nvim_get_current_buf()
-  -- The ftplugin leaves completion keys to the user; this is the usual line.
-  vim.bo[buffer].omnifunc = 'v:lua.vim.lsp.omnifunc'
   vim.api.nvim_win_set_cursor(0, { vim.api.nvim_buf_line_count(buffer), 0 })
   vim.api.nvim_feedkeys(vim.api.nvim_replace_termcodes('A<C-x><C-o>', true, false, true), 'n', false)
   local tries = 0

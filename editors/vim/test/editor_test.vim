@@ -121,8 +121,9 @@ function! s:TestSyntax() abort
 endfunction
 
 " Neovim starts "<g:kesp_path> lsp" for a plan, one server for the plans of
-" one folder, and nothing when the program is not there. The stand-in server
-" notes its arguments, answers the initialize request and then waits.
+" one folder and database, and nothing when the program is not there. The
+" stand-in server notes its arguments and the initialize request, answers it
+" and then waits.
 let s:fake_server = [
       \ '#!/bin/sh',
       \ 'echo "$@" >> "$0.args"',
@@ -132,7 +133,9 @@ let s:fake_server = [
       \ '  [ -z "$line" ] && break',
       \ '  case $line in Content-Length:*) length=${line#Content-Length: } ;; esac',
       \ 'done',
-      \ 'id=$(head -c "$length" | sed -n "s/.*\"id\": *\([0-9]*\).*/\1/p")',
+      \ 'body=$(head -c "$length")',
+      \ 'printf "%s\n" "$body" >> "$0.init"',
+      \ 'id=$(printf "%s" "$body" | sed -n "s/.*\"id\": *\([0-9]*\).*/\1/p")',
       \ 'reply="{\"jsonrpc\":\"2.0\",\"id\":$id,\"result\":{\"capabilities\":{}}}"',
       \ 'printf "Content-Length: %d\r\n\r\n%s" ${#reply} "$reply"',
       \ 'exec cat >/dev/null',
@@ -167,7 +170,21 @@ function! s:TestLanguageServer() abort
   call mkdir(s:folder . '/elsewhere')
   call s:Open(s:Write('elsewhere/third.kesp', ['ROUTE SFO-SEA']))
   call assert_true(luaeval('vim.wait(5000, function() return #vim.lsp.get_active_clients() == 2 end)'), 'no server for another folder')
-  unlet g:kesp_path
+
+  " g:kesp_database, as an absolute folder, in the initialization options:
+  " another server for the same folder.
+  let g:kesp_database = s:folder . '/elsewhere/'
+  call s:Open(s:Write('fourth.kesp', ['ROUTE SEA-SFO']))
+  call assert_true(luaeval('vim.wait(5000, function() return #vim.lsp.get_active_clients() == 3 end)'), 'no server for the database')
+  let init = map(readfile(server . '.init'), 'json_decode(v:val).params')
+  call assert_equal(3, len(init))
+  call assert_false(has_key(init[0], 'initializationOptions'), 'options without a database')
+  call assert_equal({'database': s:folder . '/elsewhere'}, get(init[2], 'initializationOptions'))
+  call assert_equal('v:lua.vim.lsp.omnifunc', &omnifunc)
+  call assert_match('kesp', &formatexpr)
+  call assert_match('hover', maparg('K', 'n'))
+  call assert_equal(2, exists(':KespAction'))
+  unlet g:kesp_path g:kesp_database
 endfunction
 
 try
