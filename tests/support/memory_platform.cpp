@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "database/node_database.h"
+#include "database/route_store.h"
 #include "driver/run.h"
 
 struct PlatformFile {
@@ -157,4 +159,21 @@ int run_in_memory(std::vector<std::string> words, const Platform& table)
     }
     platform = saved;
     return status;
+}
+
+bool load_in_memory(const std::string& nodes, const std::string& routes)
+{
+    memory_files = {{"NODES.BIN", nodes}, {"ROUTES.BIN", routes}};
+    memory_err.clear();
+    Platform saved = platform;
+    platform = memory_platform();
+    bool loaded = true;
+    try {
+        load_nodes();
+        load_routes();
+    } catch (const MemoryRunEnded&) {
+        loaded = false;
+    }
+    platform = saved;
+    return loaded;
 }

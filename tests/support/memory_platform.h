@@ -30,3 +30,8 @@ extern std::string memory_err;
 // through `table` (the memory platform, or one built on it); returns the
 // status. Clears memory_out and memory_err first.
 int run_in_memory(std::vector<std::string> words, const Platform& table = memory_platform());
+
+// Loads NODES.BIN and ROUTES.BIN made of `nodes` and `routes` into the node
+// database and route store, as kesp loads its files, through the memory
+// platform; false (memory_err says why) when kesp would not take them.
+bool load_in_memory(const std::string& nodes, const std::string& routes);

@@ -1,6 +1,5 @@
 #include "companion/lsp/lsp_server.h"
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -192,19 +191,41 @@ DatabaseView database_view(const LanguageServer& server)
     return {server.database.nodes, server.database.routes, &server.database.frequency};
 }
 
-// ---- positions
+// ---- the request preamble
 
-Json position_json(const LanguageServer& server, const TextDocument& document, std::size_t line, std::size_t column)
+// A place in a document: its line (from 0) and byte column.
+struct BytePlace {
+    std::size_t line;
+    std::uint32_t column;
+};
+
+// A request on an open document, read once: the server, the document, and
+// the place or lines it names, in bytes. A handler reads one, calls a
+// feature, and turns the feature's records into the protocol's terms with it.
+struct Request {
+    LanguageServer* server;
+    TextDocument* document;
+    BytePlace start;  // its "position", or the start of its "range"
+    BytePlace end;    // the end of its "range", or the position again
+};
+
+enum class Names { document, position, range };
+
+Json position_json(const Request& request, std::size_t line, std::size_t column)
 {
-    TextPosition position = document_position(document, line, column, server.encoding);
+    TextPosition position = document_position(*request.document, line, column, request.server->encoding);
     return Json{{"line", position.line}, {"character", position.character}};
 }
 
-Json range_json(const LanguageServer& server, const TextDocument& document, std::size_t line, std::size_t first,
-                std::size_t end_line, std::size_t end)
+Json range_json(const Request& request, std::size_t line, std::size_t first, std::size_t end_line, std::size_t end)
 {
-    return Json{{"start", position_json(server, document, line, first)},
-                {"end", position_json(server, document, end_line, end)}};
+    return Json{{"start", position_json(request, line, first)}, {"end", position_json(request, end_line, end)}};
+}
+
+Json text_edit_json(const Request& request, const LineEdit& edit)
+{
+    return Json{{"range", range_json(request, edit.first_line, edit.first_column, edit.end_line, edit.end_column)},
+                {"newText", edit.text}};
 }
 
 TextPosition read_position(const Json& position)
@@ -218,16 +239,16 @@ TextPosition read_position(const Json& position)
 }
 
 // Line (clamped) and byte column of a position.
-std::pair<std::size_t, std::uint32_t> byte_place(const LanguageServer& server, const TextDocument& document,
-                                                 const Json& position)
+BytePlace byte_place(const Request& request, const Json& position)
 {
+    const TextDocument& document = *request.document;
     TextPosition place = read_position(position);
     std::size_t line = place.line >= document.line_starts.size() ? document.line_starts.size() - 1
                                                                  : static_cast<std::size_t>(place.line);
     if (place.line >= document.line_starts.size())
         place.character = ~0ULL;
     place.line = line;
-    std::size_t offset = document_offset(document, place, server.encoding);
+    std::size_t offset = document_offset(document, place, request.server->encoding);
     return {line, static_cast<std::uint32_t>(offset - document.line_starts[line])};
 }
 
@@ -240,10 +261,27 @@ TextDocument& document_of(LanguageServer& server, const Json& params)
     return found->second;
 }
 
+// The request of `params` on its open document, with what it `names`; an
+// error answer when the document is not open or a place is malformed.
+Request read_request(void* raw, const Json& params, Names names)
+{
+    LanguageServer& server = as_server(raw);
+    Request request{&server, &document_of(server, params), {0, 0}, {0, 0}};
+    if (names == Names::position) {
+        request.start = byte_place(request, params.at("position"));
+        request.end = request.start;
+    } else if (names == Names::range) {
+        request.start = byte_place(request, params.at("range").at("start"));
+        request.end = byte_place(request, params.at("range").at("end"));
+    }
+    return request;
+}
+
 // ---- diagnostics
 
-Json finding_diagnostic(const LanguageServer& server, const TextDocument& document, const Finding& finding)
+Json finding_diagnostic(const Request& request, const Finding& finding)
 {
+    const TextDocument& document = *request.document;
     std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
     if (line >= document.line_starts.size())
         line = document.line_starts.size() - 1;
@@ -251,7 +289,7 @@ Json finding_diagnostic(const LanguageServer& server, const TextDocument& docume
     std::size_t end = finding.span.end_column;
     if (first == 0 && end == 0)
         end = line_length(document, line);  // no token: the whole line
-    return Json{{"range", range_json(server, document, line, first, line, end)},
+    return Json{{"range", range_json(request, line, first, line, end)},
                 {"severity", finding.severity == Severity::error ? 1 : 2},
                 {"code", finding.code},
                 {"source", "kesp"},
@@ -259,8 +297,10 @@ Json finding_diagnostic(const LanguageServer& server, const TextDocument& docume
 }
 
 // The diagnostic of `finding` as JSON text, made once for each place and text.
-const std::string& diagnostic_text(LanguageServer& server, const TextDocument& document, const Finding& finding)
+const std::string& diagnostic_text(const Request& request, const Finding& finding)
 {
+    const TextDocument& document = *request.document;
+    LanguageServer& server = *request.server;
     std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
     if (line >= document.line_starts.size())
         line = document.line_starts.size() - 1;
@@ -272,18 +312,19 @@ const std::string& diagnostic_text(LanguageServer& server, const TextDocument& d
     auto found = server.sent_diagnostics.find(key);
     if (found != server.sent_diagnostics.end())
         return found->second;
-    std::string text = finding_diagnostic(server, document, finding).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text = finding_diagnostic(request, finding).dump(-1, ' ', false, Json::error_handler_t::replace);
     return server.sent_diagnostics.emplace(std::move(key), std::move(text)).first->second;
 }
 
-void publish(LanguageServer& server, const TextDocument& document)
+void publish(LanguageServer& server, TextDocument& document)
 {
+    const Request request{&server, &document, {0, 0}, {0, 0}};
     Json diagnostics = Json::array();
     std::vector<Finding>& findings = server.findings[document.uri];
     findings.clear();
     std::string looked = document.refused_size > 0 ? "" : prepare_database(server, document.uri);
     if (document.refused_size > 0) {
-        diagnostics.push_back(Json{{"range", range_json(server, document, 0, 0, 0, 0)},
+        diagnostics.push_back(Json{{"range", range_json(request, 0, 0, 0, 0)},
                                    {"severity", 2},
                                    {"source", "kesp"},
                                    {"code", "too-large"},
@@ -292,13 +333,13 @@ void publish(LanguageServer& server, const TextDocument& document)
                                                    std::to_string(document_limit >> 20) +
                                                    " MiB; kesp-db lint checks it from the command line"}});
     } else if (!looked.empty()) {
-        diagnostics.push_back(Json{{"range", range_json(server, document, 0, 0, 0, line_length(document, 0))},
+        diagnostics.push_back(Json{{"range", range_json(request, 0, 0, 0, line_length(document, 0))},
                                    {"severity", 3},
                                    {"source", "kesp"},
                                    {"code", "no-database"},
                                    {"message", "no NODES.BIN and ROUTES.BIN found: looked in " + looked}});
     } else if (!server.database.nodes || !server.database.routes) {
-        diagnostics.push_back(Json{{"range", range_json(server, document, 0, 0, 0, line_length(document, 0))},
+        diagnostics.push_back(Json{{"range", range_json(request, 0, 0, 0, line_length(document, 0))},
                                    {"severity", 1},
                                    {"source", "kesp"},
                                    {"code", "database"},
@@ -319,7 +360,7 @@ void publish(LanguageServer& server, const TextDocument& document)
         for (const Finding& finding : findings) {
             if (!list.empty())
                 list += ',';
-            list += diagnostic_text(server, document, finding);
+            list += diagnostic_text(request, finding);
         }
         const std::string empty = "\"diagnostics\":[]";
         body.insert(body.find(empty) + empty.size() - 1, list);
@@ -407,8 +448,8 @@ Json did_open(void* raw, const Json& params)
 
 Json did_change(void* raw, const Json& params)
 {
-    LanguageServer& server = as_server(raw);
-    TextDocument& document = document_of(server, params);
+    Request request = read_request(raw, params, Names::document);
+    TextDocument& document = *request.document;
     const Json& item = params.at("textDocument");
     if (item.contains("version") && item["version"].is_number_integer())
         document.version = item["version"].get<std::int64_t>();
@@ -419,11 +460,11 @@ Json did_change(void* raw, const Json& params)
         else if (document.refused_size == 0)
             // A change to a text that was dropped cannot be made; it stays refused until the whole text comes again.
             change_document(&document, read_position(change["range"].at("start")),
-                            read_position(change["range"].at("end")), text, server.encoding);
+                            read_position(change["range"].at("end")), text, request.server->encoding);
         if (document.text.size() > document_limit)
             keep_text(&document, std::move(document.text));
     }
-    publish(server, document);
+    publish(*request.server, document);
     return nullptr;
 }
 
@@ -464,15 +505,13 @@ Json did_change_watched_files(void* raw, const Json&)
 
 Json completion(void* raw, const Json& params)
 {
-    LanguageServer& server = as_server(raw);
-    TextDocument& document = document_of(server, params);
-    auto place = byte_place(server, document, params.at("position"));
-    prepare_database(server, document.uri);
-    PlanOutline outline = outline_plan(document.text);
+    Request request = read_request(raw, params, Names::position);
+    const std::string& text = request.document->text;
+    prepare_database(*request.server, request.document->uri);
     static const int kinds[] = {14, 12, 21};  // Keyword, Value, Constant
     Json items = Json::array();
-    for (const CompletionEntry& entry :
-         plan_completion(document.text, outline, place.first, place.second, database_view(server)))
+    for (const CompletionEntry& entry : plan_completion(text, outline_plan(text), request.start.line,
+                                                        request.start.column, database_view(*request.server)))
         items.push_back(Json{{"label", entry.label},
                              {"kind", kinds[static_cast<int>(entry.kind)]},
                              {"detail", entry.detail},
@@ -483,118 +522,80 @@ Json completion(void* raw, const Json& params)
 
 Json hover(void* raw, const Json& params)
 {
-    LanguageServer& server = as_server(raw);
-    TextDocument& document = document_of(server, params);
-    auto place = byte_place(server, document, params.at("position"));
-    prepare_database(server, document.uri);
-    PlanOutline outline = outline_plan(document.text);
+    Request request = read_request(raw, params, Names::position);
+    const std::string& text = request.document->text;
+    prepare_database(*request.server, request.document->uri);
     Word word{0, 0};
-    std::string text = plan_hover(document.text, outline, place.first, place.second, database_view(server), &word);
-    if (text.empty())
+    std::string shown = plan_hover(text, outline_plan(text), request.start.line, request.start.column,
+                                   database_view(*request.server), &word);
+    if (shown.empty())
         return nullptr;
-    return Json{{"contents", {{"kind", "markdown"}, {"value", text}}},
-                {"range", range_json(server, document, place.first, word.first, place.first, word.end)}};
-}
-
-Json text_edit_json(const LanguageServer& server, const TextDocument& document, const LineEdit& edit)
-{
-    return Json{{"range", range_json(server, document, edit.first_line, edit.first_column, edit.end_line, edit.end_column)},
-                {"newText", edit.text}};
+    return Json{{"contents", {{"kind", "markdown"}, {"value", shown}}},
+                {"range", range_json(request, request.start.line, word.first, request.start.line, word.end)}};
 }
 
 Json code_action(void* raw, const Json& params)
 {
-    LanguageServer& server = as_server(raw);
-    TextDocument& document = document_of(server, params);
-    auto first = byte_place(server, document, params.at("range").at("start"));
-    auto last = byte_place(server, document, params.at("range").at("end"));
+    Request request = read_request(raw, params, Names::range);
+    const std::vector<Finding>& findings = request.server->findings[request.document->uri];
+    if (wants_chain_fixes(findings, request.start.line, request.end.line))
+        prepare_database(*request.server, request.document->uri);
     Json actions = Json::array();
-    const std::vector<Finding>* findings = &server.findings[document.uri];
-    // Chains are searched only for the stretches out of range asked about.
-    std::vector<Finding> with_chains;
-    for (const Finding& finding : *findings) {
-        std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
-        if (line >= first.first && line <= last.first && std::strcmp(finding.code, "out-of-vor-range") == 0) {
-            prepare_database(server, document.uri);
-            with_chains = lint_plan_text(document.text, {first.first + 1, last.first + 1});
-            findings = &with_chains;
-            break;
-        }
-    }
-    for (const Finding& finding : *findings) {
-        std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
-        if (line < first.first || line > last.first)
-            continue;
-        Json diagnostic = finding_diagnostic(server, document, finding);
-        bool preferred = true;
-        for (const Fix& fix : finding.fixes) {
-            Json edits = Json::array();
-            for (const TextEdit& edit : fix.edits) {
-                std::size_t at = edit.span.line == 0 ? 0 : static_cast<std::size_t>(edit.span.line - 1);
-                std::size_t end = edit.end_line == 0 ? at : static_cast<std::size_t>(edit.end_line - 1);
-                edits.push_back(text_edit_json(server, document,
-                                               {at, edit.span.first_column, end, edit.span.end_column, edit.replacement}));
-            }
-            actions.push_back(Json{{"title", fix.title},
-                                   {"kind", "quickfix"},
-                                   {"diagnostics", Json::array({diagnostic})},
-                                   {"isPreferred", preferred && fix.safe},
-                                   {"edit", {{"changes", {{document.uri, edits}}}}}});
-            preferred = false;
-        }
+    for (const CodeAction& action :
+         plan_code_actions(request.document->text, findings, request.start.line, request.end.line)) {
+        Json edits = Json::array();
+        for (const LineEdit& edit : action.edits)
+            edits.push_back(text_edit_json(request, edit));
+        actions.push_back(Json{{"title", action.title},
+                               {"kind", action.kind},
+                               {"diagnostics", Json::array({finding_diagnostic(request, action.finding)})},
+                               {"isPreferred", action.preferred},
+                               {"edit", {{"changes", {{request.document->uri, edits}}}}}});
     }
     return actions;
 }
 
 Json formatting(void* raw, const Json& params)
 {
-    LanguageServer& server = as_server(raw);
-    TextDocument& document = document_of(server, params);
-    std::string formatted = format_plan(document.text);
+    Request request = read_request(raw, params, Names::document);
     Json edits = Json::array();
-    if (formatted != document.text) {
-        std::size_t last = document.line_starts.size() - 1;
-        edits.push_back(Json{{"range", {{"start", {{"line", 0}, {"character", 0}}},
-                                        {"end", position_json(server, document, last, document.text.size())}}},
-                             {"newText", formatted}});
-    }
+    for (const LineEdit& edit : plan_formatting(request.document->text))
+        edits.push_back(text_edit_json(request, edit));
     return edits;
 }
 
 // The range of lines first..last, whole lines, as JSON text.
-void write_range(const LanguageServer& server, const TextDocument& document, std::size_t first, std::size_t last,
-                 std::string* out)
+void write_range(const Request& request, std::size_t first, std::size_t last, std::string* out)
 {
-    TextPosition start = document_position(document, first, 0, server.encoding);
-    TextPosition end = document_position(document, last, line_length(document, last), server.encoding);
+    const TextDocument& document = *request.document;
+    TextPosition start = document_position(document, first, 0, request.server->encoding);
+    TextPosition end = document_position(document, last, line_length(document, last), request.server->encoding);
     *out += "{\"end\":{\"character\":" + std::to_string(end.character) + ",\"line\":" + std::to_string(end.line) +
             "},\"start\":{\"character\":" + std::to_string(start.character) + ",\"line\":" +
             std::to_string(start.line) + "}}";
 }
 
 // A DocumentSymbol as JSON text, with its keys in the order a dump puts them.
-void write_symbol(const LanguageServer& server, const TextDocument& document, const PlanSymbol& symbol,
-                  std::string* out)
+void write_symbol(const Request& request, const PlanSymbol& symbol, std::string* out)
 {
     static const int kinds[] = {2, 2, 12};  // Module, Module, Function
     *out += "{\"children\":[";
     for (std::size_t i = 0; i < symbol.children.size(); ++i) {
         if (i > 0)
             *out += ',';
-        write_symbol(server, document, symbol.children[i], out);
+        write_symbol(request, symbol.children[i], out);
     }
     *out += "],\"kind\":" + std::to_string(kinds[static_cast<int>(symbol.kind)]) + ",\"name\":";
     *out += message_text(Json(symbol.name));
     *out += ",\"range\":";
-    write_range(server, document, symbol.first_line, symbol.last_line, out);
+    write_range(request, symbol.first_line, symbol.last_line, out);
     *out += ",\"selectionRange\":";
-    write_range(server, document, symbol.first_line, symbol.first_line, out);
+    write_range(request, symbol.first_line, symbol.first_line, out);
     *out += '}';
 }
 
 struct SymbolWriter {
-    const LanguageServer* server;
-    const TextDocument* document;
+    const Request* request;
     std::string* out;
     bool first;
 };
@@ -605,27 +606,25 @@ void take_symbol(void* context, const PlanSymbol& symbol)
     if (!writer.first)
         *writer.out += ',';
     writer.first = false;
-    write_symbol(*writer.server, *writer.document, symbol, writer.out);
+    write_symbol(*writer.request, symbol, writer.out);
 }
 
 // Written as text block by block: a plan of many short blocks has an answer
 // many times its own size, and a value tree of that answer many times more.
 void document_symbols(void* raw, const Json& params, std::string* out)
 {
-    LanguageServer& server = as_server(raw);
-    TextDocument& document = document_of(server, params);
-    SymbolWriter writer{&server, &document, out, true};
+    Request request = read_request(raw, params, Names::document);
+    SymbolWriter writer{&request, out, true};
     *out += '[';
-    walk_plan_symbols(document.text, take_symbol, &writer);
+    walk_plan_symbols(request.document->text, take_symbol, &writer);
     *out += ']';
 }
 
 Json folding_ranges(void* raw, const Json& params)
 {
-    LanguageServer& server = as_server(raw);
-    TextDocument& document = document_of(server, params);
+    Request request = read_request(raw, params, Names::document);
     Json folds = Json::array();
-    for (const auto& fold : plan_folds(outline_plan(document.text)))
+    for (const auto& fold : plan_folds(outline_plan(request.document->text)))
         folds.push_back(Json{{"startLine", fold.first}, {"endLine", fold.second}, {"kind", "region"}});
     return folds;
 }

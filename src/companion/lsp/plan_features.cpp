@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "companion/check/plan_format.h"
+#include "companion/check/plan_lint.h"
 #include "companion/map_bearing.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
@@ -295,4 +298,64 @@ std::vector<std::pair<std::size_t, std::size_t>> plan_folds(const PlanOutline& o
         if (block.last_line > block.line)
             folds.push_back({static_cast<std::size_t>(block.line), static_cast<std::size_t>(block.last_line)});
     return folds;
+}
+
+namespace {
+
+std::size_t finding_line(const Finding& finding)
+{
+    return finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
+}
+
+} // namespace
+
+bool wants_chain_fixes(const std::vector<Finding>& findings, std::size_t first_line, std::size_t last_line)
+{
+    for (const Finding& finding : findings) {
+        std::size_t line = finding_line(finding);
+        if (line >= first_line && line <= last_line && std::strcmp(finding.code, "out-of-vor-range") == 0)
+            return true;
+    }
+    return false;
+}
+
+std::vector<CodeAction> plan_code_actions(const std::string& text, const std::vector<Finding>& findings,
+                                          std::size_t first_line, std::size_t last_line)
+{
+    const std::vector<Finding>* from = &findings;
+    std::vector<Finding> with_chains;
+    if (wants_chain_fixes(findings, first_line, last_line)) {
+        with_chains = lint_plan_text(text, {first_line + 1, last_line + 1});
+        from = &with_chains;
+    }
+    std::vector<CodeAction> actions;
+    for (const Finding& finding : *from) {
+        std::size_t line = finding_line(finding);
+        if (line < first_line || line > last_line || finding.fixes.empty())
+            continue;
+        Finding fixed = finding;
+        fixed.fixes.clear();
+        bool first = true;
+        for (const Fix& fix : finding.fixes) {
+            CodeAction action{fix.title, "quickfix", fix.safe, first && fix.safe, fixed, {}};
+            for (const TextEdit& edit : fix.edits) {
+                std::size_t at = edit.span.line == 0 ? 0 : static_cast<std::size_t>(edit.span.line - 1);
+                std::size_t end = edit.end_line == 0 ? at : static_cast<std::size_t>(edit.end_line - 1);
+                action.edits.push_back({at, edit.span.first_column, end, edit.span.end_column, edit.replacement});
+            }
+            actions.push_back(std::move(action));
+            first = false;
+        }
+    }
+    return actions;
+}
+
+std::vector<LineEdit> plan_formatting(const std::string& text)
+{
+    std::string formatted = format_plan(text);
+    if (formatted == text)
+        return {};
+    std::size_t last_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t last_start = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+    return {{0, 0, last_line, static_cast<std::uint32_t>(text.size() - last_start), std::move(formatted)}};
 }

@@ -1,9 +1,10 @@
 #pragma once
 // What the language server offers on a plan, as plain functions of the text,
-// its outline and a place in it (line from 0, byte column): completion,
-// hover, symbols and folds. The database
-// features use the loaded node database and route store, and kesp's own
-// rules (find_node, out_of_range, the stored records).
+// its outline and a place in it (line from 0, byte column) to plain records:
+// completion, hover, symbols, folds, code actions and formatting. The
+// database features use the loaded node database and route store, and kesp's
+// own rules (find_node, out_of_range, the stored records). The server only
+// translates their records into the protocol's terms.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "companion/check/plan_outline.h"
+#include "platform/finding.h"
 
 struct DatabaseView {
     bool nodes;   // NODES.BIN loaded
@@ -61,3 +63,29 @@ void walk_plan_symbols(const std::string& text, void (*take)(void* context, cons
 
 // First and last line of every block of more than one line.
 std::vector<std::pair<std::size_t, std::size_t>> plan_folds(const PlanOutline& outline);
+
+// A quick fix: one fix of one finding.
+struct CodeAction {
+    std::string title;
+    const char* kind;  // "quickfix"
+    bool safe;         // it keeps what kesp files
+    bool preferred;    // safe, and the first fix of its finding
+    Finding finding;   // the finding it fixes, without its fixes
+    std::vector<LineEdit> edits;
+};
+
+// Whether lines first..last (from 0) hold a stretch out of range among
+// `findings`, whose chain fix is searched for only when asked.
+bool wants_chain_fixes(const std::vector<Finding>& findings, std::size_t first_line, std::size_t last_line);
+
+// The fixes of the findings on lines first..last (from 0), in plan order, a
+// finding's fixes in its order. `findings` are the plan's without chain fixes
+// (as diagnostics are made); where those lines hold a stretch out of range,
+// `text` is linted again for the chains of those lines alone, with the
+// database loaded.
+std::vector<CodeAction> plan_code_actions(const std::string& text, const std::vector<Finding>& findings,
+                                          std::size_t first_line, std::size_t last_line);
+
+// The edit that gives `text` its canonical layout (format_plan) as one
+// replacement of the whole text; none when it has it already.
+std::vector<LineEdit> plan_formatting(const std::string& text);

@@ -1,0 +1,120 @@
+// lint_plan_text from plan text on a small database: the codes, places and
+// fixes of its findings, and the chain fixes made only for the lines asked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "companion/check/plan_lint.h"
+#include "support/fixtures.h"
+#include "support/memory_platform.h"
+
+namespace {
+
+std::string edit_text(const TextEdit& edit)
+{
+    std::uint64_t end_line = edit.end_line == 0 ? edit.span.line : edit.end_line;
+    return std::to_string(edit.span.line) + ":" + std::to_string(edit.span.first_column) + "-" +
+           std::to_string(end_line) + ":" + std::to_string(edit.span.end_column) + " \"" + edit.replacement + "\"";
+}
+
+// A finding on one line: "error code line:first-end", then " | title
+// (safe|unsafe) edit..." for each fix.
+std::string finding_text(const Finding& finding)
+{
+    std::string text = std::string(finding.severity == Severity::error ? "error " : "warning ") + finding.code + " " +
+                       std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column) + "-" +
+                       std::to_string(finding.span.end_column);
+    for (const Fix& fix : finding.fixes) {
+        text += " | " + fix.title + (fix.safe ? " (safe)" : " (unsafe)");
+        for (const TextEdit& edit : fix.edits)
+            text += " " + edit_text(edit);
+    }
+    return text;
+}
+
+std::vector<std::string> lint_texts(const std::string& plan, ChainFixLines chains = every_chain_fix)
+{
+    std::vector<std::string> texts;
+    for (const Finding& finding : lint_plan_text(plan, chains))
+        texts.push_back(finding_text(finding));
+    return texts;
+}
+
+// Three stations 84 nm apart on a line: WEST and EAST are out of range of
+// each other, MID bridges them.
+std::string line_of_stations()
+{
+    return nodes_bin({{"EAST", 1200, 0, 357}, {"MID", 600, 0, 357}, {"WEST", 0, 0, 357}});
+}
+
+TEST(PlanLint, CodesPlacesAndFixesOnTheStandardNodes)
+{
+    ASSERT_TRUE(load_in_memory(standard_nodes_bin(), full_routes_bin())) << memory_err;
+    const std::string head = "ROUTE ABQ-PHX\n  DIRECT\n";
+    struct Case {
+        std::string plan;
+        std::vector<std::string> findings;
+    } cases[] = {
+        // A plan kesp files as it is, whatever the letter case.
+        {head + "    ABQ 10\n    ZUN 20\n", {}},
+        {"route abq-phx\n  direct\n    abq 10\n", {}},
+        // A name with no close one has no fix.
+        {head + "    QQQQ 10\n", {"error unknown-node 3:4-8"}},
+        // A close name is offered, nearest first, never as safe; the names follow as a warning.
+        {head + "    ABX 10\n",
+         {"error unknown-node 3:4-7 | replace with AB (unsafe) 3:4-3:7 \"AB\" | replace with ABQ (unsafe) 3:4-3:7 "
+          "\"ABQ\" | replace with ATL (unsafe) 3:4-3:7 \"ATL\"",
+          "warning closest-names 3:4-7"}},
+        // Out of range with no station between: no chain to offer.
+        {head + "    ABQ 10\n    FAR 20\n", {"warning out-of-vor-range 4:4-7"}},
+        // Words after the radial: deleting them (and the blank before) keeps what kesp files.
+        {head + "    ABQ 10 extra\n", {"warning ignored-words 3:11-16 | delete the words kesp ignores (safe) 3:10-3:16 \"\""}},
+        // An odd radial is stored even: writing it so is safe.
+        {head + "    ABQ 11\n", {"warning odd-radial 3:8-10 | write 10 (safe) 3:8-3:10 \"10\""}},
+        {head + "    ABQ 400\n", {"error radial-out-of-range 3:8-11"}},
+        // A missing token is placed where it should stand, empty.
+        {head + "    ABQ\n", {"error missing-token 3:7-7"}},
+        {"ROUTE ABQ-PHX\n  AIRWAY\n    ABQ 10\n", {"error missing-token 2:8-8"}},
+        {head, {"error leg-without-nodes 2:0-8"}},
+        {"ROUTE ABQ-XXX\n  DIRECT\n    ABQ 10\n", {"error destination-not-primary 1:10-13"}},
+        {"  DIRECT\n    ABQ 10\n", {"error expected-route-or-report 1:0-8"}},
+        // The second ROUTE of a pair: kesp keeps only the last.
+        {head + "    ABQ 10\n" + head + "    ZUN 10\n", {"warning filed-twice 4:6-13"}},
+        // CR LF line ends: the columns are the same, the CR is in no span.
+        {"ROUTE ABQ-PHX\r\n  DIRECT\r\n    ABQ 11\r\n", {"warning odd-radial 3:8-10 | write 10 (safe) 3:8-3:10 \"10\""}},
+        // lint goes on after an error: the next node line and the next block are read too.
+        {head + "    QQQQ 10\n    ABQ 11\nROUTE ABQ-XXX\n",
+         {"error unknown-node 3:4-8", "warning odd-radial 4:8-10 | write 10 (safe) 4:8-4:10 \"10\"",
+          "error destination-not-primary 5:10-13"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lint_texts(c.plan), c.findings) << c.plan;
+}
+
+TEST(PlanLint, TheChainFixIsMadeOnlyForTheLinesAsked)
+{
+    ASSERT_TRUE(load_in_memory(line_of_stations(), full_routes_bin())) << memory_err;
+    const std::string plan = "ROUTE ABQ-PHX\n  DIRECT\n    WEST 90\n    EAST 90\n";
+    const std::string bare = "warning out-of-vor-range 4:4-8";
+    const std::string bridged = bare + " | bridge WEST to EAST in radio range through MID (unsafe) 4:0-4:0 \"    MID 90\n\"";
+    struct Case {
+        ChainFixLines lines;
+        std::string finding;
+    } cases[] = {
+        {every_chain_fix, bridged},
+        {no_chain_fix, bare},
+        // The line of the stretch's end is the line of the finding.
+        {{4, 4}, bridged},
+        {{1, 3}, bare},
+        {{5, 9}, bare},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lint_texts(plan, c.lines), std::vector<std::string>{c.finding}) << c.lines.first << "-" << c.lines.last;
+    // The chain comes in with the plan's own line ends.
+    EXPECT_EQ(lint_texts("ROUTE ABQ-PHX\r\n  DIRECT\r\n    WEST 90\r\n    EAST 90\r\n"),
+              std::vector<std::string>{bare + " | bridge WEST to EAST in radio range through MID (unsafe) 4:0-4:0 "
+                                              "\"    MID 90\r\n\""});
+}
+
+} // namespace
