@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "database/data_file_names.h"
+#include "database/flight_plan.h"
 #include "database/little_endian.h"
 #include "database/route_record.h"
-#include "plan/flight_plan.h"
 #include "platform/finding.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"

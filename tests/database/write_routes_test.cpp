@@ -12,8 +12,8 @@
 #include <unistd.h>
 #endif
 
+#include "database/flight_plan.h"
 #include "database/route_record.h"
-#include "plan/flight_plan.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "companion/map_bearing.h"
+#include "database/flight_plan.h"
 #include "database/little_endian.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "plan/flight_plan.h"
 
 namespace {
 
