@@ -19,8 +19,6 @@ struct DataName {
     const char* label;
 };
 
-constexpr int node_name_size = 5;  // a NODES.BIN record's first field
-
 const DataName data_names[] = {{"nodes.bin", "NODES.BIN"}, {"routes.bin", "ROUTES.BIN"}};
 
 // The label of the data file that a file named `name` may be, or nullptr.
@@ -74,9 +72,11 @@ bool has_nodes_shape(const std::string& bytes)
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t at = 0; at < bytes.size(); at += node_record_size) {
         const unsigned char* record = data + at;
-        if (!is_node_name(record) || !is_packed_decimal(record[5]) || !is_packed_decimal(record[6]))
+        if (!is_node_name(record + node_name_offset) || !is_packed_decimal(record[node_hundredths_offset]) ||
+            !is_packed_decimal(record[node_whole_mhz_offset]))
             return false;
-        if (at > 0 && std::memcmp(record - node_record_size, record, node_name_size) > 0)
+        if (at > 0 && std::memcmp(record - node_record_size + node_name_offset, record + node_name_offset,
+                                  node_name_size) > 0)
             return false;
     }
     return true;
