@@ -71,8 +71,7 @@ MapCommandOptions parse_options(const Words& words)
 MapRoute route_of_record(const unsigned char* record, int a, int b)
 {
     MapRoute route;
-    route.pair = std::string(reinterpret_cast<const char*>(record), 3) + "-" +
-                 std::string(reinterpret_cast<const char*>(record) + 3, 3);
+    route.pair = stored_origin_id(record) + "-" + stored_destination_id(record);
     RecordWalk walk = start_record_walk(record);
     StoredLeg leg;
     while (next_stored_leg(walk, &leg)) {

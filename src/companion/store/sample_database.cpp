@@ -4,14 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "companion/map_bearing.h"
 #include "database/flight_plan.h"
-#include "database/little_endian.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
@@ -207,14 +205,12 @@ std::string routes_file(const std::vector<Place>& airports)
         for (int b = a + 1; b < primary_airport_count; ++b) {
             plan_route(a, b, airports);
             build_record();
-            auto offset = static_cast<std::uint16_t>(route_index_size + data.size());
+            auto offset = static_cast<std::uint16_t>(data.size());
             index[a][b] = offset;
             index[b][a] = offset;
             data.append(reinterpret_cast<const char*>(record_buffer), static_cast<std::size_t>(record_length));
         }
-    std::string bytes(route_index_size, '\0');
-    encode_route_index(index, reinterpret_cast<unsigned char*>(&bytes[0]));
-    return bytes + data;
+    return routes_file_bytes(index, data);
 }
 
 } // namespace
