@@ -5,9 +5,9 @@
 
 #include "companion/companion.h"
 #include "database/data_file_names.h"
-#include "database/little_endian.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
+#include "database/route_record.h"
 #include "database/route_store.h"
 #include "platform/platform.h"
 #include "platform/text_case.h"
@@ -18,8 +18,6 @@ struct DataName {
     const char* lower_case_name;
     const char* label;
 };
-
-constexpr int node_name_size = 5;  // a NODES.BIN record's first field
 
 const DataName data_names[] = {{"nodes.bin", "NODES.BIN"}, {"routes.bin", "ROUTES.BIN"}};
 
@@ -74,9 +72,11 @@ bool has_nodes_shape(const std::string& bytes)
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t at = 0; at < bytes.size(); at += node_record_size) {
         const unsigned char* record = data + at;
-        if (!is_node_name(record) || !is_packed_decimal(record[5]) || !is_packed_decimal(record[6]))
+        if (!is_node_name(record + node_name_offset) || !is_packed_decimal(record[node_hundredths_offset]) ||
+            !is_packed_decimal(record[node_whole_mhz_offset]))
             return false;
-        if (at > 0 && std::memcmp(record - node_record_size, record, node_name_size) > 0)
+        if (at > 0 && std::memcmp(record - node_record_size + node_name_offset, record + node_name_offset,
+                                  node_name_size) > 0)
             return false;
     }
     return true;
@@ -89,19 +89,16 @@ bool has_routes_shape(const std::string& bytes)
     if (bytes.size() < static_cast<std::size_t>(route_index_size) || bytes.size() > 65535u)
         return false;
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::uint16_t entries[primary_airport_count][primary_airport_count];
+    decode_route_index(data, entries);
     for (int i = 0; i < primary_airport_count; ++i)
         for (int j = 0; j < primary_airport_count; ++j) {
-            if (i == j)
+            std::uint16_t offset = entries[i][j];
+            if (i == j || offset < route_index_size)
                 continue;
-            std::uint16_t offset = read_u16(data + 2 * (primary_airport_count * i + j));
-            if (offset < route_index_size)
-                continue;
-            if (static_cast<std::size_t>(offset) + 6 > bytes.size())
+            if (static_cast<std::size_t>(offset) + destination_id_offset + record_id_size > bytes.size())
                 return false;
-            std::string ids(reinterpret_cast<const char*>(data + offset), 6);
-            std::string a = PrimaryAirportTable[i];
-            std::string b = PrimaryAirportTable[j];
-            if (ids != a + b && ids != b + a)
+            if (!filed_for_pair(data + offset, PrimaryAirportTable[i], PrimaryAirportTable[j]))
                 return false;
         }
     return true;

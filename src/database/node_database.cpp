@@ -4,16 +4,12 @@
 #include <string>
 
 #include "database/data_file_names.h"
-#include "database/little_endian.h"
 #include "platform/finding.h"
 #include "platform/platform.h"
 
 NodeDatabase node_database;
 
 namespace {
-
-// 0.1399822222222222, given by its bits so that no decimal rounding creeps in.
-constexpr double range_factor = 0x1.1eaeffd3ba0efp-3;
 
 // Compares as unsigned bytes; a prefix orders first.
 int compare_names(const char* a, const char* b)
@@ -28,23 +24,6 @@ int compare_names(const char* a, const char* b)
 }
 
 } // namespace
-
-std::uint8_t convert_range(std::uint16_t raw_range)
-{
-    long miles = static_cast<long>(raw_range * range_factor + 0.5);
-    return static_cast<std::uint8_t>(miles & 0xFF);
-}
-
-NodeRecord decode_node(const unsigned char* bytes)
-{
-    NodeRecord node = {};
-    for (int i = 0; i < 5 && bytes[i] != 0 && bytes[i] != ' '; ++i)
-        node.name[i] = static_cast<char>(bytes[i]);
-    node.coord_a = read_u16(bytes + 9);
-    node.coord_b = read_u16(bytes + 7);
-    node.range_nm = convert_range(read_u16(bytes + 11));
-    return node;
-}
 
 void load_nodes()
 {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "database/flight_plan.h"
 #include "database/node_database.h"
-#include "plan/flight_plan.h"
 
 unsigned char record_buffer[record_buffer_size];
 int record_length;

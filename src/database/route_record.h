@@ -12,9 +12,14 @@
 // One record serves both directions of a pair of airports.
 
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 constexpr int record_buffer_size = 1000;  // a record never exceeds 767 bytes
 constexpr int record_header_size = 7;
+constexpr int origin_id_offset = 0;
+constexpr int destination_id_offset = 3;
+constexpr int record_id_size = 3;
 constexpr int leg_count_offset = 6;
 constexpr int node_entry_size = 6;
 constexpr int node_name_field = 5;
@@ -47,6 +52,30 @@ RecordWalk start_record_walk(const unsigned char* record);
 
 // The next leg into *leg; false after the last.
 bool next_stored_leg(RecordWalk& walk, StoredLeg* leg);
+
+// The airport IDs of a record's header, each its 3 bytes as stored.
+inline std::string stored_origin_id(const unsigned char* record)
+{
+    return std::string(reinterpret_cast<const char*>(record + origin_id_offset), record_id_size);
+}
+inline std::string stored_destination_id(const unsigned char* record)
+{
+    return std::string(reinterpret_cast<const char*>(record + destination_id_offset), record_id_size);
+}
+
+// Whether a record's header names the airport `id` (3 characters) as the one it was filed from.
+inline bool filed_from(const unsigned char* record, const char* id)
+{
+    return std::memcmp(record + origin_id_offset, id, record_id_size) == 0;
+}
+
+// Whether a record's header names airports `a` and `b` (3 characters each), either way round.
+inline bool filed_for_pair(const unsigned char* record, const char* a, const char* b)
+{
+    const unsigned char* to = record + destination_id_offset;
+    return (filed_from(record, a) && std::memcmp(to, b, record_id_size) == 0) ||
+           (filed_from(record, b) && std::memcmp(to, a, record_id_size) == 0);
+}
 
 // The number of legs a record holds.
 inline int stored_leg_count(const unsigned char* record)

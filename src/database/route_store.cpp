@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "database/data_file_names.h"
+#include "database/flight_plan.h"
 #include "database/little_endian.h"
 #include "database/route_record.h"
-#include "plan/flight_plan.h"
 #include "platform/finding.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"
@@ -20,12 +20,13 @@ namespace {
 
 constexpr int n = primary_airport_count;
 
-void shift_entries(std::uint16_t amount)
+// Off-diagonal entries between file offsets and data offsets; the diagonal carries nothing and stays as read.
+void shift_entries(std::uint16_t entries[n][n], std::uint16_t amount)
 {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             if (i != j)
-                route_store.index[i][j] = static_cast<std::uint16_t>(route_store.index[i][j] + amount);
+                entries[i][j] = static_cast<std::uint16_t>(entries[i][j] + amount);
 }
 
 // Temporary files of writes that ended without cleaning up (SIGKILL, power
@@ -288,11 +289,28 @@ void decode_route_index(const unsigned char* bytes, std::uint16_t entries[n][n])
             entries[i][j] = read_u16(bytes + 2 * (n * i + j));
 }
 
-void encode_route_index(const std::uint16_t entries[n][n], unsigned char* bytes)
+void empty_route_index(std::uint16_t index[n][n])
 {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
+            index[i][j] = i == j ? 0 : no_route_offset;
+}
+
+void encode_routes_file_index(const std::uint16_t index[n][n], unsigned char bytes[route_index_size])
+{
+    std::uint16_t entries[n][n];
+    std::memcpy(entries, index, sizeof entries);
+    shift_entries(entries, route_index_size);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
             write_u16(bytes + 2 * (n * i + j), entries[i][j]);
+}
+
+std::string routes_file_bytes(const std::uint16_t index[n][n], const std::string& data)
+{
+    std::string bytes(route_index_size, '\0');
+    encode_routes_file_index(index, reinterpret_cast<unsigned char*>(&bytes[0]));
+    return bytes + data;
 }
 
 const RouteStore& settled_routes()
@@ -340,7 +358,7 @@ void load_routes()
     std::memmove(route_store.data, bytes + route_index_size, static_cast<std::size_t>(data));
     route_store.data_length = static_cast<std::uint16_t>(data);
     open_routes.open = false;
-    shift_entries(static_cast<std::uint16_t>(-route_index_size));
+    shift_entries(route_store.index, static_cast<std::uint16_t>(-route_index_size));
     classify_entries(route_store.index, route_store.data, route_store.data_length, route_store.kind);
 }
 
@@ -408,15 +426,15 @@ namespace {
 // An entry damaged when loaded keeps its bytes while they still read as
 // damaged; one that the new data would make readable points past any route
 // data instead, so that it reads as damaged in every later run.
-void keep_damaged_entries_damaged()
+void keep_damaged_entries_damaged(std::uint16_t entries[n][n])
 {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            std::uint16_t offset = route_store.index[i][j];
+            std::uint16_t offset = entries[i][j];
             if (i == j || route_store.kind[i][j] != EntryKind::damaged || offset >= route_store.data_length)
                 continue;
             if (walk_record(route_store.data + offset, route_store.data_length - offset) >= 0)
-                route_store.index[i][j] = static_cast<std::uint16_t>(damaged_file_offset - route_index_size);
+                entries[i][j] = static_cast<std::uint16_t>(damaged_file_offset - route_index_size);
         }
 }
 
@@ -425,10 +443,12 @@ void keep_damaged_entries_damaged()
 void write_routes()
 {
     settle_routes();
-    keep_damaged_entries_damaged();
+    // The store keeps its index as it is: only the file's copy moves damaged entries away.
+    std::uint16_t entries[n][n];
+    std::memcpy(entries, route_store.index, sizeof entries);
+    keep_damaged_entries_damaged(entries);
     unsigned char index_bytes[route_index_size];
-    shift_entries(route_index_size);
-    encode_route_index(route_store.index, index_bytes);
+    encode_routes_file_index(entries, index_bytes);
 
     if (!replace_file_atomically(route_store.file_name,
                                  {{index_bytes, route_index_size}, {route_store.data, route_store.data_length}}))

@@ -52,9 +52,25 @@ extern RouteStore route_store;
 void lock_routes(const char* program);
 
 // The route index of a ROUTES.BIN from its first route_index_size bytes (file
-// offsets, as stored), and back.
+// offsets, as stored).
 void decode_route_index(const unsigned char* bytes, std::uint16_t entries[primary_airport_count][primary_airport_count]);
-void encode_route_index(const std::uint16_t entries[primary_airport_count][primary_airport_count], unsigned char* bytes);
+
+// The data offset of an entry that holds no route in a new ROUTES.BIN: file offset 0.
+constexpr std::uint16_t no_route_offset = static_cast<std::uint16_t>(65536 - route_index_size);
+
+// An index in memory that holds no route: every entry file offset 0 once written.
+void empty_route_index(std::uint16_t index[primary_airport_count][primary_airport_count]);
+
+// The first route_index_size bytes of a ROUTES.BIN whose index in memory is
+// `index` (off-diagonal entries data offsets, shifted here to file offsets;
+// the diagonal written as it is). `index` is not changed.
+void encode_routes_file_index(const std::uint16_t index[primary_airport_count][primary_airport_count],
+                              unsigned char bytes[route_index_size]);
+
+// A whole ROUTES.BIN: the index of `index`, as encode_routes_file_index
+// writes it, and then the route data `data`.
+std::string routes_file_bytes(const std::uint16_t index[primary_airport_count][primary_airport_count],
+                              const std::string& data);
 
 // Reads ROUTES.BIN from the current folder. Ends the run with status 2 when it
 // cannot be opened or read or is shorter than its index.
@@ -87,7 +103,8 @@ void settle_routes();
 const RouteStore& settled_routes();
 
 // Rewrites ROUTES.BIN through a temporary file; on any failure the old file
-// stays as it was and the run ends with status 1.
+// stays as it was and the run ends with status 1. The store is left settled,
+// its index in data offsets as before.
 void write_routes();
 
 // The record stored for airports a and b, or nullptr when there is none: no

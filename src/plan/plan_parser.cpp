@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
-#include "plan/flight_plan.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
 #include "platform/finding.h"

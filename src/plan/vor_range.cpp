@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "plan/flight_plan.h"
+#include "database/flight_plan.h"
 #include "platform/finding.h"
 #include "platform/process_output.h"
 

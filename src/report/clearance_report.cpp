@@ -100,7 +100,7 @@ const char* format_report(const unsigned char* record, int a, int b, std::size_t
 {
     const char* first = PrimaryAirportTable[a];
     const char* second = PrimaryAirportTable[b];
-    if (std::memcmp(record, first, 3) != 0)
+    if (!filed_from(record, first))
         std::swap(first, second);
     char* at = put_string(report_text, "\n; Clearance data for ");
     at = put_airport_pair(at, first, second);

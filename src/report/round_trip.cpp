@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "database/flight_plan.h"
 #include "database/route_record.h"
 #include "platform/finding.h"
-#include "plan/flight_plan.h"
 #include "plan/tokens.h"
 #include "report/clearance_report.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
-#include "plan/flight_plan.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "database/flight_plan.h"
 #include "database/little_endian.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "plan/flight_plan.h"
 #include "platform/process_output.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "database/flight_plan.h"
 #include "database/route_record.h"
-#include "plan/flight_plan.h"
 #include "platform/process_output.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"

@@ -3,6 +3,7 @@
 #include "database/route_store.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "database/flight_plan.h"
 #include "database/route_record.h"
-#include "plan/flight_plan.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"
@@ -85,6 +86,44 @@ TEST(WriteRoutes, EveryFailureKeepsTheOldFileAndLeavesNoTemporary)
         EXPECT_EQ(read_file(folder.file("ROUTES.BIN")), original) << point.name;
         EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"ROUTES.BIN"}) << point.name;
     }
+}
+
+// route_store.h promises data offsets in the index while in memory: writing
+// must leave them so, and a second write gives the same file. The index holds
+// a diagonal, no-route entries, a route, and a damaged entry that the new
+// record makes readable, which only the file's copy moves away.
+TEST(WriteRoutes, LeavesTheStoresIndexAsItWas)
+{
+    const std::string abq_bos = route_record("ABQ", "BOS", {{"DIRECT", {{"ZUN", 1}}}});
+    std::string original = routes_bin({{"ABQ", "BOS", abq_bos}}, 0xBEEF);
+    const auto data_end = static_cast<std::uint16_t>(original.size());
+    for (const char* pair : {"ABQATL", "ATLABQ"}) {
+        std::size_t at = 2 * (26 * static_cast<std::size_t>(airport_index(std::string(pair, 3))) +
+                              static_cast<std::size_t>(airport_index(std::string(pair + 3, 3))));
+        original[at] = static_cast<char>(data_end & 0xFF);
+        original[at + 1] = static_cast<char>(data_end >> 8);
+    }
+    TempDir folder;
+    write_file(folder.file("ROUTES.BIN"), original);
+    WorkingFolder inside(folder.path());
+    ASSERT_EQ(status_of(catching_platform(), load_routes), -1);
+    store_as_filed(route_record("MSP", "STL", {{"V9", {{"TCC", 2}, {"ABQ", 4}}}}));
+
+    const RouteStore& settled = settled_routes();
+    std::vector<std::uint16_t> before(&settled.index[0][0], &settled.index[0][0] + 26 * 26);
+    std::uint16_t length = settled.data_length;
+    ASSERT_EQ(status_of(catching_platform(), write_routes), -1);
+    std::vector<std::uint16_t> after(&route_store.index[0][0], &route_store.index[0][0] + 26 * 26);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(route_store.data_length, length);
+    std::string written = read_file(folder.file("ROUTES.BIN"));
+    EXPECT_EQ(index_entry(written, "ABQ", "ATL"), 65535) << "the damaged entry, moved in the file only";
+    EXPECT_EQ(index_entry(written, "ABQ", "BOS"), 1352);
+    EXPECT_EQ(index_entry(written, "ABQ", "ABQ"), 0xBEEF);
+    EXPECT_EQ(index_entry(written, "ABQ", "IAD"), 0);
+
+    ASSERT_EQ(status_of(catching_platform(), write_routes), -1);
+    EXPECT_EQ(hex(read_file(folder.file("ROUTES.BIN"))), hex(written));
 }
 
 std::vector<std::string> calls;

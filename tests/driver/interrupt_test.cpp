@@ -10,9 +10,9 @@
 
 #include "companion/companion.h"
 #include "database/data_file_names.h"
+#include "database/flight_plan.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "plan/flight_plan.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"

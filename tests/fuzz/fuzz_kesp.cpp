@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "plan/flight_plan.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
 #include "support/fixtures.h"

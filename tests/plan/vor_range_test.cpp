@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "plan/flight_plan.h"
+#include "database/flight_plan.h"
 #include "platform/process_output.h"
 #include "support/fixtures.h"
 

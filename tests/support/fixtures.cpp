@@ -5,10 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "plan/flight_plan.h"
 
 namespace {
 

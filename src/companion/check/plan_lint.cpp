@@ -5,11 +5,11 @@
 
 #include "companion/suggest/chain_fix.h"
 #include "companion/cli/edit_distance.h"
+#include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "plan/flight_plan.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"

@@ -8,12 +8,12 @@
 #include "companion/companion.h"
 #include "companion/map/map_drawing.h"
 #include "companion/output_guard.h"
+#include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "platform/finding.h"
-#include "plan/flight_plan.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
 #include "platform/atomic_replace.h"
@@ -71,8 +71,7 @@ MapCommandOptions parse_options(const Words& words)
 MapRoute route_of_record(const unsigned char* record, int a, int b)
 {
     MapRoute route;
-    route.pair = std::string(reinterpret_cast<const char*>(record), 3) + "-" +
-                 std::string(reinterpret_cast<const char*>(record) + 3, 3);
+    route.pair = stored_origin_id(record) + "-" + stored_destination_id(record);
     RecordWalk walk = start_record_walk(record);
     StoredLeg leg;
     while (next_stored_leg(walk, &leg)) {

@@ -11,7 +11,6 @@
 #include "companion/store/node_table.h"
 #include "companion/safe_text.h"
 #include "platform/finding.h"
-#include "database/little_endian.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
@@ -150,12 +149,10 @@ void check_routes(std::size_t data_size, Findings& found)
                                          offset + route_index_size));
                 continue;
             }
-            std::string ids(reinterpret_cast<const char*>(record), 6);
-            std::string a = PrimaryAirportTable[i], b = PrimaryAirportTable[j];
-            if (ids != a + b && ids != b + a)
+            if (!filed_for_pair(record, PrimaryAirportTable[i], PrimaryAirportTable[j]))
                 add(found, false, pair_name(i, j),
-                    format_message("points at the route filed for %s-%s", ids.substr(0, 3).c_str(),
-                                   ids.substr(3).c_str()));
+                    format_message("points at the route filed for %s-%s", stored_origin_id(record).c_str(),
+                                   stored_destination_id(record).c_str()));
             for (long k = 0; k < length; ++k)
                 covered[offset + static_cast<std::size_t>(k)] = true;
             reached.push_back({offset, static_cast<std::uint32_t>(offset + length), std::min(i, j), std::max(i, j)});

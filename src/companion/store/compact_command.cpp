@@ -3,7 +3,6 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
-#include "database/little_endian.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "platform/process_output.h"
@@ -64,15 +63,11 @@ int compact_command(const Words& words)
         for (int j = 0; j < n; ++j) {
             std::uint16_t entry = routes.index[i][j];
             // The diagonal and entries that hold no route stay as read.
-            if (i != j)
-                entry = static_cast<std::uint16_t>(
-                    routes.kind[i][j] == EntryKind::route ? entry - dropped_before[entry] + route_index_size
-                                                                 : entry + route_index_size);
+            if (i != j && routes.kind[i][j] == EntryKind::route)
+                entry = static_cast<std::uint16_t>(entry - dropped_before[entry]);
             entries[i][j] = entry;
         }
-    std::string file(route_index_size, '\0');
-    encode_route_index(entries, reinterpret_cast<unsigned char*>(&file[0]));
-    const std::string bytes = file + data;
+    const std::string bytes = routes_file_bytes(entries, data);
     write_data_files({{"routes.bin", "ROUTES.BIN", &bytes}}, WriteMode::replace);
     print_text(Stream::err, "kesp-db: removed %zu unused bytes from ROUTES.BIN in %s\n", dropped,
                current_folder().c_str());

@@ -45,8 +45,7 @@ void print_json(const char* a, const char* b, const char* state, const unsigned 
     if (!detail.empty())
         line["detail"] = json_text(detail);
     if (record != nullptr) {
-        line["filed_as"] = json_text(std::string(reinterpret_cast<const char*>(record), 3) + "-" +
-                                     std::string(reinterpret_cast<const char*>(record) + 3, 3));
+        line["filed_as"] = json_text(stored_origin_id(record) + "-" + stored_destination_id(record));
         line["legs"] = legs_of(record);
         std::size_t length = 0;
         const char* text = format_report(record, i, j, &length);

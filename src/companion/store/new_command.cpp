@@ -1,4 +1,6 @@
 // kesp-db new: a ROUTES.BIN with an index and no routes.
+#include <cstdint>
+
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "database/route_store.h"
@@ -14,7 +16,9 @@ int new_command(const Words& words)
     // Looked at under the lock; creating fails anyway when the name turns up.
     if (!force && !existing_data_file("routes.bin").empty())
         companion_fail(1, "ROUTES.BIN exists already in %s; --force replaces it", current_folder().c_str());
-    const std::string index(route_index_size, '\0');
+    std::uint16_t entries[primary_airport_count][primary_airport_count];
+    empty_route_index(entries);
+    const std::string index = routes_file_bytes(entries, "");
     write_data_files({{"routes.bin", "ROUTES.BIN", &index}}, force ? WriteMode::replace : WriteMode::create_new);
     print_text(Stream::err, "kesp-db: wrote ROUTES.BIN in %s: an index with no routes\n", current_folder().c_str());
     return 0;

@@ -17,8 +17,9 @@ int packed_decimal(unsigned value)
 
 std::string node_frequency(const unsigned char* record)
 {
-    unsigned hundredths = record[5];
-    unsigned whole = record[6];
+    NodeFields fields = decode_node_fields(record);
+    unsigned hundredths = fields.hundredths;
+    unsigned whole = fields.whole_mhz;
     if (hundredths == 0 && (whole == 0 || whole == 0x40))
         return "";
     char text[16];

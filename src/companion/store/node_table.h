@@ -21,9 +21,8 @@ struct NodeEntry {
 // 599 are not counted here: kesp does not take such a file at all.
 bool kesp_cannot_find(const NodeEntry& node);
 
-// The frequency of a 13-byte record in MHz, "" for none (bytes 5 and 6 both
-// 0, or 0 and 0x40). Both bytes are packed decimal; bit 7 of byte 6 is not
-// part of the number.
+// The frequency of a 13-byte record in MHz, "" for none (hundredths 0, and
+// whole MHz 0 or 0x40).
 std::string node_frequency(const unsigned char* record);
 
 // Reads every whole record of NODES.BIN (also past kesp's 599), and fills the

@@ -4,22 +4,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "companion/map_bearing.h"
-#include "database/little_endian.h"
+#include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "plan/flight_plan.h"
 
 namespace {
-
-constexpr double nm_per_range_unit = 0.1399822222222222;
 
 // A small fixed generator, so the sample is the same everywhere.
 struct Random {
@@ -107,15 +103,16 @@ std::string nodes_file(std::vector<Station>& stations)
               [](const Station& a, const Station& b) { return a.name < b.name; });
     std::string bytes;
     for (const Station& station : stations) {
-        unsigned char record[node_record_size] = {};
-        std::memcpy(record, station.name.data(), station.name.size());
+        NodeFields fields = {};
+        std::snprintf(fields.name, sizeof fields.name, "%s", station.name.c_str());
         bool has_frequency = station.range_nm > 0;
-        record[5] = static_cast<unsigned char>(has_frequency ? 0x10 * (station.x % 10) + station.y % 10 : 0);
-        record[6] = static_cast<unsigned char>(has_frequency ? 0x10 + station.name[0] % 8 : 0x40);
-        write_u16(record + 7, static_cast<std::uint16_t>(station.y));
-        write_u16(record + 9, static_cast<std::uint16_t>(station.x));
-        auto raw_range = static_cast<std::uint16_t>(std::lround(station.range_nm / nm_per_range_unit));
-        write_u16(record + 11, raw_range);
+        fields.hundredths = static_cast<std::uint8_t>(has_frequency ? 0x10 * (station.x % 10) + station.y % 10 : 0);
+        fields.whole_mhz = static_cast<std::uint8_t>(has_frequency ? 0x10 + station.name[0] % 8 : 0x40);
+        fields.coord_a = static_cast<std::uint16_t>(station.x);
+        fields.coord_b = static_cast<std::uint16_t>(station.y);
+        fields.raw_range = static_cast<std::uint16_t>(std::lround(station.range_nm / nm_per_range_unit));
+        unsigned char record[node_record_size];
+        encode_node(fields, record);
         bytes.append(reinterpret_cast<const char*>(record), node_record_size);
     }
     return bytes;
@@ -208,14 +205,12 @@ std::string routes_file(const std::vector<Place>& airports)
         for (int b = a + 1; b < primary_airport_count; ++b) {
             plan_route(a, b, airports);
             build_record();
-            auto offset = static_cast<std::uint16_t>(route_index_size + data.size());
+            auto offset = static_cast<std::uint16_t>(data.size());
             index[a][b] = offset;
             index[b][a] = offset;
             data.append(reinterpret_cast<const char*>(record_buffer), static_cast<std::size_t>(record_length));
         }
-    std::string bytes(route_index_size, '\0');
-    encode_route_index(index, reinterpret_cast<unsigned char*>(&bytes[0]));
-    return bytes + data;
+    return routes_file_bytes(index, data);
 }
 
 } // namespace
@@ -229,11 +224,8 @@ SampleDatabase make_sample_database()
     sample.nodes = nodes_file(stations);
 
     // The routes are encoded by kesp's own record builder, over these nodes.
-    node_database.count = 0;
-    for (std::size_t at = 0; at < sample.nodes.size(); at += node_record_size)
-        node_database.nodes[++node_database.count] =
-            decode_node(reinterpret_cast<const unsigned char*>(sample.nodes.data() + at));
-    index_node_names();
+    fill_node_table(reinterpret_cast<const unsigned char*>(sample.nodes.data()),
+                    static_cast<int>(sample.nodes.size() / node_record_size));
     sample.routes = routes_file(airports);
     return sample;
 }

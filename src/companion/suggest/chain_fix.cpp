@@ -4,8 +4,8 @@
 
 #include "companion/map_bearing.h"
 #include "companion/suggest/station_chain.h"
+#include "database/flight_plan.h"
 #include "database/node_database.h"
-#include "plan/flight_plan.h"
 #include "plan/vor_range.h"
 
 namespace {

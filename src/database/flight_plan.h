@@ -1,5 +1,6 @@
 #pragma once
-// One parsed ROUTE block, refilled for each block of a plan file.
+// One route as kesp files it: the plan parser fills it from a ROUTE block
+// (refilled for each block of a plan file), and route_record encodes it.
 
 #include <cstdint>
 

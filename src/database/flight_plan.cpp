@@ -1,0 +1,3 @@
+#include "database/flight_plan.h"
+
+FlightPlan flight_plan;

@@ -1,3 +1,0 @@
-#include "plan/flight_plan.h"
-
-FlightPlan flight_plan;

@@ -1,0 +1,67 @@
+# Fails when a file under SOURCE includes a header of a folder above its own.
+# cmake -DSOURCE=src -P include_layers.cmake
+#
+# Each folder may include its own headers and those of the folders in its
+# row. kesp: platform < database < plan < report < driver. kesp-db sits on the
+# whole of kesp's core, which includes nothing of it: at its bottom the shared
+# files at the top of companion/ and cli/, then store, suggest and map, each
+# on its own; check on suggest; lsp on check, store, suggest and map.
+cmake_minimum_required(VERSION 3.21)
+
+set(core platform database plan report driver)
+set(shared companion companion/cli)
+set(uses_platform platform)
+set(uses_database platform database)
+set(uses_plan platform database plan)
+set(uses_report platform database plan report)
+set(uses_driver ${core})
+set(uses_companion ${core} ${shared})
+set(uses_companion/cli ${core} ${shared})
+set(uses_companion/store ${core} ${shared} companion/store)
+set(uses_companion/suggest ${core} ${shared} companion/suggest)
+set(uses_companion/map ${core} ${shared} companion/map)
+set(uses_companion/check ${core} ${shared} companion/suggest companion/check)
+set(uses_companion/lsp ${core} ${shared} companion/check companion/store companion/suggest companion/map companion/lsp)
+set(folders platform database plan report driver companion companion/cli companion/store companion/suggest
+    companion/map companion/check companion/lsp)
+
+# Known edges that run up, each to be removed with the change that ends it.
+# plan -> report: until the parser hands REPORT blocks to its caller.
+set(known_exceptions "plan -> report")
+
+if(SOURCE)
+  get_filename_component(SOURCE "${SOURCE}" ABSOLUTE)
+endif()
+if(NOT SOURCE OR NOT IS_DIRECTORY "${SOURCE}")
+  message(FATAL_ERROR "include_layers: give the source folder: cmake -DSOURCE=src -P include_layers.cmake")
+endif()
+
+file(GLOB_RECURSE files RELATIVE "${SOURCE}" "${SOURCE}/*.h" "${SOURCE}/*.cpp")
+list(SORT files)
+set(faults "")
+foreach(file IN LISTS files)
+  get_filename_component(folder "${file}" DIRECTORY)
+  if(NOT folder IN_LIST folders)
+    string(APPEND faults "\n  ${file}: its folder ${folder} has no layer; add it to tests/layers/include_layers.cmake")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    get_filename_component(header_folder "${header}" DIRECTORY)
+    # Headers of no layer (generated ones, a library's own) are not judged.
+    if(NOT header_folder IN_LIST folders OR header_folder IN_LIST uses_${folder})
+      continue()
+    endif()
+    if("${folder} -> ${header_folder}" IN_LIST known_exceptions)
+      continue()
+    endif()
+    string(APPEND faults "\n  ${file} includes ${header}: ${folder} may include only ${uses_${folder}}")
+  endforeach()
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "include_layers: includes that run up a layer:${faults}")
+endif()
+list(LENGTH files count)
+message(STATUS "include_layers: ${count} files, every include runs down or within its layer")
