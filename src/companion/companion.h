@@ -31,8 +31,28 @@ int map_command(const Words& words);
 int suggest_command(const Words& words);
 int lsp_command(const Words& words);
 int fmt_command(const Words& words);
+int completion_command(const Words& words);
 extern const char* const lsp_usage;  // their --help texts, beside them
 extern const char* const fmt_usage;
+extern const char* const completion_usage;
+
+// What each command takes, beside it (companion/cli/command_options.h): read
+// by its own command line and by the shell completion, so the two agree.
+struct CommandRules;
+extern const CommandRules nodes_rules;
+extern const CommandRules dump_rules;
+extern const CommandRules check_rules;
+extern const CommandRules new_rules;
+extern const CommandRules sample_rules;
+extern const CommandRules compact_rules;
+extern const CommandRules lint_rules;
+extern const CommandRules map_rules;
+extern const CommandRules suggest_rules;
+extern const CommandRules lsp_rules;
+extern const CommandRules fmt_rules;
+extern const CommandRules help_rules;
+extern const CommandRules completion_rules;
+extern const CommandRules kesp_db_rules;  // the options before the command
 
 // "kesp-db: " and the message on the error stream, then the end of the run with `status`.
 [[noreturn]] void companion_fail(int status, const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 2, 3)));

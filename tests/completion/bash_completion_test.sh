@@ -105,15 +105,22 @@ sample_ab=${sample_ab% }
 abq_s="ABQ-SAN ABQ-SEA ABQ-SFO ABQ-SLC ABQ-STL"
 
 # Commands and options.
-check "kesp-db " "check compact dump help lint map new nodes sample suggest"
+check "kesp-db " "check compact completion dump fmt help lint lsp map new nodes sample suggest"
 check "kesp-db s" "sample suggest"
 check "kesp-db -" "--help --version -C -h"
-check "kesp-db -C $folder/db " "check compact dump help lint map new nodes sample suggest"
-check "kesp-db nodes --" "--csv --help --near --within"
+check "kesp-db -C $folder/db " "check compact completion dump fmt help lint lsp map new nodes sample suggest"
+check "kesp-db nodes --" "--csv --help --json --near --within"
 check "kesp-db map --" "--flip-north --help --html --plan"
-check "kesp-db suggest ABQ-ATL --f" "--file --flip-north --from"
-check "kesp-db dump -" "--help -h"
+check "kesp-db suggest ABQ-ATL --f" "--file --flip-north --force --from"
+check "kesp-db dump -" "--help --json -h"
+check "kesp-db compact -" "--help -h"
+check "kesp-db lsp --" "--help --log"
 check "kesp-db help su" "suggest"
+check "kesp-db completion " "bash fish zsh"
+check "kesp-db lint --format=" "json text"
+check "kesp-db lint --format " "json text"
+check "kesp-db lint --format=j" "--format=json" $' \t\n"\'><;|&(:'
+
 check "kesp-db bogus -" ""
 check "kesp-db nodes --within " ""
 check "kesp-db suggest ABQ-ATL --max-gap " ""
@@ -158,7 +165,8 @@ check "kesp plan.txt A" ""
 # Files and folders.
 cd "$folder/db" || exit 1
 check "kesp-db lint pl" "plan.txt plans/"
-check "kesp-db lint plan.txt " ""
+check "kesp-db lint plan.txt " "plan.txt plans/"
+check "kesp-db fmt --check pl" "plan.txt plans/"
 check "kesp-db map --plan pl" "plan.txt plans/"
 check "kesp-db map -o pl" "plan.txt plans/"
 check "kesp-db map -opl" "-oplan.txt -oplans/"
@@ -167,6 +175,16 @@ check "kesp-db -C pl" "plans/"
 check "kesp-db -Cpl" "-Cplans/"
 check "kesp pl" "plan.txt plans/"
 check "kesp re" "REPORT"
+# No data file, in any case, is offered as a plan; it is as a file to write.
+: >plans/routes.bin
+: >plans/Nodes.Bin
+: >plans/x.txt
+check "kesp " "REPORT plan.txt plans/"
+check "kesp plans/" "plans/x.txt"
+check "kesp-db lint " "plan.txt plans/"
+check "kesp-db map --plan=plans/" "plans/x.txt"
+check "kesp-db map -o plans/" "plans/Nodes.Bin plans/routes.bin plans/x.txt"
+check "kesp-db map -oplans/r" "-oplans/routes.bin"
 
 # Names the shell must take as they are: each completes to one reply, which
 # put on the line where readline puts it (in place of the word, or after a

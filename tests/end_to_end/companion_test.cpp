@@ -83,6 +83,14 @@ TEST_F(Companion, RefusesToOverwriteAndRejectsBadArguments)
         {{"sample", "no/such/dir"}, 2,
          "kesp-db: can't make folder no/such/dir: its parent no/such does not exist; make it first\n"},
         {{"lint", "missing.txt"}, 2, "kesp-db: can't open flight plan file missing.txt: " + std::string(std::strerror(ENOENT)) + "\n"},
+        {{"completion"}, 2,
+         "kesp-db: completion needs a shell: bash, zsh or fish\n"
+         "kesp-db: try 'kesp-db completion --help' for more information\n"},
+        {{"completion", "tcsh"}, 2,
+         "kesp-db: no completion for shell tcsh; bash, zsh and fish have one\n"
+         "kesp-db: try 'kesp-db completion --help' for more information\n"},
+        {{"completion", "--list", "bash"}, 2,
+         "kesp-db: --list takes no shell\nkesp-db: try 'kesp-db completion --help' for more information\n"},
         {{"-C", "no-such-folder", "dump"}, 2, "kesp-db: can't change to folder no-such-folder: " + missing_folder_reason() + "\n"},
     };
     for (const Case& c : cases) {

@@ -55,9 +55,11 @@ const char* const fmt_usage =
     "  --check          change nothing; name the files that would change, and\n"
     "                   end with status 1 when there are any\n";
 
+const CommandRules fmt_rules = {"fmt", ValueKind::plan, true, {{"check", 0, false}}};
+
 int fmt_command(const Words& words)
 {
-    CommandLine line = command_line("fmt", words, {{"check", 0, false}});
+    CommandLine line = command_line("fmt", words, fmt_rules.options);
     bool check = given(line, 0) >= 0;
     const std::vector<std::string>& plans = line.operands;
     if (plans.empty())

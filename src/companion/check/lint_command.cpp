@@ -32,7 +32,7 @@ struct LintOptions {
 LintOptions parse_options(const Words& words)
 {
     enum { format, fix };
-    CommandLine line = command_line("lint", words, {{"format", 0, true}, {"fix", 0, false}});
+    CommandLine line = command_line("lint", words, lint_rules.options);
     LintOptions options;
     for (const GivenOption& option : line.options) {
         if (option.rule == format && option.value != "text" && option.value != "json")
@@ -276,6 +276,9 @@ int fix_plan(const std::string& plan, std::string* fixed)
 }
 
 } // namespace
+
+const CommandRules lint_rules = {
+    "lint", ValueKind::plan, true, {{"format", 0, true, ValueKind::choice, "text|json"}, {"fix", 0, false}}};
 
 int lint_command(const Words& words)
 {

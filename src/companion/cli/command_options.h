@@ -9,12 +9,32 @@
 
 #include "companion/companion.h"
 
+// What a value or an operand is, for the shell completion to offer: a word
+// it cannot guess, a number, a file (a plan: any file but NODES.BIN and
+// ROUTES.BIN), a folder, an airport pair, a node of NODES.BIN, a command of
+// kesp-db, one of a few words (the rule's `choices`), or nothing at all.
+// `unlisted` marks an option that --help and the completion leave out.
+enum class ValueKind { word, number, file, plan, folder, pair, node, command, choice, none, unlisted };
+
 // One option a command takes. `name` is the long name without its dashes
-// ("near"); `letter` its short form, or 0.
+// ("near"); `letter` its short form, or 0; `kind` what its value is, and for
+// a choice, `choices` the words it may be, separated by '|'.
 struct OptionRule {
     const char* name;
     char letter;
     bool takes_value;
+    ValueKind kind = ValueKind::word;
+    const char* choices = nullptr;
+};
+
+// What a command takes: its options, and what its operands are (`operands`
+// none when it takes none), one or, with `many`, any number.
+struct CommandRules {
+    const char* command;
+    ValueKind operands;
+    bool many;
+    std::vector<OptionRule> options;
+    const char* choices = nullptr;  // of the operands, for a choice
 };
 
 // What a command line held: the options given, in order, as indexes into the

@@ -130,6 +130,7 @@ const Command commands[] = {
      suggest_command},
     {"lsp", "the language server for plan files, for editors", lsp_usage, lsp_command},
     {"fmt", "put plans in the canonical layout", fmt_usage, fmt_command},
+    {"completion", "print the shell completion of kesp and kesp-db", completion_usage, completion_command},
     {"help", "show the help of kesp-db, or of one command",
      "usage: kesp-db help [COMMAND]\n"
      "\n"

@@ -23,10 +23,13 @@ const char* const lsp_usage =
     "\n"
     "  --log            log each message's method on the error stream\n";
 
+// --stdio is what some clients add: taken, neither listed nor completed.
+const CommandRules lsp_rules = {
+    "lsp", ValueKind::none, false, {{"log", 0, false}, {"stdio", 0, false, ValueKind::unlisted}}};
+
 int lsp_command(const Words& words)
 {
-    // --stdio is what some clients add.
-    CommandLine line = command_line("lsp", words, {{"log", 0, false}, {"stdio", 0, false}});
+    CommandLine line = command_line("lsp", words, lsp_rules.options);
     if (!line.operands.empty())
         usage_error("lsp", "unexpected argument " + line.operands[0]);
     bool log = given(line, 0) >= 0;

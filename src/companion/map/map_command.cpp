@@ -34,8 +34,7 @@ struct MapCommandOptions {
 MapCommandOptions parse_options(const Words& words)
 {
     enum { html, flip_north, plan, output };
-    CommandLine line = command_line(
-        "map", words, {{"html", 0, false}, {"flip-north", 0, false}, {"plan", 0, true}, {nullptr, 'o', true}});
+    CommandLine line = command_line("map", words, map_rules.options);
     MapCommandOptions options;
     bool output_given = false;
     for (const GivenOption& option : line.options) {
@@ -208,6 +207,14 @@ int damaged_left_out(const MapCommandOptions& options)
 }
 
 } // namespace
+
+const CommandRules map_rules = {"map",
+                                 ValueKind::pair,
+                                 true,
+                                 {{"html", 0, false},
+                                  {"flip-north", 0, false},
+                                  {"plan", 0, true, ValueKind::plan},
+                                  {nullptr, 'o', true, ValueKind::file}}};
 
 int map_command(const Words& words)
 {

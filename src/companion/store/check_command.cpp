@@ -203,10 +203,12 @@ void print_finding(const PairFinding& finding, bool json)
 
 } // namespace
 
+const CommandRules check_rules = {"check", ValueKind::none, false, {{"errors-only", 0, false}, {"json", 0, false}}};
+
 int check_command(const Words& words)
 {
     enum { errors_only, json };
-    CommandLine line = command_line("check", words, {{"errors-only", 0, false}, {"json", 0, false}});
+    CommandLine line = command_line("check", words, check_rules.options);
     if (!line.operands.empty())
         usage_error("check", "unexpected argument " + line.operands[0]);
     bool only_errors = given(line, errors_only) >= 0;

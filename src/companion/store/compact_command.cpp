@@ -29,10 +29,12 @@ std::vector<bool> covered_bytes()
 
 } // namespace
 
+const CommandRules compact_rules = {"compact", ValueKind::none, false, {}};
+
 int compact_command(const Words& words)
 {
     const RouteStore& routes = settled_routes();
-    CommandLine line = command_line("compact", words, {});
+    CommandLine line = command_line("compact", words, compact_rules.options);
     if (!line.operands.empty())
         usage_error("compact", "unexpected argument " + line.operands[0]);
     lock_routes("kesp-db");

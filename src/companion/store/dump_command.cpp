@@ -56,11 +56,13 @@ void print_json(const char* a, const char* b, const char* state, const unsigned 
 
 } // namespace
 
+const CommandRules dump_rules = {"dump", ValueKind::none, false, {{"json", 0, false}}};
+
 int dump_command(const Words& words)
 {
     const RouteStore& routes = settled_routes();
     enum { json };
-    CommandLine line = command_line("dump", words, {{"json", 0, false}});
+    CommandLine line = command_line("dump", words, dump_rules.options);
     if (!line.operands.empty())
         usage_error("dump", "unexpected argument " + line.operands[0]);
     bool as_json = given(line, json) >= 0;

@@ -6,9 +6,11 @@
 #include "database/route_store.h"
 #include "platform/process_output.h"
 
+const CommandRules new_rules = {"new", ValueKind::none, false, {{"force", 0, false}}};
+
 int new_command(const Words& words)
 {
-    CommandLine line = command_line("new", words, {{"force", 0, false}});
+    CommandLine line = command_line("new", words, new_rules.options);
     if (!line.operands.empty())
         usage_error("new", "unexpected argument " + line.operands[0]);
     bool force = given(line, 0) >= 0;

@@ -28,8 +28,7 @@ struct NodeOptions {
 NodeOptions parse_options(const Words& words)
 {
     enum { near, within, csv, json };
-    CommandLine line = command_line(
-        "nodes", words, {{"near", 0, true}, {"within", 0, true}, {"csv", 0, false}, {"json", 0, false}});
+    CommandLine line = command_line("nodes", words, nodes_rules.options);
     NodeOptions options;
     for (const GivenOption& option : line.options) {
         if (option.rule == near)
@@ -115,6 +114,14 @@ void print_row(const NodeOptions& options, const NodeEntry& node, double distanc
 }
 
 } // namespace
+
+const CommandRules nodes_rules = {"nodes",
+                                   ValueKind::node,
+                                   false,
+                                   {{"near", 0, true, ValueKind::node},
+                                    {"within", 0, true, ValueKind::number},
+                                    {"csv", 0, false},
+                                    {"json", 0, false}}};
 
 int nodes_command(const Words& words)
 {

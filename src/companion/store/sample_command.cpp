@@ -32,9 +32,11 @@ void enter_folder(const std::string& folder)
 
 } // namespace
 
+const CommandRules sample_rules = {"sample", ValueKind::folder, false, {{"force", 0, false}}};
+
 int sample_command(const Words& words)
 {
-    CommandLine line = command_line("sample", words, {{"force", 0, false}});
+    CommandLine line = command_line("sample", words, sample_rules.options);
     if (line.operands.size() > 1)
         usage_error("sample", "unexpected argument " + line.operands[1]);
     bool force = given(line, 0) >= 0;

@@ -31,13 +31,7 @@ struct SuggestOptions {
 SuggestOptions parse_options(const Words& words)
 {
     enum { file, force, flip_north, from, to, max_gap };
-    CommandLine line = command_line("suggest", words,
-                                    {{"file", 0, false},
-                                     {"force", 0, false},
-                                     {"flip-north", 0, false},
-                                     {"from", 0, true},
-                                     {"to", 0, true},
-                                     {"max-gap", 0, true}});
+    CommandLine line = command_line("suggest", words, suggest_rules.options);
     SuggestOptions options;
     for (const GivenOption& option : line.options) {
         options.file |= option.rule == file;
@@ -151,6 +145,16 @@ void refuse_to_replace(int origin, int destination)
 }
 
 } // namespace
+
+const CommandRules suggest_rules = {"suggest",
+                                     ValueKind::pair,
+                                     false,
+                                     {{"file", 0, false},
+                                      {"force", 0, false},
+                                      {"flip-north", 0, false},
+                                      {"from", 0, true, ValueKind::node},
+                                      {"to", 0, true, ValueKind::node},
+                                      {"max-gap", 0, true, ValueKind::number}}};
 
 int suggest_command(const Words& words)
 {

@@ -1,28 +1,27 @@
-# fish completion for kesp and kesp-db. Installed under both names, so that
+// The fish completion of kesp and kesp-db: its fixed text, the tables filled in
+// by completion_table.cpp.
+#include "companion/completion/completion_scripts.h"
+#include "companion/completion/completion_table.h"
+
+namespace {
+
+const char* const script = R"script(# fish completion for kesp and kesp-db. Installed under both names, so that
 # whichever is completed first loads both; loading it again changes nothing.
 complete -c kesp-db -e
 complete -c kesp -e
 
-# What kesp-db takes, as `kesp-db COMMAND --help` describes it: keep in step.
-# A line a command: its name, what its arguments are, then its options, where
-# OPTION:KIND takes a value of that KIND. Kinds: node (a name in NODES.BIN),
-# pair (one FROM-TO), pairs (any number of them), file, dir, command, number,
-# none. Every command also takes -h and --help.
+# What kesp-db takes, made by `kesp-db completion fish` from the rules its
+# commands read. A line a command: its name, what its arguments are (with ...
+# for any number of them), then its options, where OPTION:KIND takes a value
+# of that KIND. Kinds: node (a name in NODES.BIN), pair (one FROM-TO), plan
+# (any file but NODES.BIN and ROUTES.BIN), file, dir, command, number, word,
+# A|B (one of those words), none.
 set -g __kesp_db_table \
-    'nodes    node     --near:node --within:number --csv' \
-    'dump     none' \
-    'check    none' \
-    'new      none     --force' \
-    'sample   dir      --force' \
-    'compact  none' \
-    'lint     file' \
-    'map      pairs    --plan:file --html --flip-north -o:file' \
-    'suggest  pair     --from:node --to:node --max-gap:number --file --flip-north' \
-    'help     command'
+@TABLE@
 # The options before the command.
-set -g __kesp_db_global_options -C:dir -h --help --version
+set -g __kesp_db_global_options (string split -n ' ' -- '@GLOBAL_OPTIONS@')
 # The primary airports, as kesp's airport table holds them.
-set -g __kesp_airports ABQ ATL BOS ORD CLE DFW DEN DTW IAH MCI LAS LAX MIA MSP MSY JFK PHL PHX PIT STL SLC SAN SFO SEA TPA IAD
+set -g __kesp_airports @AIRPORTS@
 
 # A folder as typed, with a leading ~ made the home folder.
 function __kesp_db_home --argument-names word
@@ -68,8 +67,9 @@ function __kesp_pairs --argument-names start
     end
 end
 
-# The files (kind file) or folders (kind dir) that start like the word as
-# typed, a folder with its slash. These are the names themselves: fish quotes
+# The files (kind file), the plans (kind plan: no file that kesp's name rules
+# take for NODES.BIN or ROUTES.BIN, in any case) or the folders (kind dir)
+# that start like the word as typed, a folder with its slash. These are the names themselves: fish quotes
 # what it inserts. Read from a glob, not from a command that would take a name
 # with a leading dash for an option.
 function __kesp_files --argument-names kind word
@@ -86,6 +86,9 @@ function __kesp_files --argument-names kind word
             printf '%s/\n' $shown
         else if test $kind = file
             printf '%s\n' $shown
+        else if test $kind = plan
+            contains -- (string lower -- (string replace -r -- '.*/' '' $name)) nodes.bin routes.bin
+            or printf '%s\n' $shown
         end
     end
 end
@@ -109,14 +112,16 @@ function __kesp_complete_kind --argument-names kind cur prefix
     switch $kind
         case node
             set values (__kesp_db_node_names $argv[4..-1])
-        case pair pairs
+        case pair
             set values (__kesp_pairs "$cur")
         case command
             for line in $__kesp_db_table
                 set -a values (string split -n ' ' -- $line)[1]
             end
-        case file dir
+        case file plan dir
             set values (__kesp_files $kind "$cur")
+        case '*|*'
+            set values (string split -- '|' $kind)
     end
     for value in $values
         printf '%s%s\n' $prefix $value
@@ -163,7 +168,7 @@ function __kesp_db_complete
                     end
                     test (count $fields) -gt 0; or return
                     set arguments_kind $fields[2]
-                    set options $fields[3..-1] -h --help
+                    set options $fields[3..-1]
             end
             continue
         end
@@ -189,18 +194,19 @@ function __kesp_db_complete
     end
     if test -n "$value_of"
         __kesp_complete_kind "$(__kesp_db_value_kind $value_of $options)" "$cur" "$prefix" $program $folders
-    else if test -z "$command"; and string match -q -- '-C?*' $cur
-        __kesp_complete_kind dir (string sub -s 3 -- $cur) -C
-    else if test -n "$command" -a $ended = 0; and string match -q -- '-o?*' $cur; and contains -- -o:file $options
-        __kesp_complete_kind file (string sub -s 3 -- $cur) -o
+    else if test $ended = 0; and string match -q -r -- '^-[^-].' $cur
+        and test -n "$(__kesp_db_value_kind (string sub -l 2 -- $cur) $options)"
+        # A letter option with its value in the same word, -oFILE.
+        set -l letter (string sub -l 2 -- $cur)
+        __kesp_complete_kind (__kesp_db_value_kind $letter $options) (string sub -s 3 -- $cur) $letter $program $folders
     else if string match -q -- '-*' $cur; and test -z "$command" -o $ended = 0
         for option in $options
             printf '%s\n' (string split -m 1 -- : $option)[1]
         end
     else if test -z "$command"
         __kesp_complete_kind command "$cur" ''
-    else if test "$arguments_kind" = pairs -o $arguments = 0
-        __kesp_complete_kind $arguments_kind "$cur" '' $program $folders
+    else if string match -q -- '*...' $arguments_kind; or test $arguments = 0
+        __kesp_complete_kind (string replace -- ... '' $arguments_kind) "$cur" '' $program $folders
     end
 end
 
@@ -210,7 +216,7 @@ function __kesp_complete
     set -l cur (commandline -ct)
     if test (count $words) -eq 1
         printf '%s\n' REPORT
-        __kesp_files file "$cur"
+        __kesp_files plan "$cur"
     else if test (string upper -- $words[2]) = REPORT
         __kesp_pairs "$cur"
     end
@@ -218,3 +224,11 @@ end
 
 complete -c kesp-db -f -a '(__kesp_db_complete)'
 complete -c kesp -f -a '(__kesp_complete)'
+)script";
+
+} // namespace
+
+std::string fish_completion_script()
+{
+    return fill_completion_script(script, "    '", "'", " \\\n");
+}

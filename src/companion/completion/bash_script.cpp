@@ -1,27 +1,26 @@
-# bash completion for kesp and kesp-db                     -*- shell-script -*-
+// The bash completion of kesp and kesp-db: its fixed text, the tables filled in
+// by completion_table.cpp.
+#include "companion/completion/completion_scripts.h"
+#include "companion/completion/completion_table.h"
+
+namespace {
+
+const char* const script = R"script(# bash completion for kesp and kesp-db                     -*- shell-script -*-
 # Installed under both names, so that whichever is completed first loads both.
 
-# What kesp-db takes, as `kesp-db COMMAND --help` describes it: keep in step.
-# A line a command: its name, what its arguments are, then its options, where
-# OPTION:KIND takes a value of that KIND. Kinds: node (a name in NODES.BIN),
-# pair (one FROM-TO), pairs (any number of them), file, dir, command, number,
-# none. Every command also takes -h and --help.
+# What kesp-db takes, made by `kesp-db completion bash` from the rules its
+# commands read. A line a command: its name, what its arguments are (with ...
+# for any number of them), then its options, where OPTION:KIND takes a value
+# of that KIND. Kinds: node (a name in NODES.BIN), pair (one FROM-TO), plan
+# (any file but NODES.BIN and ROUTES.BIN), file, dir, command, number, word,
+# A|B (one of those words), none.
 _kesp_db_table='
-nodes    node     --near:node --within:number --csv
-dump     none
-check    none
-new      none     --force
-sample   dir      --force
-compact  none
-lint     file
-map      pairs    --plan:file --html --flip-north -o:file
-suggest  pair     --from:node --to:node --max-gap:number --file --flip-north
-help     command
+@TABLE@
 '
 # The options before the command.
-_kesp_db_global_options='-C:dir -h --help --version'
+_kesp_db_global_options='@GLOBAL_OPTIONS@'
 # The primary airports, as kesp's airport table holds them.
-_kesp_airports='ABQ ATL BOS ORD CLE DFW DEN DTW IAH MCI LAS LAX MIA MSP MSY JFK PHL PHX PIT STL SLC SAN SFO SEA TPA IAD'
+_kesp_airports='@AIRPORTS@'
 
 # The arguments kind and the options of COMMAND, into _kesp_db_args and
 # _kesp_db_options; status 1 for a command kesp-db does not have.
@@ -31,7 +30,7 @@ _kesp_db_command_entry()
     while read -r name args options; do
         if [[ -n $name && $name == "$1" ]]; then
             _kesp_db_args=$args
-            _kesp_db_options="$options -h --help"
+            _kesp_db_options=$options
             return 0
         fi
     done <<<"$_kesp_db_table"
@@ -126,10 +125,12 @@ _kesp_quote_name()
 }
 
 # The files (or with -d the folders, $1) that start like the word as typed
-# ($2), each quoted after PREFIX ($3), a folder with its slash, into COMPREPLY.
+# ($2), each quoted after PREFIX ($3), a folder with its slash, into COMPREPLY;
+# with a fourth argument, plans only: no file that kesp's name rules take for
+# NODES.BIN or ROUTES.BIN (in any case).
 _kesp_complete_files()
 {
-    local flag=$1 prefix=$3 name value strip=""
+    local flag=$1 prefix=$3 plans_only=${4:-} name value base strip=""
     _kesp_db_dequote "$2"
     value=$REPLY
     # compgen would take a quoted leading ~ for a home folder.
@@ -139,6 +140,11 @@ _kesp_complete_files()
     fi
     while IFS= read -r name; do
         name=${name#"$strip"}
+        if [[ -n $plans_only && ! -d $name ]]; then
+            base=${name##*/}
+            base=${base,,}
+            [[ $base == nodes.bin || $base == routes.bin ]] && continue
+        fi
         _kesp_quote_name "$name" "$prefix"
         [[ -d $name ]] && REPLY+=/
         COMPREPLY+=("$REPLY")
@@ -214,7 +220,7 @@ _kesp_db_complete_kind()
         node)
             _kesp_reply_lines "$prefix" < <(_kesp_db_node_names "$cur" "$@")
             ;;
-        pair | pairs)
+        pair)
             _kesp_reply_lines "$prefix" < <(_kesp_pairs "$cur")
             # An airport with its dash is not a whole pair yet.
             [[ ${#COMPREPLY[@]} -gt 0 && ${COMPREPLY[0]} == *- ]] && compopt -o nospace 2>/dev/null
@@ -226,7 +232,16 @@ _kesp_db_complete_kind()
             done <<<"$_kesp_db_table"
             ;;
         file) _kesp_complete_files -f "$cur" "$prefix" ;;
+        plan) _kesp_complete_files -f "$cur" "$prefix" plans ;;
         dir) _kesp_complete_files -d "$cur" "$prefix" ;;
+        *'|'*)
+            local -a choices
+            local choice
+            IFS='|' read -ra choices <<<"$kind"
+            for choice in "${choices[@]}"; do
+                [[ $choice == "$cur"* ]] && COMPREPLY+=("$prefix$choice")
+            done
+            ;;
     esac
 }
 
@@ -337,25 +352,26 @@ _kesp_db()
     done
     [[ -n $waiting ]] && value_of=$waiting
 
-    local options=$_kesp_db_global_options
+    local options=$_kesp_db_global_options glued_kind=""
     [[ -n $command ]] && options=$_kesp_db_options
+    # A letter option with its value in the same word, -oFILE.
+    if ((!ended)) && [[ $cur == -[!-]?* ]]; then
+        glued_kind=$(_kesp_db_value_kind "${cur:0:2}" "$options")
+    fi
     if [[ -n $value_of ]]; then
         _kesp_db_complete_kind "$(_kesp_db_value_kind "$value_of" "$options")" "$cur" "$prefix" \
             "${COMP_WORDS[0]}" "${folders[@]}"
+    elif [[ -n $glued_kind ]]; then
+        _kesp_db_complete_kind "$glued_kind" "${cur:2}" "${cur:0:2}" "${COMP_WORDS[0]}" "${folders[@]}"
     elif [[ -z $command ]]; then
         case $cur in
-            -C?*) _kesp_db_complete_kind dir "${cur#-C}" -C ;;
             -*) _kesp_db_complete_options "$cur" "$options" ;;
             *) _kesp_db_complete_kind command "$cur" "" ;;
         esac
     elif ((!ended)) && [[ $cur == -* ]]; then
-        if [[ $cur == -o?* && $options == *" -o:"* ]]; then
-            _kesp_db_complete_kind file "${cur#-o}" -o
-        else
-            _kesp_db_complete_options "$cur" "$options"
-        fi
-    elif [[ $_kesp_db_args == pairs ]] || ((arguments == 0)); then
-        _kesp_db_complete_kind "$_kesp_db_args" "$cur" "" "${COMP_WORDS[0]}" "${folders[@]}"
+        _kesp_db_complete_options "$cur" "$options"
+    elif [[ $_kesp_db_args == *... ]] || ((arguments == 0)); then
+        _kesp_db_complete_kind "${_kesp_db_args%...}" "$cur" "" "${COMP_WORDS[0]}" "${folders[@]}"
     fi
     return 0
 }
@@ -369,12 +385,20 @@ _kesp()
     local cur=$REPLY
     if ((COMP_CWORD == 1)); then
         [[ REPORT == "${cur^^}"* ]] && COMPREPLY+=(REPORT)
-        _kesp_db_complete_kind file "$cur" ""
+        _kesp_db_complete_kind plan "$cur" ""
     elif [[ ${COMP_WORDS[1]^^} == REPORT ]]; then
-        _kesp_db_complete_kind pairs "$cur" ""
+        _kesp_db_complete_kind pair "$cur" ""
     fi
     return 0
 }
 
 complete -F _kesp_db kesp-db
 complete -F _kesp kesp
+)script";
+
+} // namespace
+
+std::string bash_completion_script()
+{
+    return fill_completion_script(script, "", "", "\n");
+}

@@ -1,27 +1,27 @@
-#compdef kesp kesp-db
+// The zsh completion of kesp and kesp-db: its fixed text, the tables filled in
+// by completion_table.cpp.
+#include "companion/completion/completion_scripts.h"
+#include "companion/completion/completion_table.h"
+
+namespace {
+
+const char* const script = R"script(#compdef kesp kesp-db
 # zsh completion for kesp and kesp-db.
 
-# What kesp-db takes, as `kesp-db COMMAND --help` describes it: keep in step.
-# A line a command: its name, what its arguments are, then its options, where
-# OPTION:KIND takes a value of that KIND. Kinds: node (a name in NODES.BIN),
-# pair (one FROM-TO), pairs (any number of them), file, dir, command, number,
-# none. Every command also takes -h and --help.
+# What kesp-db takes, made by `kesp-db completion zsh` from the rules its
+# commands read. A line a command: its name, what its arguments are (with ...
+# for any number of them), then its options, where OPTION:KIND takes a value
+# of that KIND. Kinds: node (a name in NODES.BIN), pair (one FROM-TO), plan
+# (any file but NODES.BIN and ROUTES.BIN), file, dir, command, number, word,
+# A|B (one of those words), none.
 local -a kesp_db_table=(
-  'nodes    node     --near:node --within:number --csv'
-  'dump     none'
-  'check    none'
-  'new      none     --force'
-  'sample   dir      --force'
-  'compact  none'
-  'lint     file'
-  'map      pairs    --plan:file --html --flip-north -o:file'
-  'suggest  pair     --from:node --to:node --max-gap:number --file --flip-north'
-  'help     command'
+@TABLE@
 )
 # The options before the command.
-local -a kesp_db_global_options=(-C:dir -h --help --version)
+local kesp_db_global_text='@GLOBAL_OPTIONS@'
+local -a kesp_db_global_options=(${=kesp_db_global_text})
 # The primary airports, as kesp's airport table holds them.
-local -a kesp_airports=(ABQ ATL BOS ORD CLE DFW DEN DTW IAH MCI LAS LAX MIA MSP MSY JFK PHL PHX PIT STL SLC SAN SFO SEA TPA IAD)
+local -a kesp_airports=(@AIRPORTS@)
 # Names and pairs are upper case; what is typed may be either.
 local kesp_upper='m:{a-z}={A-Z}'
 
@@ -83,6 +83,16 @@ local kesp_upper='m:{a-z}={A-Z}'
   done
 }
 
+# Files and folders, but no file that kesp's name rules take for NODES.BIN or
+# ROUTES.BIN (in any case). Not through _files, which offers every file when
+# the pattern leaves none.
+(( $+functions[_kesp_plans] )) || _kesp_plans() {
+  local ret=1
+  _path_files -g '^(#i)(nodes|routes).bin' && ret=0
+  _path_files -g '(#i)(nodes|routes).bin(-/)' && ret=0
+  return ret
+}
+
 # Values of kind $1; the rest of the arguments are the program and what
 # reaches its node listing.
 (( $+functions[_kesp_complete_kind] )) || _kesp_complete_kind() {
@@ -93,10 +103,12 @@ local kesp_upper='m:{a-z}={A-Z}'
       local -a names=(${(f)"$(_kesp_db_node_names "$@")"})
       compadd -M $kesp_upper -a names
       ;;
-    pair|pairs) _kesp_pairs ;;
+    pair) _kesp_pairs ;;
     command) compadd -- ${kesp_db_table%% *} ;;
     file) _files ;;
+    plan) _kesp_plans ;;
     dir) _files -/ ;;
+    *'|'*) compadd -- ${(s:|:)kind} ;;
   esac
 }
 
@@ -104,7 +116,7 @@ if [[ $service == kesp ]]; then
   # kesp PLAN, or kesp REPORT FROM-TO ...
   if (( CURRENT == 2 )); then
     compadd -M $kesp_upper REPORT
-    _files
+    _kesp_plans
   elif [[ ${(U)words[2]} == REPORT ]]; then
     _kesp_pairs
   fi
@@ -137,7 +149,7 @@ for (( i = 2; i < CURRENT; i++ )); do
         done
         (( $#fields )) || return 1
         arguments_kind=$fields[2]
-        options=($fields[3,-1] -h --help)
+        options=($fields[3,-1])
         ;;
     esac
     continue
@@ -161,17 +173,24 @@ if [[ -z $value_of && $ended == 0 && $PREFIX == --*=* ]]; then
 fi
 if [[ -n $value_of ]]; then
   _kesp_complete_kind "$(_kesp_db_value_kind $value_of $options)" $words[1] $folders
-elif [[ -z $command && $PREFIX == -C?* ]]; then
-  compset -P '-C'
-  _files -/
-elif [[ -n $command && $ended == 0 && $PREFIX == -o?* && -n ${(M)options:#-o:*} ]]; then
-  compset -P '-o'
-  _files
+elif [[ $ended == 0 && $PREFIX == -[^-]?* && -n $(_kesp_db_value_kind ${PREFIX[1,2]} $options) ]]; then
+  # A letter option with its value in the same word, -oFILE.
+  local glued=${PREFIX[1,2]}
+  compset -P '??'
+  _kesp_complete_kind "$(_kesp_db_value_kind $glued $options)" $words[1] $folders
 elif [[ $PREFIX == -* && ( -z $command || $ended == 0 ) ]]; then
   compadd -- ${options%%:*}
 elif [[ -z $command ]]; then
   _kesp_complete_kind command
-elif [[ $arguments_kind == pairs ]] || (( arguments == 0 )); then
-  _kesp_complete_kind $arguments_kind $words[1] $folders
+elif [[ $arguments_kind == *... ]] || (( arguments == 0 )); then
+  _kesp_complete_kind ${arguments_kind%...} $words[1] $folders
 fi
 return 0
+)script";
+
+} // namespace
+
+std::string zsh_completion_script()
+{
+    return fill_completion_script(script, "  '", "'", "\n");
+}

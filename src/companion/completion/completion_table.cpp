@@ -1,0 +1,94 @@
+#include "companion/completion/completion_table.h"
+
+#include "companion/cli/command_options.h"
+#include "companion/companion.h"
+#include "database/primary_airports.h"
+
+namespace {
+
+// In the order of kesp-db --help.
+const CommandRules* const command_rules[] = {
+    &nodes_rules, &dump_rules,    &check_rules, &new_rules, &sample_rules,     &compact_rules, &lint_rules,
+    &map_rules,   &suggest_rules, &lsp_rules,   &fmt_rules, &completion_rules, &help_rules,
+};
+
+std::string kind_word(ValueKind kind, const char* choices)
+{
+    switch (kind) {
+    case ValueKind::word: return "word";
+    case ValueKind::number: return "number";
+    case ValueKind::file: return "file";
+    case ValueKind::plan: return "plan";
+    case ValueKind::folder: return "dir";
+    case ValueKind::pair: return "pair";
+    case ValueKind::node: return "node";
+    case ValueKind::command: return "command";
+    case ValueKind::choice: return choices;
+    case ValueKind::none:
+    case ValueKind::unlisted: break;
+    }
+    return "none";
+}
+
+std::string option_entries(const std::vector<OptionRule>& options)
+{
+    std::string entries;
+    for (const OptionRule& rule : options) {
+        if (rule.kind == ValueKind::unlisted)
+            continue;
+        std::string value = rule.takes_value ? ":" + kind_word(rule.kind, rule.choices) : "";
+        if (rule.name != nullptr)
+            entries += std::string(" --") + rule.name + value;
+        if (rule.letter != 0)
+            entries += std::string(" -") + rule.letter + value;
+    }
+    return entries + " -h --help";
+}
+
+std::string padded(std::string text, std::size_t width)
+{
+    return text.size() < width ? text + std::string(width - text.size(), ' ') : text + " ";
+}
+
+void replace_all(std::string* text, const std::string& marker, const std::string& by)
+{
+    for (std::size_t at = text->find(marker); at != std::string::npos; at = text->find(marker, at + by.size()))
+        text->replace(at, marker.size(), by);
+}
+
+} // namespace
+
+std::vector<std::string> completion_table()
+{
+    std::vector<std::string> lines;
+    for (const CommandRules* rules : command_rules) {
+        std::string operands = kind_word(rules->operands, rules->choices) + (rules->many ? "..." : "");
+        lines.push_back(padded(rules->command, 11) + padded(operands, 14) + option_entries(rules->options).substr(1));
+    }
+    return lines;
+}
+
+std::string completion_global_options()
+{
+    return option_entries(kesp_db_rules.options).substr(1);
+}
+
+std::string completion_airports()
+{
+    std::string airports;
+    for (const char* airport : PrimaryAirportTable)
+        airports += (airports.empty() ? "" : " ") + std::string(airport);
+    return airports;
+}
+
+std::string fill_completion_script(const char* script, const char* before, const char* after, const char* between)
+{
+    std::string table;
+    for (const std::string& line : completion_table())
+        table += (table.empty() ? "" : between) + std::string(before) + line + after;
+    std::string text = script;
+    replace_all(&text, "@TABLE@", table);
+    replace_all(&text, "@GLOBAL_OPTIONS@", completion_global_options());
+    replace_all(&text, "@AIRPORTS@", completion_airports());
+    return text;
+}
