@@ -2,8 +2,8 @@
 // rules the commands read their command lines with.
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
-#include "companion/completion/completion_scripts.h"
-#include "companion/completion/completion_table.h"
+#include "companion/cli/completion_scripts.h"
+#include "companion/cli/completion_table.h"
 #include "platform/process_output.h"
 
 const char* const completion_usage =

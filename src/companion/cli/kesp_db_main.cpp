@@ -148,7 +148,7 @@ void print_help()
              "\n"
              "Commands:\n");
     for (const Command& command : commands)
-        print_text(Stream::out, "  %-9s %s\n", command.name, command.summary);
+        print_text(Stream::out, "  %-10s %s\n", command.name, command.summary);
     put_text(Stream::out,
              "\n"
              "Options:\n"

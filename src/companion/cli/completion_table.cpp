@@ -1,4 +1,4 @@
-#include "companion/completion/completion_table.h"
+#include "companion/cli/completion_table.h"
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"

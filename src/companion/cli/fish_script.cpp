@@ -1,7 +1,7 @@
 // The fish completion of kesp and kesp-db: its fixed text, the tables filled in
 // by completion_table.cpp.
-#include "companion/completion/completion_scripts.h"
-#include "companion/completion/completion_table.h"
+#include "companion/cli/completion_scripts.h"
+#include "companion/cli/completion_table.h"
 
 namespace {
 
