@@ -164,23 +164,7 @@ _kesp_db_node_names()
     # The name column is found by its heading, the fields read as RFC 4180
     # writes them; only names that go on a command line as they are.
     "$REPLY" "$@" nodes --csv 2>/dev/null </dev/null |
-        LC_ALL=C awk -v start="$start" '
-            function fields(line, out,    n, i, c, quoted) {
-                n = 1; out[1] = ""; quoted = 0
-                for (i = 1; i <= length(line); i++) {
-                    c = substr(line, i, 1)
-                    if (quoted && c == "\"" && substr(line, i + 1, 1) == "\"") { out[n] = out[n] c; i++ }
-                    else if (c == "\"") quoted = !quoted
-                    else if (!quoted && c == ",") out[++n] = ""
-                    else out[n] = out[n] c
-                }
-                return n
-            }
-            { sub(/\r$/, "") }
-            NR == 1 { n = fields($0, heading); for (i = 1; i <= n; i++) if (heading[i] == "name") column = i; next }
-            column && fields($0, row) >= column && row[column] ~ /^[A-Z0-9_.+-]+$/ && index(row[column], start) == 1 {
-                print row[column]
-            }'
+        LC_ALL=C awk -v start="$start" '@NODE_NAMES_AWK@'
 }
 
 # Airport pairs that start like $1 (in any case): first the airports with their

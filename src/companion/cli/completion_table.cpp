@@ -81,6 +81,28 @@ std::string completion_airports()
     return airports;
 }
 
+// The names of `kesp-db nodes --csv`, one a line, that start with the awk
+// variable `start` (all when it is not set): the name column found by its
+// heading, the fields read as RFC 4180 writes them, and only names that go on a
+// command line as they are. In single quotes in every shell: it holds none.
+const char* const node_names_awk = R"awk(
+    function fields(line, out,    n, i, c, quoted) {
+        n = 1; out[1] = ""; quoted = 0
+        for (i = 1; i <= length(line); i++) {
+            c = substr(line, i, 1)
+            if (quoted && c == "\"" && substr(line, i + 1, 1) == "\"") { out[n] = out[n] c; i++ }
+            else if (c == "\"") quoted = !quoted
+            else if (!quoted && c == ",") out[++n] = ""
+            else out[n] = out[n] c
+        }
+        return n
+    }
+    { sub(/\r$/, "") }
+    NR == 1 { n = fields($0, heading); for (i = 1; i <= n; i++) if (heading[i] == "name") column = i; next }
+    column && fields($0, row) >= column && row[column] ~ /^[A-Z0-9_.+-]+$/ &&
+        substr(row[column], 1, length(start)) == start { print row[column] }
+)awk";
+
 std::string fill_completion_script(const char* script, const char* before, const char* after, const char* between)
 {
     std::string table;
@@ -90,5 +112,6 @@ std::string fill_completion_script(const char* script, const char* before, const
     replace_all(&text, "@TABLE@", table);
     replace_all(&text, "@GLOBAL_OPTIONS@", completion_global_options());
     replace_all(&text, "@AIRPORTS@", completion_airports());
+    replace_all(&text, "@NODE_NAMES_AWK@", node_names_awk);
     return text;
 }

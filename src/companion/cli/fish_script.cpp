@@ -34,21 +34,7 @@ end
 # read as RFC 4180 writes them; only names that go on a command line as they are.
 function __kesp_db_node_names
     set -l program (__kesp_db_home $argv[1])
-    command $program $argv[2..-1] nodes --csv 2>/dev/null </dev/null | LC_ALL=C awk '
-        function fields(line, out,    n, i, c, quoted) {
-            n = 1; out[1] = ""; quoted = 0
-            for (i = 1; i <= length(line); i++) {
-                c = substr(line, i, 1)
-                if (quoted && c == "\"" && substr(line, i + 1, 1) == "\"") { out[n] = out[n] c; i++ }
-                else if (c == "\"") quoted = !quoted
-                else if (!quoted && c == ",") out[++n] = ""
-                else out[n] = out[n] c
-            }
-            return n
-        }
-        { sub(/\r$/, "") }
-        NR == 1 { n = fields($0, heading); for (i = 1; i <= n; i++) if (heading[i] == "name") column = i; next }
-        column && fields($0, row) >= column && row[column] ~ /^[A-Z0-9_.+-]+$/ { print row[column] }'
+    command $program $argv[2..-1] nodes --csv 2>/dev/null </dev/null | LC_ALL=C awk '@NODE_NAMES_AWK@'
 end
 
 # Airport pairs that start like $argv[1] (in any case): the airports with their

@@ -40,21 +40,7 @@ local kesp_upper='m:{a-z}={A-Z}'
   local program=$(_kesp_db_dequote $1)
   shift
   $program "$@" nodes --csv 2>/dev/null </dev/null |
-    LC_ALL=C awk '
-      function fields(line, out,    n, i, c, quoted) {
-          n = 1; out[1] = ""; quoted = 0
-          for (i = 1; i <= length(line); i++) {
-              c = substr(line, i, 1)
-              if (quoted && c == "\"" && substr(line, i + 1, 1) == "\"") { out[n] = out[n] c; i++ }
-              else if (c == "\"") quoted = !quoted
-              else if (!quoted && c == ",") out[++n] = ""
-              else out[n] = out[n] c
-          }
-          return n
-      }
-      { sub(/\r$/, "") }
-      NR == 1 { n = fields($0, heading); for (i = 1; i <= n; i++) if (heading[i] == "name") column = i; next }
-      column && fields($0, row) >= column && row[column] ~ /^[A-Z0-9_.+-]+$/ { print row[column] }'
+    LC_ALL=C awk '@NODE_NAMES_AWK@'
 }
 
 # Airport pairs: the airports with their dash first, then, once the first
