@@ -15,7 +15,7 @@ sample   dir      --force
 compact  none
 lint     file
 map      pairs    --plan:file --html --flip-north -o:file
-suggest  pair     --from:node --to:node --max-gap:number --file --flip-north
+suggest  pair     --from:node --to:node --max-gap:number --file --into:file --flip-north
 help     command
 '
 # The options before the command.

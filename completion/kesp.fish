@@ -17,7 +17,7 @@ set -g __kesp_db_table \
     'compact  none' \
     'lint     file' \
     'map      pairs    --plan:file --html --flip-north -o:file' \
-    'suggest  pair     --from:node --to:node --max-gap:number --file --flip-north' \
+    'suggest  pair     --from:node --to:node --max-gap:number --file --into:file --flip-north' \
     'help     command'
 # The options before the command.
 set -g __kesp_db_global_options -C:dir -h --help --version
