@@ -552,12 +552,12 @@ TEST_F(CompanionOnSample, SuggestIntoPutsThePairsBlockIntoAPlan)
          "kesp-db: new.txt: created with the ROUTE block of ABQ-PHX" + checked},
         {"replaced, the other direction, the comments around kept", {"--into=p.txt"}, true, kept,
          "; mine\n" + block + "; the report's\nREPORT ABQ-PHX\n", 0,
-         "kesp-db: p.txt: replaced the ROUTE block of ABQ-PHX at line 2" + checked},
+         "kesp-db: p.txt: replaced the ROUTE block of ABQ-PHX at lines 2-4" + checked},
         {"the last of two", {"--into", "p.txt"}, true, "ROUTE ABQ-PHX\r\nDIRECT\r\nXYZ 1\r\nROUTE PHX-ABQ\r\nDIRECT\r\n",
          "ROUTE ABQ-PHX\r\nDIRECT\r\nXYZ 1\r\nROUTE ABQ-PHX\r\n  DIRECT\r\n    ABQ 252\r\n    SDYT 246\r\n"
          "    PHX 246\r\n",
          0,
-         "kesp-db: p.txt: replaced the ROUTE block of ABQ-PHX at line 4, the last of its 2 blocks (the one kesp "
+         "kesp-db: p.txt: replaced the ROUTE block of ABQ-PHX at lines 4-5, the last of its 2 blocks (the one kesp "
          "keeps)" + checked},
         {"appended", {"--into", "p.txt"}, true, "REPORT ABQ-PHX", "REPORT ABQ-PHX\n\n" + block, 0,
          "kesp-db: p.txt: added the ROUTE block of ABQ-PHX at line 3" + checked},

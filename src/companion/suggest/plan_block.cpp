@@ -65,7 +65,7 @@ std::string joined(const std::vector<std::string>& lines, const std::string& end
 PlacedBlock place_route_block(const std::string& plan, int origin, int destination,
                               const std::vector<std::string>& lines)
 {
-    PlacedBlock placed{"", 0, false, 0, "", ""};
+    PlacedBlock placed{"", 0, 0, false, 0, "", ""};
     placed.refused = read_otherwise(plan, &placed.remedy);
     if (!placed.refused.empty())
         return placed;
@@ -84,6 +84,7 @@ PlacedBlock place_route_block(const std::string& plan, int origin, int destinati
         std::size_t after = end.start + end.length + end.ending.size();
         placed.plan = plan.substr(0, first.start) + block + (end.ending.empty() ? "" : ending) + plan.substr(after);
         placed.line = static_cast<std::uint64_t>(last->line) + 1;
+        placed.last_line = static_cast<std::uint64_t>(last->last_line) + 1;
         placed.replaced = true;
         return placed;
     }

@@ -16,6 +16,7 @@
 struct PlacedBlock {
     std::string plan;         // the plan with the block in place
     std::uint64_t line;       // where the block now starts, from 1
+    std::uint64_t last_line;  // replaced: the old block's last line
     bool replaced;            // false: appended
     int held;                 // ROUTE blocks of the pair the plan held
     std::string refused;      // why the plan cannot take it, or "": then nothing else is set

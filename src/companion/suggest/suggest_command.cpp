@@ -259,9 +259,12 @@ void put_into_plan(const SuggestOptions& options, const std::vector<std::string>
     if (written != WriteResult::written)
         companion_fail(2, "error writing %s; it is %s", path.c_str(), created ? "not made" : "unchanged");
     std::string pair = std::string(PrimaryAirportTable[options.origin]) + "-" + PrimaryAirportTable[options.destination];
+    // The lines replaced, as they were: what the user may want to look at again.
+    std::string at = " at line " + std::to_string(placed.line);
+    if (placed.replaced && placed.last_line > placed.line)
+        at = " at lines " + std::to_string(placed.line) + "-" + std::to_string(placed.last_line);
     std::string what = created ? "created with the ROUTE block of " + pair
-                       : placed.replaced ? "replaced the ROUTE block of " + pair + " at line " + std::to_string(placed.line)
-                                         : "added the ROUTE block of " + pair + " at line " + std::to_string(placed.line);
+                       : (placed.replaced ? "replaced the ROUTE block of " : "added the ROUTE block of ") + pair + at;
     if (placed.held > 1)
         what += ", the last of its " + std::to_string(placed.held) + " blocks (the one kesp keeps)";
     print_text(Stream::err, "kesp-db: %s: %s; its radials are computed from the map and should be checked\n",
