@@ -437,26 +437,46 @@ TEST_F(CompanionOnSample, KespFilesEverySuggestionWithoutARangeWarning)
     EXPECT_EQ(lint.out, "");
     EXPECT_EQ(lint.err, "");
 
-    // Each refusal names the smallest --max-gap that gives a chain: with it
-    // there is one, with one nm less there is none.
+    // Each refusal prints the chain whose largest gap is smallest, each stretch
+    // out of range named as kesp warns about it, and names the --max-gap that
+    // accepts it: with it that chain is the one given, with one nm less there is none.
+    auto block_of = [](const std::string& out) { return out.substr(out.find("\nROUTE ") + 1); };
     for (const std::string& pair : refused) {
-        std::string message = db({"suggest", pair}).err;
-        std::size_t at = message.find("; the smallest gap that gets through is appx ");
+        RunResult refusal = db({"suggest", pair});
+        std::string message = refusal.err;
+        std::size_t at = message.find("; printed is the chain whose largest gap is smallest, appx ");
         ASSERT_NE(at, std::string::npos) << message;
-        unsigned gap = static_cast<unsigned>(std::stoul(message.substr(at + 45)));
-        std::string names = pair.substr(0, 3) + " to " + pair.substr(4);
-        std::string through = "the smallest gap that gets through is appx " + std::to_string(gap) +
-                              " nm: try --max-gap " + std::to_string(gap) + "\n";
-        EXPECT_EQ(message, "kesp-db: no chain in radio range from " + names + "; " + through);
+        unsigned gap = static_cast<unsigned>(std::stoul(message.substr(at + 59)));
         ASSERT_GT(gap, 0u) << pair;
+        std::string warned;
+        write_file(folder.file("gap.txt"), refusal.out);
+        std::string kesp_said = kesp({"gap.txt"}).err;
+        int stretches = 0;
+        for (std::size_t line = 0; (line = refusal.out.find("    ; out of VOR range", line)) != std::string::npos; ++line) {
+            std::string named = refusal.out.substr(line + 6, refusal.out.find('\n', line) - line - 6);
+            warned += "kesp warning: " + named + "\n";
+            ++stretches;
+        }
+        EXPECT_EQ(kesp_said, after_banner(warned)) << "the comments name the stretches kesp warns about";
+        std::string names = pair.substr(0, 3) + " to " + pair.substr(4);
+        std::string through = "printed is the chain whose largest gap is smallest, appx " + std::to_string(gap) +
+                              " nm, with " + std::to_string(stretches) + (stretches == 1 ? " stretch" : " stretches") +
+                              " out of range: --max-gap " + std::to_string(gap) + " accepts it\n";
+        EXPECT_EQ(message, "kesp-db: no chain in radio range from " + names + "; " + through);
+        EXPECT_NE(refusal.out.find("; this one, "), std::string::npos) << refusal.out;
+        EXPECT_NE(refusal.out.find(", has the smallest largest gap, appx " + std::to_string(gap) + " nm, with "),
+                  std::string::npos)
+            << refusal.out;
         RunResult with_gap = db({"suggest", pair, "--max-gap", std::to_string(gap)});
         EXPECT_EQ(with_gap.status, 0) << pair << with_gap.err;
         EXPECT_NE(with_gap.out.find("its largest gap is appx " + std::to_string(gap) + " nm"), std::string::npos)
             << with_gap.out;
+        EXPECT_EQ(block_of(with_gap.out), block_of(refusal.out));
         RunResult one_less = db({"suggest", pair, "--max-gap", std::to_string(gap - 1)});
         EXPECT_EQ(one_less.status, 1) << pair;
         EXPECT_EQ(one_less.err, "kesp-db: no chain with gaps of at most appx " + std::to_string(gap - 1) +
                                     " nm from " + names + "; " + through);
+        EXPECT_EQ(block_of(one_less.out), block_of(refusal.out));
     }
 }
 
@@ -480,16 +500,116 @@ TEST_F(CompanionOnSample, SuggestFilesOnlyWhenAskedAndRefusesAnUncrossableGap)
     RunResult report = kesp({"REPORT", "ABQ-ATL"});
     EXPECT_NE(report.out.find("ROUTE ABQ-ATL\n  AIRWAY DIRECT\n    ABQ "), std::string::npos) << report.out;
 
-    // Seattle's stations are out of reach of the rest of the sample.
+    // Seattle's stations are out of reach of the rest of the sample: the
+    // chain with the smallest largest gap is printed, and neither filed nor written.
+    const std::string seattle =
+        "; kesp-db suggest: no chain of radio stations from ABQ to SEA stays in radio range;\n"
+        "; this one, 1358 nm, has the smallest largest gap, appx 41 nm, with 3 stretches out of range.\n"
+        "; The radials are computed from the map and should be checked.\n"
+        "ROUTE ABQ-SEA\n  DIRECT\n    ABQ 306\n"
+        "    ; out of VOR range between ABQ and HTT for appx 3 nm\n    HTT 316\n    ABF 302\n"
+        "    ; out of VOR range between ABF and VGA for appx 18 nm\n    VGA 258\n    XEP 332\n"
+        "    ; out of VOR range between XEP and UOQ for appx 41 nm\n    UOQ 58\n    SEA 58\n";
+    const std::string gap_message = "kesp-db: no chain in radio range from ABQ to SEA; printed is the chain whose "
+                                    "largest gap is smallest, appx 41 nm, with 3 stretches out of range: --max-gap "
+                                    "41 accepts it";
     RunResult refused = db({"suggest", "ABQ-SEA"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find(": try --max-gap "), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, seattle);
+    EXPECT_EQ(refused.err, gap_message + "\n");
+    std::string filed_so_far = routes();
+    RunResult not_filed = db({"suggest", "ABQ-SEA", "--file"});
+    EXPECT_EQ(not_filed.status, 1);
+    EXPECT_EQ(not_filed.out, seattle);
+    EXPECT_EQ(not_filed.err, gap_message + "; nothing is filed\n");
+    EXPECT_EQ(routes(), filed_so_far);
+    write_file(folder.file("plan.txt"), "; mine\n");
+    RunResult not_written = db({"suggest", "ABQ-SEA", "--into", "plan.txt"});
+    EXPECT_EQ(not_written.status, 1);
+    EXPECT_EQ(not_written.out, seattle);
+    EXPECT_EQ(not_written.err, gap_message + "; plan.txt is left as it is\n");
+    EXPECT_EQ(read_file(folder.file("plan.txt")), "; mine\n");
     RunResult gap = db({"suggest", "ABQ-SEA", "--max-gap", "200"});
     EXPECT_EQ(gap.status, 0) << gap.err;
     EXPECT_NE(gap.out.find("but no chain stays in radio range: its largest gap is appx "), std::string::npos);
 
     EXPECT_EQ(db({"suggest", "ABQ-XYZ"}).status, 2);
     EXPECT_EQ(db({"suggest", "ABQ-ATL", "--from", "NOPE"}).err, "kesp-db: node NOPE not found in NODES.BIN\n");
+}
+
+// suggest --into: the pair's block replaced or appended, the plan made when
+// it is not there; what is not a plan, or is read by kesp otherwise than
+// line by line, is refused and left as it is.
+TEST_F(CompanionOnSample, SuggestIntoPutsThePairsBlockIntoAPlan)
+{
+    const std::string block = "ROUTE ABQ-PHX\n  DIRECT\n    ABQ 252\n    SDYT 246\n    PHX 246\n";
+    const std::string checked = "; its radials are computed from the map and should be checked\n";
+    const std::string usage = "kesp-db: try 'kesp-db suggest --help' for more information\n";
+    const std::string kept = "; mine\nROUTE PHX ABQ\n  DIRECT\n    XYZ 1\n; the report's\nREPORT ABQ-PHX\n";
+    std::filesystem::create_directory(folder.file("folder"));
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool exists;       // whether what --into names is a file before
+        std::string plan;  // what it holds before
+        std::string holds; // and after
+        int status;
+        std::string err;
+    } cases[] = {
+        {"made", {"--into", "new.txt"}, false, "", block, 0,
+         "kesp-db: new.txt: created with the ROUTE block of ABQ-PHX" + checked},
+        {"replaced, the other direction, the comments around kept", {"--into=p.txt"}, true, kept,
+         "; mine\n" + block + "; the report's\nREPORT ABQ-PHX\n", 0,
+         "kesp-db: p.txt: replaced the ROUTE block of ABQ-PHX at lines 2-4" + checked},
+        {"the last of two", {"--into", "p.txt"}, true, "ROUTE ABQ-PHX\r\nDIRECT\r\nXYZ 1\r\nROUTE PHX-ABQ\r\nDIRECT\r\n",
+         "ROUTE ABQ-PHX\r\nDIRECT\r\nXYZ 1\r\nROUTE ABQ-PHX\r\n  DIRECT\r\n    ABQ 252\r\n    SDYT 246\r\n"
+         "    PHX 246\r\n",
+         0,
+         "kesp-db: p.txt: replaced the ROUTE block of ABQ-PHX at lines 4-5, the last of its 2 blocks (the one kesp "
+         "keeps)" + checked},
+        {"appended", {"--into", "p.txt"}, true, "REPORT ABQ-PHX", "REPORT ABQ-PHX\n\n" + block, 0,
+         "kesp-db: p.txt: added the ROUTE block of ABQ-PHX at line 3" + checked},
+        {"a data file", {"--into", "routes.bin"}, false, "", "", 2,
+         "kesp-db: routes.bin: kesp takes a file of that name in DIR for its ROUTES.BIN, so it is not written; give "
+         "--into another plan\n"},
+        {"not a plan", {"--into", "p.txt"}, true, std::string("ROUTE ABQ-PHX\n\x01\0", 16),
+         std::string("ROUTE ABQ-PHX\n\x01\0", 16), 2,
+         "kesp-db: p.txt: it holds a NUL byte (at byte 16), so it is not a plan and is left as it is; give --into "
+         "another plan\n"},
+        {"a Ctrl-Z", {"--into", "p.txt"}, true, "ROUTE ABQ-PHX\n\x1a\n", "ROUTE ABQ-PHX\n\x1a\n", 2,
+         "kesp-db: p.txt: line 2 holds a Ctrl-Z byte, where kesp stops reading, so it is left as it is; remove the "
+         "byte, or give --into another plan\n"},
+        {"a folder", {"--into", "folder"}, false, "", "", 2,
+         "kesp-db: folder is not a regular file; --into rewrites only regular files\n"},
+        {"standard output", {"--into", "-"}, false, "", "", 2,
+         "kesp-db: --into needs a plan file; without it the plan goes to standard output\n" + usage},
+        {"with --file", {"--into", "p.txt", "--file"}, true, "", "", 2,
+         "kesp-db: --into and --file do not go together; file the plan with kesp PLAN\n" + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string target = c.arguments[0].size() > 7 ? c.arguments[0].substr(7) : c.arguments[1];
+        std::remove(folder.file("new.txt").c_str());
+        if (c.exists)
+            write_file(folder.file(target), c.plan);
+        std::string before = routes();
+        std::vector<std::string> arguments{"suggest", "ABQ-PHX"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        RunResult result = db(arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(with_dir(result.err, folder.path()), c.err);
+        EXPECT_EQ(routes(), before);
+        if (c.exists || c.status == 0) {
+            EXPECT_EQ(read_file(folder.file(target)), c.holds);
+        }
+    }
+    // kesp files what was put in.
+    write_file(folder.file("p.txt"), kept);
+    ASSERT_EQ(db({"suggest", "ABQ-PHX", "--into", "p.txt"}).status, 0);
+    RunResult filed = kesp({"p.txt"});
+    EXPECT_EQ(filed.status, 0) << filed.err;
+    EXPECT_NE(filed.out.find("ROUTE ABQ-PHX\n  AIRWAY DIRECT\n    ABQ 252\n"), std::string::npos) << filed.out;
 }
 
 TEST_F(CompanionOnSample, SuggestFileReplacesAStoredOrDamagedRouteOnlyWithForce)

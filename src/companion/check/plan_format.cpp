@@ -1,6 +1,6 @@
 #include "companion/check/plan_format.h"
 
-#include "companion/check/plan_outline.h"
+#include "companion/plan_outline.h"
 #include "plan/tokens.h"
 
 namespace {

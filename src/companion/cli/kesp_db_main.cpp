@@ -107,17 +107,19 @@ const Command commands[] = {
      "were left out.\n",
      map_command},
     {"suggest", "find a route between two airports that stays in radio range",
-     "usage: kesp-db suggest FROM-TO [--from NODE] [--to NODE] [--max-gap NM] [--file]\n"
-     "                       [--force] [--flip-north]\n"
+     "usage: kesp-db suggest FROM-TO [--from NODE] [--to NODE] [--max-gap NM]\n"
+     "                       [--file [--force] | --into PLAN] [--flip-north]\n"
      "\n"
      "Prints, as a plan ready to file, the shortest chain of nodes from the node\n"
      "named like airport FROM to the node named like airport TO in which every\n"
      "node between the ends is a station with a range and every two nodes in a\n"
      "row are within radio range by kesp's rule (ties: fewer nodes, then lower\n"
      "node indexes). The radials are bearings on the map, rounded to even degrees\n"
-     "as kesp stores them, to be checked. Status 1 when there is no such chain;\n"
-     "the message names the smallest --max-gap that gives one. Nothing is written\n"
-     "unless --file is given.\n"
+     "as kesp stores them, to be checked. When no chain stays in range (under\n"
+     "--max-gap), it prints the chain whose largest gap is smallest, a comment\n"
+     "line before each stretch out of range with kesp's \"appx N nm\", writes and\n"
+     "files nothing, and ends with status 1; the message names the --max-gap that\n"
+     "accepts it. Nothing is written unless --file or --into is given.\n"
      "\n"
      "  --from NODE      start at node NODE\n"
      "  --to NODE        end at node NODE\n"
@@ -126,6 +128,13 @@ const Command commands[] = {
      "                   smallest, then the shortest\n"
      "  --file           file the route into ROUTES.BIN as kesp would\n"
      "  --force          with --file, replace a stored or damaged route of the pair\n"
+     "  --into PLAN      put the ROUTE block into PLAN instead of printing it: the\n"
+     "                   pair's block (either direction; the last, which kesp\n"
+     "                   keeps, when there are more) is replaced, comments and\n"
+     "                   other blocks kept, or it is appended; PLAN is made when\n"
+     "                   missing; NODES.BIN, ROUTES.BIN, files with NUL or Ctrl-Z\n"
+     "                   bytes or lines kesp reads in pieces, and plans over\n"
+     "                   256 MiB are refused\n"
      "  --flip-north     coord_b grows to the south (for the radials)\n",
      suggest_command},
     {"lsp", "the language server for plan files, for editors", lsp_usage, lsp_command},

@@ -6,7 +6,7 @@
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/plan_features.h"
 #include "companion/check/plan_format.h"
-#include "companion/check/plan_outline.h"
+#include "companion/plan_outline.h"
 #include "companion/store/node_table.h"
 #include "companion/check/plan_lint.h"
 #include "database/data_file_names.h"

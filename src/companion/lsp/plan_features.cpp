@@ -121,30 +121,67 @@ void add_airports(std::vector<CompletionEntry>* entries, int other, const Databa
     }
 }
 
-void add_nodes(std::vector<CompletionEntry>* entries, int previous, const DatabaseView& database)
+// The node the ROUTE block of `line` heads for: the one named like its
+// destination airport, else its last known node off `line`; -1 for none.
+int destination_node(const std::string& text, const PlanOutline& outline, std::size_t line)
 {
+    int index = outline.lines[line].block;
+    if (index < 0 || outline.blocks[static_cast<std::size_t>(index)].report)
+        return -1;
+    const OutlineBlock& block = outline.blocks[static_cast<std::size_t>(index)];
+    const OutlineLine& route = outline.lines[static_cast<std::size_t>(block.line)];
+    if (route.words.size() >= 3) {
+        std::string id = word_text(text, route, route.words[2]);
+        int airport = id.size() > 3 ? -1 : find_primary(id.c_str());
+        int node = airport < 0 ? -1 : find_node(PrimaryAirportTable[airport]);
+        if (node > 0)
+            return node;
+    }
+    for (int i = block.last_line; i > block.line; --i) {
+        int node = static_cast<std::size_t>(i) == line ? -1 : line_node(text, outline.lines[static_cast<std::size_t>(i)]);
+        if (node > 0)
+            return node;
+    }
+    return -1;
+}
+
+// The node names for a node line: without the previous node itself; those in
+// range of it first, the ones that bring the route nearest its destination
+// first (else the nearest), then those out of range, nearest first.
+void add_nodes(std::vector<CompletionEntry>* entries, const std::string& text, const PlanOutline& outline,
+               std::size_t line, const DatabaseView& database)
+{
+    int previous = neighbour_node(text, outline, line, -1);
+    int destination = previous > 0 ? destination_node(text, outline, line) : -1;
     struct Ranked {
         bool out;
+        double left;  // nm to the destination, in range; 0 without one, or out of range
         double distance;
         int node;
     };
     std::vector<Ranked> ranked;
     for (int k = 1; k <= node_database.count; ++k) {
-        if (find_node(node_at(k).name) != k)
-            continue;  // a name kesp never finds
+        if (find_node(node_at(k).name) != k || k == previous)
+            continue;  // a name kesp never finds, or the node the route is at
         unsigned amount = 0;
         bool out = previous > 0 && out_of_range(node_at(previous), node_at(k), &amount);
         double distance = previous > 0 ? node_distance(node_at(previous), node_at(k)) : 0.0;
-        ranked.push_back({out, distance, k});
+        double left = !out && destination > 0 ? node_distance(node_at(k), node_at(destination)) : 0.0;
+        ranked.push_back({out, left, distance, k});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        return a.out != b.out ? !a.out : a.distance < b.distance;
+        if (a.out != b.out)
+            return !a.out;
+        return a.left != b.left ? a.left < b.left : a.distance < b.distance;
     });
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         int node = ranked[i].node;
         std::string detail = node_summary(node, database);
         if (previous > 0)
             detail += ", " + verdict(previous, node);
+        if (destination > 0)
+            detail += ", " + decimal(node_distance(node_at(node), node_at(destination)), 1) + " nm to " +
+                      node_at(destination).name;
         char sort[32];
         std::snprintf(sort, sizeof sort, "%c%05zu", ranked[i].out ? 'b' : 'a', i);
         entries->push_back({node_at(node).name, detail, sort, CompletionKind::node});
@@ -180,7 +217,7 @@ std::vector<CompletionEntry> plan_completion(const std::string& text, const Plan
         return entries;
     bool leg = in_leg(outline, line);
     if (leg && database.nodes)
-        add_nodes(&entries, neighbour_node(text, outline, line, -1), database);
+        add_nodes(&entries, text, outline, line, database);
     for (const char* keyword : line_keywords)
         entries.push_back({keyword, "plan keyword", std::string("c") + keyword, CompletionKind::keyword});
     return entries;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/check/plan_outline.h"
+#include "companion/plan_outline.h"
 #include "platform/finding.h"
 
 struct DatabaseView {

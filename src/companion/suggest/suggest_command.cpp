@@ -1,10 +1,14 @@
 // kesp-db suggest: a route between two airports that stays within radio range.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "companion/cli/command_options.h"
+#include "companion/cli/plan_input.h"
 #include "companion/companion.h"
 #include "companion/map_bearing.h"
+#include "companion/output_guard.h"
+#include "companion/suggest/plan_block.h"
 #include "companion/suggest/station_chain.h"
 #include "database/flight_plan.h"
 #include "database/node_database.h"
@@ -13,9 +17,12 @@
 #include "database/route_store.h"
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
+#include "platform/platform.h"
 #include "platform/process_output.h"
 
 namespace {
+
+constexpr const char* into_next_step = "give --into another plan";
 
 struct SuggestOptions {
     int origin = -1;
@@ -26,11 +33,12 @@ struct SuggestOptions {
     bool file = false;
     bool force = false;
     bool flip_north = false;
+    std::string into;  // the plan to put the block into, or ""
 };
 
 SuggestOptions parse_options(const Words& words)
 {
-    enum { file, force, flip_north, from, to, max_gap };
+    enum { file, force, flip_north, from, to, max_gap, into };
     CommandLine line = command_line("suggest", words, suggest_rules.options);
     SuggestOptions options;
     for (const GivenOption& option : line.options) {
@@ -46,7 +54,13 @@ SuggestOptions parse_options(const Words& words)
                 usage_error("suggest", problem);
             options.chain = {true, static_cast<unsigned>(gap)};
         }
+        if (option.rule == into)
+            options.into = option.value;
     }
+    if (given(line, into) >= 0 && (options.into.empty() || options.into == "-"))
+        usage_error("suggest", "--into needs a plan file; without it the plan goes to standard output");
+    if (given(line, into) >= 0 && options.file)
+        usage_error("suggest", "--into and --file do not go together; file the plan with kesp PLAN");
     if (line.operands.empty())
         usage_error("suggest", "give the pair of airports, for example ABQ-ATL");
     if (line.operands.size() > 1)
@@ -97,38 +111,94 @@ std::vector<int> set_flight_plan(const SuggestOptions& options, const StationCha
     return radials;
 }
 
-void print_plan(const SuggestOptions& options, const StationChain& chain, const std::vector<int>& radials)
+// The stretches of the chain out of radio range, as kesp warns about them when it files the route.
+struct Gaps {
+    int count = 0;
+    std::vector<std::string> warnings;  // by node: "" or the warning of the stretch that reaches it
+};
+
+Gaps gaps_of(const StationChain& chain)
+{
+    Gaps gaps;
+    gaps.warnings.assign(chain.nodes.size(), "");
+    for (std::size_t k = 1; k < chain.nodes.size(); ++k) {
+        const NodeRecord& a = node_at(chain.nodes[k - 1]);
+        const NodeRecord& b = node_at(chain.nodes[k]);
+        unsigned amount = 0;
+        if (!out_of_range(a, b, &amount))
+            continue;
+        ++gaps.count;
+        gaps.warnings[k] = std::string("out of VOR range between ") + a.name + " and " + b.name + " for appx " +
+                           std::to_string(amount) + " nm";
+    }
+    return gaps;
+}
+
+// The ROUTE block of the chain, a line each, without line ends; each
+// stretch out of range named by a comment line before the node it reaches.
+std::vector<std::string> route_block(const SuggestOptions& options, const StationChain& chain,
+                                     const std::vector<int>& radials)
+{
+    Gaps gaps = gaps_of(chain);
+    std::vector<std::string> lines{std::string("ROUTE ") + PrimaryAirportTable[options.origin] + "-" +
+                                       PrimaryAirportTable[options.destination],
+                                   "  DIRECT"};
+    for (std::size_t k = 0; k < chain.nodes.size(); ++k) {
+        if (!gaps.warnings[k].empty())
+            lines.push_back("    ; " + gaps.warnings[k]);
+        lines.push_back(std::string("    ") + node_at(chain.nodes[k]).name + " " + std::to_string(radials[k]));
+    }
+    return lines;
+}
+
+// What the chain is, in the comment lines above the plan. `refused`: the
+// chain with the smallest largest gap, printed since none stays under the gap asked for.
+void print_plan(const SuggestOptions& options, const StationChain& chain, const std::vector<std::string>& block,
+                bool refused)
 {
     const char* from = PrimaryAirportTable[options.origin];
     const char* to = PrimaryAirportTable[options.destination];
-    print_text(Stream::out, "; kesp-db suggest: the shortest chain of radio stations from %s to %s, %.0f nm,\n",
-               from, to, chain.distance);
-    if (chain.has_gap)
+    if (refused) {
+        print_text(Stream::out, "; kesp-db suggest: no chain of radio stations from %s to %s stays in radio range",
+                   from, to);
+        if (options.chain.allow_gaps)
+            print_text(Stream::out, " with gaps of at most appx %u nm", options.chain.max_gap);
         print_text(Stream::out,
-                   "; but no chain stays in radio range: its largest gap is appx %u nm (--max-gap %u).\n",
-                   chain.largest_gap, options.chain.max_gap);
-    else
-        put_text(Stream::out, "; every two nodes in a row within radio range.\n");
+                   ";\n; this one, %.0f nm, has the smallest largest gap, appx %u nm, with %d stretch%s out of "
+                   "range.\n",
+                   chain.distance, chain.largest_gap, gaps_of(chain).count, gaps_of(chain).count == 1 ? "" : "es");
+    } else {
+        print_text(Stream::out,
+                   "; kesp-db suggest: the shortest chain of radio stations from %s to %s, %.0f nm,\n", from, to,
+                   chain.distance);
+        if (chain.has_gap)
+            print_text(Stream::out,
+                       "; but no chain stays in radio range: its largest gap is appx %u nm (--max-gap %u).\n",
+                       chain.largest_gap, options.chain.max_gap);
+        else
+            put_text(Stream::out, "; every two nodes in a row within radio range.\n");
+    }
     put_text(Stream::out, "; The radials are computed from the map and should be checked.\n");
-    print_text(Stream::out, "ROUTE %s-%s\n  DIRECT\n", from, to);
-    for (int k = 0; k < flight_plan.node_count; ++k)
-        print_text(Stream::out, "    %s %d\n", node_at(flight_plan.nodes[k].node_index).name,
-                   radials[static_cast<std::size_t>(k)]);
+    for (const std::string& line : block)
+        print_text(Stream::out, "%s\n", line.c_str());
 }
 
-// No chain within the gaps allowed: the message names the --max-gap that gives one.
+// No chain within the gaps allowed, and `chain` the one with the smallest
+// largest gap, printed: the message names the --max-gap that accepts it.
 [[noreturn]] void refuse(const SuggestOptions& options, int from, int to, const StationChain& chain)
 {
-    if (options.chain.allow_gaps)
-        companion_fail(1,
-                       "no chain with gaps of at most appx %u nm from %s to %s; the smallest gap that gets "
-                       "through is appx %u nm: try --max-gap %u",
-                       options.chain.max_gap, node_at(from).name, node_at(to).name, chain.smallest_gap,
-                       chain.smallest_gap);
+    std::string asked = options.chain.allow_gaps
+                            ? "no chain with gaps of at most appx " + std::to_string(options.chain.max_gap) + " nm"
+                            : std::string("no chain in radio range");
+    int count = gaps_of(chain).count;
+    std::string left = options.file ? "; nothing is filed"
+                                    : options.into.empty() ? "" : "; " + options.into + " is left as it is";
+    flush_output();
     companion_fail(1,
-                   "no chain in radio range from %s to %s; the smallest gap that gets through is appx %u nm: "
-                   "try --max-gap %u",
-                   node_at(from).name, node_at(to).name, chain.smallest_gap, chain.smallest_gap);
+                   "%s from %s to %s; printed is the chain whose largest gap is smallest, appx %u nm, with %d "
+                   "stretch%s out of range: --max-gap %u accepts it%s",
+                   asked.c_str(), node_at(from).name, node_at(to).name, chain.largest_gap, count,
+                   count == 1 ? "" : "es", chain.largest_gap, left.c_str());
 }
 
 // Filing replaces the route of both directions of the pair: one made by
@@ -144,6 +214,56 @@ void refuse_to_replace(int origin, int destination)
                                PrimaryAirportTable[pair[0]], PrimaryAirportTable[pair[1]]);
 }
 
+// The plan --into names, whole: "" when it does not exist yet. One that
+// cannot be read, is too large or is not a plan ends the run, unchanged.
+std::string read_target_plan(const std::string& path)
+{
+    const char* shown = path.c_str();
+    int kind = platform.file_kind(shown);
+    if (kind == kind_missing)
+        return "";
+    // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
+    if (kind == kind_other)
+        companion_fail(2, "%s is not a regular file; --into rewrites only regular files", shown);
+    std::string bytes;
+    ReadResult result = read_whole_file(path, &bytes, false, plan_size_limit);
+    if (result == ReadResult::too_large)
+        companion_fail(2, "%s is larger than %s, the most a plan may be, so it is left as it is; %s", shown,
+                       plan_limit_text().c_str(), into_next_step);
+    if (result != ReadResult::read)
+        companion_fail(2, "can't read flight plan file %s: %s", shown, std::strerror(errno));
+    refuse_binary_plan(path, bytes, into_next_step);
+    return bytes;
+}
+
+// Puts the block into the plan --into names, through the atomic replace, and says where.
+void put_into_plan(const SuggestOptions& options, const std::vector<std::string>& block)
+{
+    const std::string& path = options.into;
+    std::string before = read_target_plan(path);
+    bool created = platform.file_kind(path.c_str()) == kind_missing;
+    PlacedBlock placed = place_route_block(before, options.origin, options.destination, block);
+    if (!placed.refused.empty())
+        companion_fail(2, "%s: %s, so it is left as it is; %s, or %s", path.c_str(), placed.refused.c_str(),
+                       placed.remedy.c_str(), into_next_step);
+    WriteResult written = write_output_file(path, {{placed.plan.data(), placed.plan.size()}});
+    if (written == WriteResult::not_regular)
+        companion_fail(2, "%s is not a regular file; --into rewrites only regular files", path.c_str());
+    if (written != WriteResult::written)
+        companion_fail(2, "error writing %s; it is %s", path.c_str(), created ? "not made" : "unchanged");
+    std::string pair = std::string(PrimaryAirportTable[options.origin]) + "-" + PrimaryAirportTable[options.destination];
+    // The lines replaced, as they were: what the user may want to look at again.
+    std::string at = " at line " + std::to_string(placed.line);
+    if (placed.replaced && placed.last_line > placed.line)
+        at = " at lines " + std::to_string(placed.line) + "-" + std::to_string(placed.last_line);
+    std::string what = created ? "created with the ROUTE block of " + pair
+                       : (placed.replaced ? "replaced the ROUTE block of " : "added the ROUTE block of ") + pair + at;
+    if (placed.held > 1)
+        what += ", the last of its " + std::to_string(placed.held) + " blocks (the one kesp keeps)";
+    print_text(Stream::err, "kesp-db: %s: %s; its radials are computed from the map and should be checked\n",
+               path.c_str(), what.c_str());
+}
+
 } // namespace
 
 const CommandRules suggest_rules = {"suggest",
@@ -154,23 +274,37 @@ const CommandRules suggest_rules = {"suggest",
                                       {"flip-north", 0, false},
                                       {"from", 0, true, ValueKind::node},
                                       {"to", 0, true, ValueKind::node},
-                                      {"max-gap", 0, true, ValueKind::number}}};
+                                      {"max-gap", 0, true, ValueKind::number},
+                                      {"into", 0, true, ValueKind::plan}}};
 
 int suggest_command(const Words& words)
 {
     SuggestOptions options = parse_options(words);
+    // Before anything is read, as fmt and lint --fix refuse.
+    if (!options.into.empty())
+        refuse_data_file_output(options.into, into_next_step);
     load_nodes();  // ends as kesp would on a file it cannot use
     int from = end_node(options.from_node, options.origin, "--from");
     int to = end_node(options.to_node, options.destination, "--to");
 
     StationChain chain = find_station_chain(from, to, options.chain);
-    if (chain.nodes.empty())
-        refuse(options, from, to, chain);
+    bool refused = chain.nodes.empty();
+    // The chain to look at: the one whose largest gap is smallest, which with that gap allowed is found.
+    if (refused)
+        chain = find_station_chain(from, to, {true, chain.smallest_gap});
     if (static_cast<int>(chain.nodes.size()) > max_plan_nodes)
         companion_fail(1, "the chain from %s to %s has %zu nodes; kesp takes at most %d", node_at(from).name,
                        node_at(to).name, chain.nodes.size(), max_plan_nodes);
     std::vector<int> radials = set_flight_plan(options, chain);
-    print_plan(options, chain, radials);
+    std::vector<std::string> block = route_block(options, chain, radials);
+    if (refused || options.into.empty())
+        print_plan(options, chain, block, refused);
+    if (refused)
+        refuse(options, from, to, chain);
+    if (!options.into.empty()) {
+        put_into_plan(options, block);
+        return 0;
+    }
     if (!options.file)
         return 0;
 

@@ -78,6 +78,9 @@ TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
          "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; it is left as it is\n"},
         {"lint, one byte over", lint_command, {"lint", "p.txt"}, 26, 2,
          "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; lint stopped there\n"},
+        {"suggest --into, one byte over", suggest_command, {"suggest", "ABQ-ATL", "--into", "p.txt"}, 26, 2,
+         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be, so it is left as it is; give --into "
+         "another plan\n"},
         {"fmt at the limit", fmt_command, {"fmt", "p.txt"}, 27, 0, ""},
         {"lint at the limit", lint_command, {"lint", "p.txt"}, 27, 0, ""},
     };

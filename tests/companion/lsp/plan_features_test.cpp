@@ -49,7 +49,7 @@ TEST(PlanCompletion, WhatIsOfferedWhere)
 {
     DatabaseView database = load_standard();
     const std::vector<std::string> keywords = {"ROUTE", "REPORT", "DIRECT", "AIRWAY"};
-    std::vector<std::string> nodes_then_keywords = {"AB", "ABCDE", "ABQ", "ZUN", "TCC", "ATL", "FAR"};
+    std::vector<std::string> nodes_then_keywords = {"ZUN", "AB", "ABCDE", "TCC", "ATL", "FAR"};
     nodes_then_keywords.insert(nodes_then_keywords.end(), keywords.begin(), keywords.end());
     struct Case {
         std::size_t line;
@@ -58,7 +58,7 @@ TEST(PlanCompletion, WhatIsOfferedWhere)
         std::vector<std::string> first;  // the labels they start with
     } cases[] = {
         // A node line in a leg: every node kesp finds, then the keywords.
-        {3, 4, 11, nodes_then_keywords},
+        {3, 4, 10, nodes_then_keywords},
         // The origin of a ROUTE or REPORT: every primary airport, in index order.
         {0, 6, 26, {"ABQ", "ATL", "BOS"}},
         {5, 8, 26, {"ABQ", "ATL", "BOS"}},
@@ -81,7 +81,7 @@ TEST(PlanCompletion, WhatIsOfferedWhere)
     EXPECT_EQ(labels(complete(plan, 3, 4, {false, false, &frequencies})), keywords);
 }
 
-TEST(PlanCompletion, NodesInRangeOfThePreviousNodeComeFirstNearestFirst)
+TEST(PlanCompletion, NodesInRangeOfThePreviousNodeComeFirstNearestTheDestinationFirst)
 {
     DatabaseView database = load_standard();
     struct Expected {
@@ -89,31 +89,33 @@ TEST(PlanCompletion, NodesInRangeOfThePreviousNodeComeFirstNearestFirst)
         const char* detail;
         const char* sort_text;
     } expected[] = {
-        // Equal distances keep the file's order.
-        {"AB", "no frequency, range 10 nm, 0.0 nm from ABQ, in range", "a00000"},
-        {"ABCDE", "no frequency, range 10 nm, 0.0 nm from ABQ, in range", "a00001"},
-        {"ABQ", "113.20 MHz, range 50 nm, 0.0 nm from ABQ, in range", "a00002"},
-        {"ZUN", "116.40 MHz, range 50 nm, 14.0 nm from ABQ, in range", "a00003"},
-        {"TCC", "no frequency, range 50 nm, 70.0 nm from ABQ, in range", "a00004"},
-        // Out of range after every node in range, however near.
-        {"ATL", "no frequency, fix, 70.0 nm from ABQ, appx 19 nm out of range", "b00005"},
-        {"FAR", "no frequency, range 20 nm, 2798.9 nm from ABQ, appx 2728 nm out of range", "b00006"},
+        // The previous node, ABQ, is left out; the block's last node, ZUN, is
+        // where the route goes: in range of ABQ, nearest to ZUN first, equal
+        // distances in the file's order.
+        {"ZUN", "116.40 MHz, range 50 nm, 14.0 nm from ABQ, in range, 0.0 nm to ZUN", "a00000"},
+        {"AB", "no frequency, range 10 nm, 0.0 nm from ABQ, in range, 14.0 nm to ZUN", "a00001"},
+        {"ABCDE", "no frequency, range 10 nm, 0.0 nm from ABQ, in range, 14.0 nm to ZUN", "a00002"},
+        {"TCC", "no frequency, range 50 nm, 70.0 nm from ABQ, in range, 62.6 nm to ZUN", "a00003"},
+        // Out of range after every node in range, nearest the previous node first.
+        {"ATL", "no frequency, fix, 70.0 nm from ABQ, appx 19 nm out of range, 62.6 nm to ZUN", "b00004"},
+        {"FAR", "no frequency, range 20 nm, 2798.9 nm from ABQ, appx 2728 nm out of range, 2784.9 nm to ZUN",
+         "b00005"},
     };
     std::vector<CompletionEntry> entries = complete(plan, 3, 4, database);
     ASSERT_GE(entries.size(), 7u);
-    for (std::size_t i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(entries[i].label, expected[i].label);
         EXPECT_EQ(entries[i].detail, expected[i].detail);
         EXPECT_EQ(entries[i].sort_text, expected[i].sort_text);
         EXPECT_EQ(entries[i].kind, CompletionKind::node);
     }
-    EXPECT_EQ(entries[7].sort_text, "cROUTE") << "the keywords sort after the nodes";
-    // The previous node is the nearest known one before in the block: past ZUN, ranked from ZUN.
+    EXPECT_EQ(entries[6].sort_text, "cROUTE") << "the keywords sort after the nodes";
+    // The previous node is the nearest known one before in the block: past ZUN, ranked from ZUN, ZUN left out.
     std::string after_zun = plan.substr(0, plan.find("REPORT")) + "    \n";
     std::vector<CompletionEntry> from_zun = complete(after_zun, 5, 4, database);
     ASSERT_GE(from_zun.size(), 1u);
-    EXPECT_EQ(from_zun[0].label, "ZUN");
-    EXPECT_EQ(from_zun[1].detail, "no frequency, range 10 nm, 14.0 nm from ZUN, in range") << from_zun[1].label;
+    EXPECT_EQ(from_zun[0].label, "AB");
+    EXPECT_EQ(from_zun[0].detail, "no frequency, range 10 nm, 14.0 nm from ZUN, in range, 14.0 nm to ZUN");
     // A destination says whether its pair has a route stored.
     std::vector<CompletionEntry> destinations = complete(plan, 0, 10, database);
     EXPECT_EQ(destinations[0].detail, "route stored for ABQ-ATL");

@@ -1,4 +1,4 @@
-#include "companion/check/plan_outline.h"
+#include "companion/plan_outline.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "companion/check/plan_outline.h"
+#include "companion/plan_outline.h"
 
 namespace {
 
