@@ -74,21 +74,26 @@ inline int read_text_piece(TextInput& input, char* piece, int max_length)
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, ctrl_zs), bytes)));
         // The first line feed's bit; below it, the bits of the bytes before it (all sixteen without one).
         unsigned feed = feeds & (0u - feeds);
-        if ((controls & (feed - 1)) != 0) {
-            unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns)));
-            unsigned zs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ctrl_zs)));
-            unsigned before = (crs | zs) & (feed - 1);
-            if (before != 0) {
-                // Only a carriage return directly before the line feed is taken here, in
-                // these sixteen or as their last; anything else is the slow path's.
-                std::size_t taken;
-                if (feed != 0 && before == feed >> 1 && (crs & before) != 0)
-                    taken = copied + static_cast<std::size_t>(__builtin_ctz(feeds)) + 1;
-                else if (feed == 0 && before == 0x8000 && (crs & before) != 0 && copied + 16 < run &&
-                         from[copied + 16] == '\n')
+        unsigned below = controls & (feed - 1);
+        if (below != 0) {
+            std::size_t taken = copied + static_cast<std::size_t>(__builtin_ctz(feeds | 0x10000)) + 1;
+            bool line_end_pair = feed != 0 && below == feed >> 1 && from[taken - 2] == '\r';
+            if (!line_end_pair) {
+                // Carriage returns and Ctrl-Z exactly; tabs alone change nothing.
+                unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns)));
+                unsigned zs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ctrl_zs)));
+                unsigned before = (crs | zs) & (feed - 1);
+                if (before != 0) {
+                    // A CR as the last of these sixteen, a LF first after them, is taken here
+                    // too; anything else is the slow path's.
+                    if (feed != 0 || before != 0x8000 || (crs & before) == 0 || copied + 16 >= run ||
+                        from[copied + 16] != '\n')
+                        break;
+                    line_end_pair = true;
                     taken = copied + 17;
-                else
-                    break;
+                }
+            }
+            if (line_end_pair) {
                 if (taken > run)
                     break;  // past what the block holds, or longer than a piece
                 piece[taken - 2] = '\n';

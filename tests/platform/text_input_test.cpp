@@ -123,6 +123,9 @@ TEST(TextInput, SpecialBytesAtEveryPlaceOfTheSixteen)
         {"Ctrl-Z", "\x1A" "B\n"},
         {"CR then Ctrl-Z", "\r\x1A\n"},
         {"LF CR LF", "\n\r\n"},
+        {"a tab before LF", "\t\n"},
+        {"Ctrl-Z before LF", "\x1A\n"},
+        {"a tab, then CR LF", "\t\r\n"},
     };
     for (const Kind& kind : kinds)
         for (int at = 0; at < 48; ++at) {
