@@ -4,8 +4,10 @@
 // peak resident memory.
 //   bench_runner ROUNDS WORKLOADS
 // WORKLOADS has one workload per line: NAME | FOLDER | KESP COMMAND | FLOOR COMMAND
-// (commands split at blanks; an argument "@FILE" stands for the lines of FILE).
+// (commands split at blanks; an argument "@FILE" stands for the lines of FILE,
+// and "<FILE" makes FILE the command's standard input, else it reads /dev/null).
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,11 +23,16 @@
 
 namespace {
 
+struct Command {
+    std::vector<std::string> words;
+    std::string input;  // the file on its standard input, from the folder
+};
+
 struct Workload {
     std::string name;
     std::string folder;
-    std::vector<std::string> kesp;
-    std::vector<std::string> floor;
+    Command kesp;
+    Command floor;
 };
 
 struct Sample {
@@ -40,12 +47,18 @@ std::string trim(const std::string& text)
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
-std::vector<std::string> split_command(const std::string& folder, const std::string& text)
+Command split_command(const std::string& folder, const std::string& text)
 {
-    std::vector<std::string> words;
+    Command command;
+    std::vector<std::string>& words = command.words;
+    command.input = "/dev/null";
     std::istringstream in(text);
     std::string word;
     while (in >> word) {
+        if (word[0] == '<' && word.size() > 1) {
+            command.input = word.substr(1);
+            continue;
+        }
         if (word[0] != '@') {
             words.push_back(word);
             continue;
@@ -56,7 +69,7 @@ std::vector<std::string> split_command(const std::string& folder, const std::str
             if (!line.empty())
                 words.push_back(line);
     }
-    return words;
+    return command;
 }
 
 std::vector<Workload> read_workloads(const char* path)
@@ -85,7 +98,7 @@ std::vector<Workload> read_workloads(const char* path)
 }
 
 // Runs `command` in `folder`, reads both its output streams to the end.
-Sample run_once(const std::string& folder, const std::vector<std::string>& command)
+Sample run_once(const std::string& folder, const Command& command)
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) {
@@ -103,8 +116,12 @@ Sample run_once(const std::string& folder, const std::vector<std::string>& comma
         close(err[1]);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
+        int input = open(command.input.c_str(), O_RDONLY);
+        if (input < 0 || dup2(input, 0) < 0)
+            _exit(127);
+        close(input);
         std::vector<char*> argv;
-        for (const std::string& word : command)
+        for (const std::string& word : command.words)
             argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
@@ -129,7 +146,7 @@ Sample run_once(const std::string& folder, const std::vector<std::string>& comma
     wait4(child, &status, 0, &usage);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        std::fprintf(stderr, "bench_runner: %s failed (status %d)\n", command[0].c_str(), status);
+        std::fprintf(stderr, "bench_runner: %s failed (status %d)\n", command.words[0].c_str(), status);
         std::exit(2);
     }
     return {seconds, usage.ru_maxrss};

@@ -4,6 +4,9 @@
 //                    (~10,000 lines, ~1,400 range warnings)
 //   plan-50.txt      the same plan 50 times over
 //   plan-100.txt     the same plan 100 times over (~1,000,000 lines)
+//   plan-crlf.txt, plan-100-crlf.txt
+//                    plan.txt and plan-100.txt with CR LF line ends, as
+//                    MS-DOS editors write them
 //   report-args.txt  the 650 ordered pairs, one per line
 //   chain-pairs.txt  325 pairs of 26 stations spread over NODES.BIN, "FROM TO"
 //                    a line, for kesp-db suggest and its floor
@@ -108,6 +111,19 @@ std::string chain_pairs()
     return text;
 }
 
+// `text` with each line feed made a CR LF.
+std::string with_crlf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -129,7 +145,9 @@ int main(int argc, char** argv)
                 pairs += std::string(PrimaryAirportTable[a]) + "-" + PrimaryAirportTable[b] + "\n";
     bool ok = write_file(folder + "/NODES.BIN", nodes_file(random)) && write_file(folder + "/plan.txt", plan) &&
               write_file(folder + "/plan-50.txt", plan_50) &&
-              write_file(folder + "/plan-100.txt", plan_50 + plan_50) && write_file(folder + "/report-args.txt", pairs) &&
+              write_file(folder + "/plan-100.txt", plan_50 + plan_50) && write_file(folder + "/plan-crlf.txt", with_crlf(plan)) &&
+              write_file(folder + "/plan-100-crlf.txt", with_crlf(plan_50 + plan_50)) &&
+              write_file(folder + "/report-args.txt", pairs) &&
               write_file(folder + "/chain-pairs.txt", chain_pairs());
     if (!ok) {
         std::fprintf(stderr, "make_workload: can't write into %s\n", folder.c_str());

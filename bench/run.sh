@@ -30,6 +30,11 @@ head -c 1352 /dev/zero > ROUTES.BIN
 cp ROUTES.BIN expected-routes.bin
 "$tools/kesp" plan.txt 2>/dev/null
 cmp -s ROUTES.BIN expected-routes.bin || { echo "bench: filing the plan again changed ROUTES.BIN" >&2; exit 1; }
+# The same plan with CR LF line ends files the same routes.
+"$tools/kesp" plan-crlf.txt 2> diagnostics-crlf.txt
+cmp -s ROUTES.BIN expected-routes.bin || { echo "bench: the plan with CR LF line ends changed ROUTES.BIN" >&2; exit 1; }
+# fmt leaves the plan as it is, so that fmt - writes what cat does.
+"$tools/kesp-db" fmt - < plan.txt | cmp -s - plan.txt || { echo "bench: fmt changes plan.txt" >&2; exit 1; }
 "$tools/kesp" REPORT $(cat report-args.txt) > report.txt 2>/dev/null
 
 # The maps of every stored route, written once to be the floor's bytes: the
@@ -58,13 +63,21 @@ LOOP
 cmp -s suggest-chains.txt floor-chains.txt || { echo "bench: kesp-db suggest and floor_chain found other chains" >&2; exit 1; }
 cat > workloads.txt <<WORKLOADS
 full-database plan | $work | $tools/kesp plan.txt | $tools/floor_plan plan.txt diagnostics.txt expected-routes.bin
+full-database plan, CR LF line ends | $work | $tools/kesp plan-crlf.txt | $tools/floor_plan plan-crlf.txt diagnostics-crlf.txt expected-routes.bin
+CR LF against LF, full-database plan (kesp against kesp) | $work | $tools/kesp plan-crlf.txt | $tools/kesp plan.txt
 report of all 650 ordered pairs | $work | $tools/kesp REPORT @report-args.txt | /bin/cat report.txt
 plan repeated 100 times | $work | $tools/kesp plan-100.txt | $tools/floor_plan plan-100.txt
+CR LF against LF, plan repeated 100 times (kesp against kesp) | $work | $tools/kesp plan-100-crlf.txt | $tools/kesp plan-100.txt
 growth, 2 x lines (kesp against kesp) | $work | $tools/kesp plan-100.txt | $tools/kesp plan-50.txt
 memory, full plan (against a null C program) | $work | $tools/kesp plan.txt | $tools/null
 lint, full-database plan (against kesp filing it) | $work | $tools/kesp-db lint plan.txt | $tools/kesp plan.txt
+lint, full-database plan, CR LF line ends (against kesp filing it) | $work | $tools/kesp-db lint plan-crlf.txt | $tools/kesp plan-crlf.txt
 lint, plan repeated 100 times (against kesp filing it) | $work | $tools/kesp-db lint plan-100.txt | $tools/kesp plan-100.txt
 lint memory, plan repeated 100 times (against a null C program) | $work | $tools/kesp-db lint plan-100.txt | $tools/null
+fmt -, full-database plan (kesp-db against cat) | $work | $tools/kesp-db fmt - <plan.txt | /bin/cat plan.txt
+fmt -, full-database plan, CR LF line ends (kesp-db against cat) | $work | $tools/kesp-db fmt - <plan-crlf.txt | /bin/cat plan-crlf.txt
+fmt --check, full-database plan (kesp-db against cat) | $work | $tools/kesp-db fmt --check plan.txt | /bin/cat plan.txt
+fmt --check, full-database plan, CR LF line ends (kesp-db against cat) | $work | $tools/kesp-db fmt --check plan-crlf.txt | /bin/cat plan-crlf.txt
 suggest, 325 pairs of 599 nodes (against plain Dijkstra) | $work | /bin/sh suggest-loop.sh $tools/kesp-db | /bin/sh floor-chain-loop.sh $tools/floor_chain
 map of every route, SVG (kesp-db against cat) | $work | $tools/kesp-db map -o - | /bin/cat map.svg
 map of every route, HTML page (kesp-db against cat) | $work | $tools/kesp-db map --html -o - | /bin/cat map.html

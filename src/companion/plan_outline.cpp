@@ -19,13 +19,13 @@ const Keyword keywords[] = {
     {"AIRWAY", LineKind::airway},
 };
 
-bool has_prefix(const std::string& text, std::size_t at, std::size_t end, const char* prefix)
+bool has_prefix(const char* text, std::size_t size, const char* prefix)
 {
-    std::size_t size = std::strlen(prefix);
-    if (end - at < size)
+    std::size_t length = std::strlen(prefix);
+    if (size < length)
         return false;
-    for (std::size_t i = 0; i < size; ++i)
-        if (upper_case_letter(text[at + i]) != prefix[i])
+    for (std::size_t i = 0; i < length; ++i)
+        if (upper_case_letter(text[i]) != prefix[i])
             return false;
     return true;
 }
@@ -50,31 +50,40 @@ void split_words(const std::string& text, std::size_t start, std::size_t from, s
 void classify(const std::string& text, OutlineLine* line)
 {
     std::size_t end = line->start + line->length;
+    line->kind = line_kind(text.data() + line->start, line->length);
+    if (line->kind == LineKind::blank || line->kind == LineKind::comment)
+        return;
     std::size_t at = line->start;
-    while (at < end && is_separator(text[at]))
+    while (is_separator(text[at]))
         ++at;
-    if (at == end) {
-        line->kind = LineKind::blank;
-        return;
-    }
-    if (text[at] == ';') {
-        line->kind = LineKind::comment;
-        return;
-    }
-    line->kind = LineKind::node;
     for (const Keyword& keyword : keywords)
-        if (has_prefix(text, at, end, keyword.text)) {
-            line->kind = keyword.kind;
+        if (keyword.kind == line->kind) {
             std::size_t after = at + std::strlen(keyword.text);
             line->words.push_back({static_cast<std::uint32_t>(at - line->start),
                                    static_cast<std::uint32_t>(after - line->start)});
-            split_words(text, line->start, after, end, &line->words);
-            return;
+            at = after;
+            break;
         }
     split_words(text, line->start, at, end, &line->words);
 }
 
 } // namespace
+
+LineKind line_kind(const char* line, std::size_t length)
+{
+    std::size_t at = 0;
+    while (at < length && is_separator(line[at]))
+        ++at;
+    if (at == length)
+        return LineKind::blank;
+    if (line[at] == ';')
+        return LineKind::comment;
+    char first = upper_case_letter(line[at]);
+    for (const Keyword& keyword : keywords)
+        if (keyword.text[0] == first && has_prefix(line + at, length - at, keyword.text))
+            return keyword.kind;
+    return LineKind::node;
+}
 
 OutlineLine outline_line(const std::string& text, std::size_t at)
 {

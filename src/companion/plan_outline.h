@@ -46,6 +46,10 @@ struct PlanOutline {
 
 PlanOutline outline_plan(const std::string& text);
 
+// The kind of the line of `length` bytes at `line`, its ending left out, as
+// outline_plan classifies it.
+LineKind line_kind(const char* line, std::size_t length);
+
 // The line of `text` that starts at offset `at`, classified as outline_plan
 // classifies it (block -1): for a walk over the lines that keeps only one.
 OutlineLine outline_line(const std::string& text, std::size_t at);

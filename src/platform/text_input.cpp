@@ -139,6 +139,8 @@ int read_text_piece_slowly(TextInput& input, char* piece, int max_length)
 {
     int length = 0;
     while (length < max_length) {
+        if (input.special_at < input.position)
+            find_special(input);
         // Plain bytes already read are copied from the block, up to a line feed.
         std::size_t at = input.position;
         std::size_t plain = input.ended ? 0 : input.special_at - at;

@@ -30,7 +30,8 @@ long read_some(PlatformFile* file, void* buffer, std::size_t size)
 }
 
 // The text read in pieces of at most `max_length`, from a file read read_size bytes at a time.
-std::string decode_in_pieces(const std::string& raw, int max_length, bool upper_case = false)
+// `dropped`, when given, says whether the input noted a CR LF read as LF.
+std::string decode_in_pieces(const std::string& raw, int max_length, bool upper_case = false, bool* dropped = nullptr)
 {
     Platform saved = platform;
     platform = memory_platform();
@@ -42,6 +43,7 @@ std::string decode_in_pieces(const std::string& raw, int max_length, bool upper_
     char piece[127 + text_piece_slack];
     bool short_piece_seen = false;
     for (int length; (length = read_text_piece(input, piece, max_length)) > 0;) {
+        EXPECT_LE(length, max_length);
         std::string got(piece, static_cast<std::size_t>(length));
         // A line feed ends a piece, and only the last piece may be short without one.
         EXPECT_EQ(got.find('\n'), got.back() == '\n' ? got.size() - 1 : std::string::npos);
@@ -51,6 +53,8 @@ std::string decode_in_pieces(const std::string& raw, int max_length, bool upper_
     }
     platform.close_read(input.file);
     platform = saved;
+    if (dropped != nullptr)
+        *dropped = input.dropped_carriage_return;
     return text;
 }
 
@@ -85,6 +89,94 @@ TEST(TextInput, AppliesTextModeRules)
         for (int max_length : {1, 2, 3, 7, 8, 9, 127})
             EXPECT_EQ(decode_in_pieces(c.raw, max_length), c.text) << c.why << ", pieces of " << max_length;
     }
+}
+
+// The rules stated plainly: the text ends at the first Ctrl-Z, and each CR
+// directly before a LF goes.
+std::string model(const std::string& raw, bool* dropped)
+{
+    std::string before_z = raw.substr(0, raw.find('\x1A'));
+    std::string text;
+    *dropped = false;
+    for (std::size_t i = 0; i < before_z.size(); ++i) {
+        if (before_z[i] == '\r' && i + 1 < before_z.size() && before_z[i + 1] == '\n') {
+            *dropped = true;
+            continue;
+        }
+        text += before_z[i];
+    }
+    return text;
+}
+
+// Lines are taken sixteen bytes at a time: a carriage return, a CR LF or a
+// Ctrl-Z at each place in the first three of them, each piece length around
+// it, with the file read whole or a few bytes at a time.
+TEST(TextInput, SpecialBytesAtEveryPlaceOfTheSixteen)
+{
+    struct Kind {
+        const char* why;
+        std::string bytes;
+    } kinds[] = {
+        {"CR LF", "\r\n"},
+        {"a lone CR", "\rB\n"},
+        {"CR CR LF", "\r\r\n"},
+        {"Ctrl-Z", "\x1A" "B\n"},
+        {"CR then Ctrl-Z", "\r\x1A\n"},
+        {"LF CR LF", "\n\r\n"},
+        {"a tab before LF", "\t\n"},
+        {"Ctrl-Z before LF", "\x1A\n"},
+        {"a tab, then CR LF", "\t\r\n"},
+    };
+    for (const Kind& kind : kinds)
+        for (int at = 0; at < 48; ++at) {
+            std::string line = std::string(static_cast<std::size_t>(at), 'a') + kind.bytes;
+            // After a first line (a CR LF one too), and followed by more, so that a piece ends mid-block.
+            for (const std::string& raw : {line + "next\r\n", "x\n" + line + "y\r\n", "x\r\n" + line + "y\n", line}) {
+                bool expected_dropped = false;
+                std::string expected = model(raw, &expected_dropped);
+                for (int max_length : {at - 1, at, at + 1, at + 2, at + 3, 127}) {
+                    if (max_length < 1 || max_length > 127)
+                        continue;
+                    for (int reads : {1 << 20, 5}) {
+                        read_size = reads;
+                        bool dropped = false;
+                        EXPECT_EQ(decode_in_pieces(raw, max_length, false, &dropped), expected)
+                            << kind.why << " at " << at << ", pieces of " << max_length << ", reads of " << reads;
+                        EXPECT_EQ(dropped, expected_dropped) << kind.why << " at " << at << ", pieces of " << max_length;
+                    }
+                }
+                EXPECT_EQ(decode(raw), expected) << kind.why << " at " << at;
+            }
+        }
+    read_size = 1;
+}
+
+// The file is read in blocks of 65536 bytes: short lines whose CR LF, lone
+// CR or Ctrl-Z falls on each side of a block's edge.
+TEST(TextInput, SpecialBytesAtTheEdgeOfABlock)
+{
+    const std::string endings[] = {"\r\n", "\r.\n", "\x1A\n"};
+    read_size = 1 << 20;
+    for (const std::string& ending : endings)
+        for (int shift = 0; shift < 14; ++shift) {
+            std::string raw(static_cast<std::size_t>(shift), 'x');
+            raw += "\r\n";
+            while (raw.size() < 65536 - 40)
+                raw += "ABCDEFGHIJ\r\n";
+            // The edge falls in these lines, at each of their bytes as `shift` goes.
+            for (int line = 0; line < 8; ++line)
+                raw += "abcdefghij" + ending;
+            raw += "end\r\n";
+            bool expected_dropped = false;
+            std::string expected = model(raw, &expected_dropped);
+            for (int max_length : {9, 10, 11, 127}) {
+                bool dropped = false;
+                ASSERT_EQ(decode_in_pieces(raw, max_length, false, &dropped), expected)
+                    << "shift " << shift << ", pieces of " << max_length;
+                EXPECT_EQ(dropped, expected_dropped);
+            }
+        }
+    read_size = 1;
 }
 
 TEST(TextInput, NothingIsReadAfterCtrlZ)

@@ -71,20 +71,24 @@ int fmt_command(const Words& words)
     int status = 0;
     for (const std::string& path : plans) {
         std::string bytes = read_plan_to_format(path);
-        std::string formatted = format_plan(bytes);
         if (check) {
-            if (formatted != bytes) {
+            if (!plan_is_formatted(bytes)) {
                 print_text(Stream::out, "%s\n", path == "-" ? "<standard input>" : path.c_str());
                 status = 1;
             }
             continue;
         }
+        // Most plans are formatted already: they are looked at once, and not copied.
+        if (plan_is_formatted(bytes)) {
+            if (path == "-")
+                put_text(Stream::out, bytes.data(), bytes.size());
+            continue;
+        }
+        std::string formatted = format_plan(bytes);
         if (path == "-") {
             put_text(Stream::out, formatted.data(), formatted.size());
             continue;
         }
-        if (formatted == bytes)
-            continue;
         if (write_output_file(path, {{formatted.data(), formatted.size()}}) != WriteResult::written)
             companion_fail(2, "can't rewrite %s; it is unchanged", path.c_str());
     }

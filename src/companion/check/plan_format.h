@@ -11,3 +11,7 @@
 #include <string>
 
 std::string format_plan(const std::string& text);
+
+// Whether format_plan(text) is text: found line by line, up to the first
+// line that changes.
+bool plan_is_formatted(const std::string& text);

@@ -446,6 +446,8 @@ TEST(EditProperty, FmtFilesAlikeAndIsIdempotentOnRandomPlans)
         std::string formatted = format_plan(plan);
         SCOPED_TRACE("plan:\n" + plan + "\nformatted:\n" + formatted);
         EXPECT_EQ(format_plan(formatted), formatted) << "idempotent";
+        EXPECT_EQ(plan_is_formatted(plan), formatted == plan);
+        EXPECT_TRUE(plan_is_formatted(formatted));
         Filing before = file_with_kesp(plan);
         Filing after = file_with_kesp(formatted);
         EXPECT_EQ(after.status, before.status);

@@ -25,10 +25,19 @@ TEST(PlanFormat, CanonicalLayoutTable)
         {"prf " + std::string(130, 'a') + "\n", "prf " + std::string(130, 'a') + "\n"},
         {"  prf 246", "    PRF 246"},
         {"", ""},
+        // Indented past 120 characters, a line stays; at 120 it is formatted.
+        {"prf 1 " + std::string(111, 'b') + "\n", "prf 1 " + std::string(111, 'b') + "\n"},
+        {"prf 1 " + std::string(110, 'b') + "\n", "    PRF 1 " + std::string(110, 'b') + "\n"},
+        // The first change is the last line, or one that only loses a separator.
+        {"ROUTE ABQ-PHX\n  DIRECT\nprf 246", "ROUTE ABQ-PHX\n  DIRECT\n    PRF 246"},
+        {"ROUTE ABQ-PHX\r\n  DIRECT \r\n", "ROUTE ABQ-PHX\r\n  DIRECT\r\n"},
+        {"route\n  airway\nroute abq\n", "ROUTE\n  AIRWAY\nROUTE ABQ\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(format_plan(c.before), c.after) << c.before;
         EXPECT_EQ(format_plan(c.after), c.after) << "idempotent: " << c.after;
+        EXPECT_EQ(plan_is_formatted(c.before), c.before == c.after) << c.before;
+        EXPECT_TRUE(plan_is_formatted(c.after)) << c.after;
     }
 }
 
