@@ -5,8 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "companion/safe_text.h"
 #include "database/data_file_names.h"
@@ -47,11 +45,35 @@ bool asks_for_help(const Words& words)
     return false;
 }
 
+namespace {
+
+std::string work_folder_path;
+
+} // namespace
+
+const std::string& work_folder()
+{
+    return work_folder_path;
+}
+
+void set_work_folder(const std::string& folder)
+{
+    work_folder_path = folder;
+}
+
+std::string work_path(const std::string& path)
+{
+    return path_in(work_folder_path, path);
+}
+
+std::string whole_folder(const std::string& folder)
+{
+    return folder.empty() ? platform.working_folder() : platform.resolve_links(folder.c_str());
+}
+
 std::string current_folder()
 {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string(".") : folder.string();
+    return whole_folder(work_folder_path);
 }
 
 std::string data_file_message(const std::string& kesp_text, int system_error)
@@ -145,11 +167,11 @@ std::vector<std::string> files_written;
 std::string existing_data_file(const char* lower_case_name)
 {
     forget_folder_listing();
-    const std::vector<std::string>& names = current_folder_names();
-    if (folder_listing_failed())
+    const std::vector<std::string>& names = folder_names(work_folder_path);
+    if (folder_listing_failed(work_folder_path))
         companion_fail(2, "can't list the folder %s to see whether %s exists: %s", current_folder().c_str(),
                        upper_cased(lower_case_name).c_str(), std::strerror(errno));
-    std::string name = find_data_file(lower_case_name);
+    std::string name = data_file_name(work_folder_path, lower_case_name);
     return std::binary_search(names.begin(), names.end(), name) ? name : "";
 }
 
@@ -178,11 +200,11 @@ ReadResult read_whole_file(const std::string& path, std::string* bytes, bool reg
     return ReadResult::read;
 }
 
-std::string read_data_file(const char* lower_case_name, const char* label)
+std::string read_data_file(const std::string& folder, const char* lower_case_name, const char* label)
 {
     std::string bytes;
     errno = 0;  // the reason kesp-db's message gives is this call's
-    ReadResult result = read_whole_file(find_data_file(lower_case_name), &bytes, true);
+    ReadResult result = read_whole_file(find_data_file(folder, lower_case_name), &bytes, true);
     if (result == ReadResult::cannot_open)
         file_error("data-cannot-open", format_message("route: can't open file %s\n", label).c_str(), 2);
     if (result == ReadResult::read_error)
@@ -195,8 +217,8 @@ namespace {
 // A file's name and folder, as messages give them: "NAME in FOLDER".
 std::string name_in_folder(const std::string& path)
 {
-    bool bare = folder_of(path) == "." && path.compare(0, 2, "./") != 0;
-    return base_name_of(path) + " in " + (bare ? current_folder() : folder_of(path));
+    bool in_work_folder = path == work_path(base_name_of(path));
+    return base_name_of(path) + " in " + (in_work_folder ? current_folder() : folder_of(path));
 }
 
 // What the failed placing left, for the message: "nothing was replaced", or
@@ -247,11 +269,12 @@ void write_data_files(const std::vector<DataFile>& files, WriteMode mode)
 {
     std::vector<PreparedFile> prepared(files.size());
     for (std::size_t k = 0; k < files.size(); ++k) {
-        std::string name = find_data_file(files[k].lower_case_name);
-        if (!std::binary_search(current_folder_names().begin(), current_folder_names().end(), name))
+        std::string name = data_file_name(work_folder_path, files[k].lower_case_name);
+        const std::vector<std::string>& names = folder_names(work_folder_path);
+        if (!std::binary_search(names.begin(), names.end(), name))
             name = files[k].label;  // new files are named as the simulator ships them
         const std::string& bytes = *files[k].bytes;
-        WriteResult result = prepare_file(name, {{bytes.data(), bytes.size()}}, mode, &prepared[k]);
+        WriteResult result = prepare_file(work_path(name), {{bytes.data(), bytes.size()}}, mode, &prepared[k]);
         if (result != WriteResult::written) {
             int system_error = errno;  // the reason, not what the clean-up met
             discard_prepared(prepared);

@@ -46,9 +46,9 @@ NodeRecord decode_node(const unsigned char* bytes)
     return node;
 }
 
-void load_nodes()
+void load_nodes(const std::string& folder)
 {
-    std::string path = find_data_file("nodes.bin");
+    std::string path = find_data_file(folder, "nodes.bin");
     PlatformFile* file = platform.open_for_reading(path.c_str(), true);
     if (file == nullptr)
         file_error("nodes-cannot-open", "route: can't open file NODES.BIN\n", 2);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int node_record_size = 13;
 constexpr int node_table_size = 600;  // slot 0 stays empty, so 599 nodes at most
@@ -30,9 +31,9 @@ struct NodeDatabase {
 
 extern NodeDatabase node_database;
 
-// Reads NODES.BIN from the current folder. Ends the run with status 2 when it
-// cannot be opened or read, or holds more nodes than the table.
-void load_nodes();
+// Reads NODES.BIN from `folder` ("" the working folder). Ends the run with
+// status 2 when it cannot be opened or read, or holds more nodes than the table.
+void load_nodes(const std::string& folder);
 
 // Decodes one 13-byte file record.
 NodeRecord decode_node(const unsigned char* bytes);

@@ -30,21 +30,25 @@ void shift_entries(std::uint16_t amount)
 
 // Temporary files of writes that ended without cleaning up (SIGKILL, power
 // loss): those of ROUTES.BIN beside the file it really is, and those of both
-// data files in the current folder, under any of the names they are found by.
-void remove_stale_files(const std::string& target)
+// data files in `folder`, under any of the names they are found by.
+void remove_stale_files(const std::string& target, const std::string& folder)
 {
-    bool bare = target.find_first_of("/\\") == std::string::npos;
-    const std::vector<std::string>& here = current_folder_names();
-    if (!bare) {
+    // Not led elsewhere by a link: the listing of `folder` is the listing of its folder.
+    bool in_folder = target == path_in(folder, base_name_of(target));
+    const std::vector<std::string>& here = folder_names(folder);
+    if (!in_folder) {
         std::vector<std::string> listed;
         if (platform.list_directory(folder_of(target).c_str(), &listed))
             remove_stale_temporaries(target, listed);
     }
-    for (const std::string& name : {find_data_file("routes.bin"), std::string("ROUTES.BIN"), std::string("routes.bin"),
-                                    find_data_file("nodes.bin"), std::string("NODES.BIN"), std::string("nodes.bin")})
-        if (name != target)
-            remove_stale_temporaries(name, here);
-    if (bare)
+    for (const std::string& name : {data_file_name(folder, "routes.bin"), std::string("ROUTES.BIN"),
+                                    std::string("routes.bin"), data_file_name(folder, "nodes.bin"),
+                                    std::string("NODES.BIN"), std::string("nodes.bin")}) {
+        std::string path = path_in(folder, name);
+        if (path != target)
+            remove_stale_temporaries(path, here);
+    }
+    if (in_folder)
         remove_stale_temporaries(target, here);
 }
 
@@ -301,9 +305,9 @@ const RouteStore& settled_routes()
     return route_store;
 }
 
-void lock_routes(const char* program)
+void lock_routes(const char* program, const std::string& folder)
 {
-    std::string target = platform.resolve_links(find_data_file("routes.bin").c_str());
+    std::string target = platform.resolve_links(find_data_file(folder, "routes.bin").c_str());
     int locked = platform.lock_for_writing(target.c_str(), false);
     if (locked == lock_busy) {
         print_text(Stream::err, "%s: waiting for another run to finish with ROUTES.BIN\n", program);
@@ -314,12 +318,12 @@ void lock_routes(const char* program)
     }
     if (locked != lock_taken)
         file_error("routes-cannot-lock", "route: can't lock ROUTES.BIN\n", 2);
-    remove_stale_files(target);
+    remove_stale_files(target, folder);
 }
 
-void load_routes()
+void load_routes(const std::string& folder)
 {
-    route_store.file_name = find_data_file("routes.bin");
+    route_store.file_name = find_data_file(folder, "routes.bin");
     PlatformFile* file = platform.open_for_reading(route_store.file_name.c_str(), true);
     if (file == nullptr)
         file_error("routes-cannot-open", "route: can't open file ROUTES.BIN\n", 2);

@@ -52,13 +52,13 @@ void start_up(int argc, char** argv)
     if (argc < 2)
         usage();
     if (is_report_keyword(argv[1])) {
-        load_nodes();
-        load_routes();
+        load_nodes("");
+        load_routes("");
         report_mode(argc, argv);
     }
-    load_nodes();
-    lock_routes("kesp");
-    load_routes();
+    load_nodes("");
+    lock_routes("kesp", "");
+    load_routes("");
     if (!open_plan(argv[1]))
         fatal("plan-cannot-open", format_message("can't open flight plan file %s", argv[1]), 0);
 }

@@ -5,6 +5,7 @@
 // rename) or catch the end of the run instead of losing its process.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,17 @@ struct Platform {
     // followed, also one that names a file that does not exist yet; the path
     // itself when that fails.
     std::string (*write_target)(const char* path);
+
+    // The process's working folder, whole, as the system names it; "." when it cannot tell.
+    std::string (*working_folder)();
+    // 0 when `path` is a folder whose files can be reached, else the reason as
+    // an errno value (ENOENT, ENOTDIR, EACCES, ...).
+    int (*folder_problem)(const char* path);
+    // Makes the folder `path` (not its parents). false (errno set) when it cannot.
+    bool (*make_folder)(const char* path);
+    // The size and last change (in nanoseconds, the system's own count) of the
+    // file `path`, symbolic links followed. false when it cannot be looked at.
+    bool (*file_stamp)(const char* path, std::uint64_t* size, std::int64_t* changed);
 
     // Takes the lock that keeps writers of `target` apart, held until unlock()
     // or the end of the process. Without `wait`, a lock held elsewhere gives
@@ -137,6 +149,12 @@ void simulate_interrupt();
 // The folder part of a path ("." when it has none) and its last part.
 std::string folder_of(const std::string& path);
 std::string base_name_of(const std::string& path);
+// Whether `path` names its file from the root (or a drive) rather than from a folder.
+bool is_absolute_path(const std::string& path);
+// `path` taken in `folder`: itself when absolute, empty, or when `folder` is
+// empty (the working folder); else the folder, a separator and the path.
+// Every relative path a front end is given in a folder of its own goes through here.
+std::string path_in(const std::string& folder, const std::string& path);
 // Whether `name` is a temporary file that create_temporary() made for the
 // file named `target_base`: the name, ".new-" and six letters or digits.
 bool is_temporary_name(const std::string& target_base, const std::string& name);

@@ -106,6 +106,12 @@ bool standard_output_failed()
     return out_failed;
 }
 
+bool write_output_now(Stream stream, const void* bytes, std::size_t size)
+{
+    flush_output();
+    return platform.write_stream(stream == Stream::out ? 1 : 2, bytes, size);
+}
+
 void reset_output()
 {
     buffers[0].length = 0;

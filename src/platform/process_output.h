@@ -92,6 +92,10 @@ inline char* put_string(char* at, const char* text)
 // Writes everything pending on both streams.
 void flush_output();
 
+// Writes what is pending, then `size` bytes on `stream` at once (a message
+// that must not wait, such as the language server's). false when it failed.
+bool write_output_now(Stream stream, const void* bytes, std::size_t size);
+
 // Whether a write on standard output has failed since the start of the run.
 bool standard_output_failed();
 

@@ -29,7 +29,7 @@ int write_calls;
 // Loads ROUTES.BIN from the working folder, files new_route, and writes under `table`.
 int load_file_and_write(const Platform& table)
 {
-    if (status_of(catching_platform(), load_routes) != -1)
+    if (status_of(catching_platform(), [] { load_routes(""); }) != -1)
         return -2;
     store_as_filed(new_route);
     return status_of(table, write_routes);

@@ -105,7 +105,7 @@ void check_written_routes(const std::string& plan, const std::string& written)
     std::map<std::pair<int, int>, std::string> filed = filed_records(plan);
     memory_files["ROUTES.BIN"] = written;
     try {
-        load_routes();
+        load_routes("");
     } catch (const MemoryRunEnded&) {
         std::abort();  // kesp cannot read what it wrote
     }

@@ -128,6 +128,17 @@ Platform memory_platform()
     table.list_directory = memory_list;
     table.resolve_links = [](const char* path) { return std::string(path); };
     table.write_target = [](const char* path) { return std::string(path); };
+    table.working_folder = [] { return std::string("/memory"); };
+    table.folder_problem = [](const char*) { return 0; };
+    table.make_folder = [](const char*) { return true; };
+    table.file_stamp = [](const char* path, std::uint64_t* size, std::int64_t* changed) {
+        auto found = memory_files.find(path);
+        if (found == memory_files.end())
+            return false;
+        *size = found->second.size();
+        *changed = 0;
+        return true;
+    };
     table.lock_for_writing = [](const char*, bool) { return lock_taken; };
     table.unlock = [] {};
     table.write_stream = [](int stream, const void* bytes, std::size_t size) {

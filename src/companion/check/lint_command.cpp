@@ -243,11 +243,11 @@ RouteStore loaded_routes;
 int fix_plan(const std::string& plan, std::string* fixed)
 {
     // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
-    if (platform.file_kind(plan.c_str()) == kind_other)
+    if (platform.file_kind(work_path(plan).c_str()) == kind_other)
         companion_fail(2, "%s is not a regular file; --fix rewrites only regular files", plan.c_str());
     std::string bytes;
     // A file, even one named "-": standard input cannot be rewritten.
-    ReadResult result = read_whole_file(plan, &bytes, false, plan_size_limit);
+    ReadResult result = read_whole_file(work_path(plan), &bytes, false, plan_size_limit);
     if (result == ReadResult::too_large)
         plan_too_large(plan, "it is left as it is");
     if (result != ReadResult::read)
@@ -267,7 +267,7 @@ int fix_plan(const std::string& plan, std::string* fixed)
     }
     if (applied == 0)
         return 0;
-    if (write_output_file(plan, {{bytes.data(), bytes.size()}}) != WriteResult::written)
+    if (write_output_file(work_path(plan), {{bytes.data(), bytes.size()}}) != WriteResult::written)
         companion_fail(2, "error writing %s; it is unchanged", plan.c_str());
     // Said at once: whatever fails after this, the plan holds the fixes.
     print_text(Stream::err, "kesp-db: %s: applied %d safe fix%s\n", plan.c_str(), applied, applied == 1 ? "" : "es");
@@ -284,8 +284,8 @@ int lint_command(const Words& words)
     if (options.fix)
         for (const std::string& plan : options.plans)
             refuse_data_file_output(plan, "--fix rewrites only plans");
-    load_nodes();
-    load_routes();
+    load_nodes(work_folder());
+    load_routes(work_folder());
     if (options.fix)
         loaded_routes = route_store;
     int status = 0;

@@ -1,7 +1,5 @@
 // kesp-db: see, check, repair and start a route database, and lint a plan.
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
@@ -206,10 +204,12 @@ int run_companion(int argc, char** argv)
             put_text(Stream::out, "kesp-db 1.0.0\n");
             return 0;
         }
-        std::error_code error;
-        std::filesystem::current_path(option.value, error);
-        if (error)
-            companion_fail(2, "can't change to folder %s: %s", option.value.c_str(), error.message().c_str());
+        // Each -C is taken in the folder of the one before, as cd would take it.
+        std::string folder = work_path(option.value);
+        int folder_error = platform.folder_problem(folder.c_str());
+        if (folder_error != 0)
+            companion_fail(2, "can't change to folder %s: %s", option.value.c_str(), std::strerror(folder_error));
+        set_work_folder(folder);
     }
     if (line.operands.empty())
         usage_error("", "no command given");

@@ -1,8 +1,6 @@
 #include "companion/lsp/lsp_server.h"
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/plan_features.h"
@@ -21,8 +19,6 @@
 #endif
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct LoadStop {};
 
@@ -65,35 +61,28 @@ void log_line(const LanguageServer& server, const std::string& text)
 
 // ---- the database
 
-std::string file_signature(const fs::path& path)
+std::string file_signature(const std::string& path)
 {
-    std::error_code error;
-    auto size = fs::file_size(path, error);
-    if (error)
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;
+    if (!platform.file_stamp(path.c_str(), &size, &changed))
         return "-";
-    auto time = fs::last_write_time(path, error);
-    return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+    return std::to_string(size) + "@" + std::to_string(changed);
 }
 
 // The data files of `folder` by kesp's name rules, as a signature; "" when
 // it holds no NODES.BIN.
 std::string folder_signature(const std::string& folder)
 {
-    if (folder.empty())
-        return "";
-    std::error_code error;
-    fs::path saved = fs::current_path(error);
-    fs::current_path(folder, error);
-    if (error)
+    if (folder.empty() || platform.folder_problem(folder.c_str()) != 0)
         return "";
     forget_folder_listing();
-    std::string nodes = find_data_file("nodes.bin");
-    std::string routes = find_data_file("routes.bin");
+    std::string nodes = find_data_file(folder, "nodes.bin");
+    std::string routes = find_data_file(folder, "routes.bin");
     std::string signature;
-    if (fs::is_regular_file(nodes, error))
+    if (platform.file_kind(nodes.c_str()) == kind_regular)
         signature = nodes + ":" + file_signature(nodes) + " " + routes + ":" + file_signature(routes);
     forget_folder_listing();
-    fs::current_path(saved, error);
     return signature;
 }
 
@@ -140,26 +129,22 @@ void load_database(LanguageServer& server, const std::string& folder, const std:
 {
     LoadedDatabase& database = server.database;
     database = LoadedDatabase{folder, signature, false, false, "", {}};
-    std::error_code error;
-    fs::path saved = fs::current_path(error);
-    fs::current_path(folder, error);
     forget_folder_listing();
-    database.nodes = load_surviving([] { load_nodes(); }, &database.problem);
+    database.nodes = load_surviving([&] { load_nodes(folder); }, &database.problem);
     if (database.nodes) {
         std::vector<NodeEntry> table;
         std::string ignored;
-        load_surviving([&] { table = read_node_table(); }, &ignored);
-        load_surviving([] { load_nodes(); }, &ignored);
+        load_surviving([&] { table = read_node_table(folder); }, &ignored);
+        load_surviving([&] { load_nodes(folder); }, &ignored);
         database.frequency.assign(static_cast<std::size_t>(node_database.count) + 1, "");
         for (const NodeEntry& entry : table)
             if (entry.index <= node_database.count)
                 database.frequency[static_cast<std::size_t>(entry.index)] = entry.frequency;
-        database.routes = load_surviving([] { load_routes(); }, &database.problem);
+        database.routes = load_surviving([&] { load_routes(folder); }, &database.problem);
     } else {
         node_database.count = 0;
     }
     forget_folder_listing();
-    fs::current_path(saved, error);
     log_line(server, "database " + folder + (database.problem.empty() ? "" : ": " + database.problem));
 }
 
@@ -695,7 +680,7 @@ std::string uri_folder(const std::string& uri)
     if (path.size() > 2 && path[0] == '/' && path[2] == ':')
         path.erase(0, 1);
 #endif
-    return fs::path(path).parent_path().string();
+    return base_name_of(path) == path ? "" : folder_of(path);
 }
 
 void start_server(LanguageServer* server, bool log)

@@ -1,8 +1,6 @@
 // kesp-db map: the nodes and routes of a database, or of a plan, as a picture.
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
@@ -131,7 +129,7 @@ void end_at_plan_error(Finding& finding)
 // What its REPORT lines print is not part of the picture.
 std::vector<MapRoute> plan_routes(const std::string& file)
 {
-    if (!open_plan(file.c_str()))
+    if (!open_plan(work_path(file).c_str()))
         companion_fail(2, "can't open flight plan file %s: %s", file.c_str(), std::strerror(errno));
     plan_file = file;
     finding_sink = {end_at_plan_error, false, false, nullptr};
@@ -167,10 +165,9 @@ std::vector<MapRoute> plan_routes(const std::string& file)
 
 std::string folder_name()
 {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::current_path(error);
-    std::string name = error ? "." : folder.filename().string();
-    return name.empty() ? folder.string() : name;
+    std::string folder = current_folder();
+    std::string name = base_name_of(folder);
+    return name.empty() ? folder : name;
 }
 
 std::string place_of()
@@ -215,8 +212,8 @@ int map_command(const Words& words)
     MapCommandOptions options = parse_options(words);
     if (options.output != "-")
         refuse_data_file_output(options.output, "give -o another name, or - for standard output");
-    load_nodes();  // ends as kesp would on a file it cannot use
-    load_routes();
+    load_nodes(work_folder());  // ends as kesp would on a file it cannot use
+    load_routes(work_folder());
     std::vector<MapRoute> routes;
     if (!options.plan.empty()) {
         routes = plan_routes(options.plan);
@@ -239,7 +236,7 @@ int map_command(const Words& words)
         return damaged_left_out(options);
     }
     errno = 0;
-    WriteResult written = write_output_file(options.output, {{picture.data(), picture.size()}});
+    WriteResult written = write_output_file(work_path(options.output), {{picture.data(), picture.size()}});
     if (written == WriteResult::not_regular)
         companion_fail(2, "%s is not a regular file; nothing was replaced", options.output.c_str());
     if (written != WriteResult::written)

@@ -155,7 +155,7 @@ void refuse_to_replace(int origin, int destination)
 int suggest_command(const Words& words)
 {
     SuggestOptions options = parse_options(words);
-    load_nodes();  // ends as kesp would on a file it cannot use
+    load_nodes(work_folder());  // ends as kesp would on a file it cannot use
     int from = end_node(options.from_node, options.origin, "--from");
     int to = end_node(options.to_node, options.destination, "--to");
 
@@ -171,8 +171,8 @@ int suggest_command(const Words& words)
         return 0;
 
     flush_output();
-    lock_routes("kesp-db");
-    load_routes();
+    lock_routes("kesp-db", work_folder());
+    load_routes(work_folder());
     if (!options.force)
         refuse_to_replace(options.origin, options.destination);
     check_vor_range();
