@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/atomic_replace.h"
+#include "platform/finding.h"
 #include "platform/process_output.h"
 
 using Words = std::vector<std::string>;
@@ -62,13 +63,18 @@ std::string whole_folder(const std::string& folder);
 // The work folder, whole, for messages.
 std::string current_folder();
 
-// One of kesp's texts about a data file ("route: can't open file NODES.BIN\n")
-// as kesp-db says it: kesp's words, the folder, the system's reason for
-// `system_error` (an errno, or 0), and a next step where one is plain.
-std::string data_file_message(const std::string& kesp_text, int system_error);
+// An error of kesp's code as kesp-db says it, chosen by its code: for a data
+// file, kesp's words with the file's `folder` (whole), the system's reason
+// for `system_error` (an errno, or 0) and a next step where one is plain;
+// else kesp's message with its line. Without "kesp-db: ".
+struct DataFileText {
+    std::string text;
+    int status;
+};
+DataFileText data_file_text(const Finding& finding, int system_error, const std::string& folder);
 
 // From now on kesp's messages about the data files are said as kesp-db's,
-// "kesp-db: " first, through data_file_message().
+// "kesp-db: " first, through data_file_text().
 void speak_as_kesp_db();
 
 // What read_whole_file() answers.

@@ -317,7 +317,7 @@ void lock_routes(const char* program, const std::string& folder)
         forget_folder_listing();
     }
     if (locked != lock_taken)
-        file_error("routes-cannot-lock", "route: can't lock ROUTES.BIN\n", 2);
+        file_error("routes-cannot-lock", "route: can't lock ROUTES.BIN", 2);
     remove_stale_files(target, folder);
 }
 
@@ -326,7 +326,7 @@ void load_routes(const std::string& folder)
     route_store.file_name = find_data_file(folder, "routes.bin");
     PlatformFile* file = platform.open_for_reading(route_store.file_name.c_str(), true);
     if (file == nullptr)
-        file_error("routes-cannot-open", "route: can't open file ROUTES.BIN\n", 2);
+        file_error("routes-cannot-open", "route: can't open file ROUTES.BIN", 2);
 
     // One read for the whole file, into the data buffer, which is larger than
     // any ROUTES.BIN; bytes past the largest possible file are left alone.
@@ -335,9 +335,9 @@ void load_routes(const std::string& folder)
     platform.close_read(file);
     // A short data part kept after a read error would be written back and lose the rest.
     if (got < 0)
-        file_error("routes-read-error", "route: error reading ROUTES.BIN\n", 2);
+        file_error("routes-read-error", "route: error reading ROUTES.BIN", 2);
     if (got < route_index_size)
-        file_error("routes-too-short", "route: ROUTES.BIN is shorter than its 1352-byte index\n", 2);
+        file_error("routes-too-short", "route: ROUTES.BIN is shorter than its 1352-byte index", 2);
 
     decode_route_index(bytes, route_store.index);
     long data = got - route_index_size;
@@ -436,5 +436,5 @@ void write_routes()
 
     if (!replace_file_atomically(route_store.file_name,
                                  {{index_bytes, route_index_size}, {route_store.data, route_store.data_length}}))
-        file_error("routes-write-error", "error writing new ROUTES.BIN\n", 1);
+        file_error("routes-write-error", "error writing new ROUTES.BIN", 1);
 }

@@ -9,7 +9,7 @@
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "driver/fatal.h"
-#include "plan/plan_parser.h"
+#include "plan/plan_filing.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
@@ -26,6 +26,12 @@ constexpr int version_patch = 0;
 bool is_report_keyword(const char* argument)
 {
     return upper_cased(argument) == "REPORT";
+}
+
+// A REPORT line of the plan: its route printed where the line stands.
+void print_reported_pair(const char* pair)
+{
+    report_pair(pair, false);
 }
 
 } // namespace
@@ -77,15 +83,12 @@ void report_mode(int argc, char** argv)
 
 int run_kesp(int argc, char** argv)
 {
-    bool filed = false;
     start_up(argc, argv);
-    while (read_route_header()) {
-        filed = true;
-        parse_legs();
-        check_vor_range();
-        build_record();
-        store_record(plan_reader.line_number);
-    }
+    FilingHooks hooks = {};
+    hooks.report = print_reported_pair;
+    hooks.check_range = true;
+    hooks.store = true;
+    bool filed = file_blocks(hooks);
     if (filed)
         write_routes();
     return finish_output(filed);

@@ -102,3 +102,8 @@ void end_run(int status)
     // A replacement exit_process must not return; if it does, stop here.
     std::abort();
 }
+
+void throw_run_ended(int status)
+{
+    throw RunEnded{status};
+}

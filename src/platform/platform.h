@@ -164,3 +164,13 @@ long read_fully(PlatformFile* file, void* buffer, std::size_t size);
 
 // Ends the run with `status` through the platform. Never returns.
 [[noreturn]] void end_run(int status);
+
+// The one way a run ends early inside a library caller (lint, the language
+// server, map, the tests): its exit_process, or its finding sink, throws this,
+// and each front end catches it in one place.
+struct RunEnded {
+    int status;
+};
+
+// An exit_process that throws RunEnded, for a caller that must go on after a run ends.
+[[noreturn]] void throw_run_ended(int status);

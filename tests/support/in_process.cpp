@@ -8,10 +8,11 @@
 
 namespace {
 
-void throw_run_ended(int status)
+// gtest's capture of standard output sees what was printed before the end.
+void flush_and_throw(int status)
 {
     std::fflush(stdout);
-    throw RunEnded{status};
+    throw_run_ended(status);
 }
 
 
@@ -32,7 +33,7 @@ WorkingFolder::~WorkingFolder()
 Platform catching_platform()
 {
     Platform table = real_platform();
-    table.exit_process = throw_run_ended;
+    table.exit_process = flush_and_throw;
     return table;
 }
 

@@ -145,7 +145,7 @@ Platform memory_platform()
         (stream == 1 ? memory_out : memory_err).append(static_cast<const char*>(bytes), size);
         return true;
     };
-    table.exit_process = [](int status) { throw MemoryRunEnded{status}; };
+    table.exit_process = throw_run_ended;
     return table;
 }
 
@@ -163,7 +163,7 @@ int run_in_memory(std::vector<std::string> words, const Platform& table)
     int status = -1;
     try {
         end_run(run_kesp(static_cast<int>(words.size()), argv.data()));
-    } catch (const MemoryRunEnded& ended) {
+    } catch (const RunEnded& ended) {
         status = ended.status;
     }
     platform = saved;

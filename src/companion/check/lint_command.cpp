@@ -49,14 +49,6 @@ LintOptions parse_options(const Words& words)
     return options;
 }
 
-std::string message_of(const Finding& finding)
-{
-    std::string text = finding.message;
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
 // One line of text output, made at `at`, which has room for it; its end.
 char* put_text_finding(char* at, const std::string& plan, const Finding& finding, std::size_t message_length,
                        std::size_t code_length)
@@ -89,8 +81,6 @@ char* put_text_finding(char* at, const std::string& plan, const Finding& finding
 void print_text_finding(const std::string& plan, const Finding& finding)
 {
     std::size_t length = finding.message.size();
-    while (length > 0 && finding.message[length - 1] == '\n')
-        --length;
     // The numbers, the words around them and the code's brackets take less than 100.
     std::size_t code_length = std::strlen(finding.code);
     std::size_t most = plan.size() + length + code_length + 100;
@@ -130,7 +120,7 @@ void print_json_finding(const std::string& plan, const Finding& finding)
     line["file"] = plan;
     line["severity"] = finding.severity == Severity::error ? "error" : "warning";
     line["code"] = finding.code;
-    line["message"] = message_of(finding);
+    line["message"] = finding.message;
     line["kesp_line"] = finding.kesp_line;
     line["fixes"] = fixes;
     // Plans are 8-bit text: bytes that are not UTF-8 are replaced, not refused.
