@@ -324,3 +324,8 @@ const std::vector<std::string>& written_files()
 {
     return files_written;
 }
+
+void forget_written_files()
+{
+    files_written.clear();
+}

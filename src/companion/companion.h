@@ -111,3 +111,5 @@ void write_data_files(const std::vector<DataFile>& files, WriteMode mode);
 
 // The files this run has rewritten or made, for the last message.
 const std::vector<std::string>& written_files();
+// Forgets them: a new run starts.
+void forget_written_files();

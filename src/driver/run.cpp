@@ -81,7 +81,7 @@ void report_mode(int argc, char** argv)
     end_run(finish_output(false));
 }
 
-int run_kesp(int argc, char** argv)
+int kesp_main(int argc, char** argv)
 {
     start_up(argc, argv);
     FilingHooks hooks = {};
@@ -92,4 +92,26 @@ int run_kesp(int argc, char** argv)
     if (filed)
         write_routes();
     return finish_output(filed);
+}
+
+int run_kesp(const std::vector<std::string>& args, const Platform& table)
+{
+    std::vector<std::string> words = {"kesp"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    Platform saved = platform;
+    platform = table;
+    // What an earlier run in this process left behind.
+    finding_sink = kesp_finding_sink();
+    int status = 1;
+    try {
+        end_run(kesp_main(static_cast<int>(words.size()), argv.data()));
+    } catch (const RunEnded& ended) {
+        status = ended.status;
+    }
+    platform = saved;
+    return status;
 }

@@ -40,19 +40,10 @@ Platform catching_platform()
 RunResult run_in_process(const std::vector<std::string>& arguments, const std::string& folder,
                          const Platform& table)
 {
-    std::vector<std::string> words = {"kesp"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
     WorkingFolder inside(folder);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int status = status_of(table, [&] {
-        end_run(run_kesp(static_cast<int>(words.size()), argv.data()));
-    });
+    int status = run_kesp(arguments, table);
     RunResult result;
     result.status = status;
     result.out = testing::internal::GetCapturedStdout();

@@ -151,21 +151,8 @@ Platform memory_platform()
 
 int run_in_memory(std::vector<std::string> words, const Platform& table)
 {
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    Platform saved = platform;
-    platform = table;
     memory_operations = 0;
     memory_out.clear();
     memory_err.clear();
-    int status = -1;
-    try {
-        end_run(run_kesp(static_cast<int>(words.size()), argv.data()));
-    } catch (const RunEnded& ended) {
-        status = ended.status;
-    }
-    platform = saved;
-    return status;
+    return run_kesp(std::vector<std::string>(words.begin() + 1, words.end()), table);
 }
