@@ -9,6 +9,7 @@
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "driver/fatal.h"
+#include "kesp_version.h"
 #include "plan/plan_filing.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
@@ -18,10 +19,6 @@
 #include "report/clearance_report.h"
 
 namespace {
-
-constexpr int version_major = 1;
-constexpr int version_minor = 0;
-constexpr int version_patch = 0;
 
 bool is_report_keyword(const char* argument)
 {
@@ -53,8 +50,9 @@ void start_up(int argc, char** argv)
 {
     reset_output();
     forget_folder_listing();
-    print_text(Stream::err, "kesp %d.%d%d by Quillmere - Orvex flight plan editor\n", version_major,
-                 version_minor, version_patch);
+    // The program's own form of the version: 1.0.0 is "1.00".
+    print_text(Stream::err, "kesp %d.%d%d by Quillmere - Orvex flight plan editor\n", kesp_version_major,
+               kesp_version_minor, kesp_version_patch);
     if (argc < 2)
         usage();
     if (is_report_keyword(argv[1])) {

@@ -6,6 +6,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "database/data_file_names.h"
+#include "kesp_version.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
@@ -203,7 +204,7 @@ int run_command_line(const Words& args)
     }
     for (const GivenOption& option : line.options) {
         if (option.rule == version) {
-            put_text(Stream::out, "kesp-db 1.0.0\n");
+            print_text(Stream::out, "kesp-db %s\n", kesp_version);
             return 0;
         }
         // Each -C is taken in the folder of the one before, as cd would take it.

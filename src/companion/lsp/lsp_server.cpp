@@ -13,12 +13,10 @@
 #include "database/data_file_names.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
+#include "kesp_version.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
-#ifndef KESP_VERSION
-#define KESP_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -347,7 +345,7 @@ Json initialize(void* raw, const Json& params)
         {"foldingRangeProvider", true},
         {"documentFormattingProvider", true},
     };
-    return Json{{"capabilities", capabilities}, {"serverInfo", {{"name", "kesp-db"}, {"version", KESP_VERSION}}}};
+    return Json{{"capabilities", capabilities}, {"serverInfo", {{"name", "kesp-db"}, {"version", kesp_version}}}};
 }
 
 Json ignore(void*, const Json&)
