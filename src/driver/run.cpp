@@ -110,6 +110,9 @@ int run_kesp(const std::vector<std::string>& args, const Platform& table)
     } catch (const RunEnded& ended) {
         status = ended.status;
     }
+    // The plan is closed through the platform that opened it: a run that
+    // ended early left it open.
+    start_plan_from_bytes(std::string());
     platform = saved;
     return status;
 }

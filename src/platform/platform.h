@@ -90,6 +90,9 @@ struct Platform {
     // Gives up the lock, if one is held.
     void (*unlock)();
 
+    // Reads at most `size` bytes of standard input, in binary; the count, 0 at
+    // its end, -1 on an error (errno set).
+    long (*read_input)(void* buffer, std::size_t size);
     // Writes all `size` bytes to standard output (1) or the error stream (2). false on failure.
     bool (*write_stream)(int stream, const void* bytes, std::size_t size);
 

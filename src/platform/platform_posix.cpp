@@ -384,6 +384,16 @@ std::string posix_write_target(const char* path)
     return (result == "/" ? result : result + "/") + base_name_of(current);
 }
 
+long posix_read_input(void* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t count = ::read(0, buffer, size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        return static_cast<long>(count);
+    }
+}
+
 bool posix_write_stream(int stream, const void* bytes, std::size_t size)
 {
     PlatformFile file{stream};
@@ -409,7 +419,8 @@ const Platform& real_platform()
         posix_list_directory,   posix_resolve_links,  posix_write_target,
         posix_working_folder,   posix_folder_problem, posix_make_folder,
         posix_file_stamp,
-        posix_lock_for_writing, posix_unlock,         posix_write_stream,
+        posix_lock_for_writing, posix_unlock,         posix_read_input,
+        posix_write_stream,
         posix_exit_process,
     };
     return table;

@@ -371,6 +371,16 @@ bool win32_file_stamp(const char* path, std::uint64_t* size, std::int64_t* chang
     return true;
 }
 
+long win32_read_input(void* buffer, std::size_t size)
+{
+    static bool binary = false;
+    if (!binary) {
+        ::_setmode(0, _O_BINARY);
+        binary = true;
+    }
+    return ::_read(0, buffer, chunk(size));
+}
+
 bool win32_write_stream(int stream, const void* bytes, std::size_t size)
 {
     PlatformFile file{stream};
@@ -396,7 +406,8 @@ const Platform& real_platform()
         win32_list_directory,   win32_resolve_links,  win32_resolve_links,
         win32_working_folder,   win32_folder_problem, win32_make_folder,
         win32_file_stamp,
-        win32_lock_for_writing, win32_unlock,         win32_write_stream,
+        win32_lock_for_writing, win32_unlock,         win32_read_input,
+        win32_write_stream,
         win32_exit_process,
     };
     return table;

@@ -7,6 +7,7 @@
 #include "companion/companion.h"
 #include "database/data_file_names.h"
 #include "kesp_version.h"
+#include "plan/plan_reader.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
@@ -261,6 +262,9 @@ int run_companion(const std::vector<std::string>& args, const Platform& table)
     } catch (const RunEnded& ended) {
         status = ended.status;
     }
+    // The plan is closed through the platform that opened it: a run that
+    // ended early left it open.
+    start_plan_from_bytes(std::string());
     platform = saved;
     return status;
 }
