@@ -5,8 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "companion/safe_text.h"
 #include "database/data_file_names.h"
@@ -47,47 +45,93 @@ bool asks_for_help(const Words& words)
     return false;
 }
 
-std::string current_folder()
+namespace {
+
+std::string work_folder_path;
+
+} // namespace
+
+const std::string& work_folder()
 {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string(".") : folder.string();
+    return work_folder_path;
 }
 
-std::string data_file_message(const std::string& kesp_text, int system_error)
+void set_work_folder(const std::string& folder)
 {
-    std::string text = kesp_text;
-    if (text.compare(0, 7, "route: ") == 0)
-        text.erase(0, 7);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    std::string folder = current_folder();
-    std::string label;
-    for (const char* name : {"NODES.BIN", "ROUTES.BIN"}) {
-        std::size_t at = text.find(name);
-        if (at != std::string::npos && (label.empty() || at < text.find(label))) {
-            label = name;
-        }
+    work_folder_path = folder;
+}
+
+std::string work_path(const std::string& path)
+{
+    return path_in(work_folder_path, path);
+}
+
+std::string whole_folder(const std::string& folder)
+{
+    return folder.empty() ? platform.working_folder() : platform.resolve_links(folder.c_str());
+}
+
+std::string current_folder()
+{
+    return whole_folder(work_folder_path);
+}
+
+namespace {
+
+// What kesp-db says of each of kesp's data-file errors, by its code: the
+// words before and after the file's name, whether the system's reason is
+// added, and the next step where the file does not exist.
+struct DataFileWording {
+    const char* code;
+    const char* before;   // before the label
+    const char* label;    // nullptr: the one the message names
+    const char* after;    // after "LABEL in FOLDER"
+    bool failed_call;     // a call that failed: the system's reason follows
+    bool opening;         // opening for data refuses what is not a regular file
+    int status;           // 0: the finding's own
+};
+
+const DataFileWording data_file_wordings[] = {
+    {"nodes-cannot-open", "can't open file ", "NODES.BIN", "", true, true, 0},
+    {"routes-cannot-open", "can't open file ", "ROUTES.BIN", "", true, true, 0},
+    {"nodes-read-error", "error reading ", "NODES.BIN", "", true, false, 0},
+    {"routes-read-error", "error reading ", "ROUTES.BIN", "", true, false, 0},
+    {"too-many-nodes-in-file", "too many nodes in ", "NODES.BIN", " (max=599)", false, false, 0},
+    {"routes-cannot-lock", "can't lock ", "ROUTES.BIN", "", true, false, 0},
+    {"routes-too-short", "", "ROUTES.BIN", " is shorter than its 1352-byte index", false, false, 0},
+    // A file that cannot be written is status 2, as one that cannot be read.
+    {"routes-write-error", "error writing new ", "ROUTES.BIN", "", true, false, 2},
+};
+
+} // namespace
+
+DataFileText data_file_text(const Finding& finding, int system_error, const std::string& folder)
+{
+    for (const DataFileWording& wording : data_file_wordings) {
+        if (std::strcmp(wording.code, finding.code) != 0)
+            continue;
+        std::string label = wording.label;
+        std::string text = wording.before + label + " in " + folder + wording.after;
+        if (wording.opening && system_error == EINVAL)
+            text += ": not a regular file";  // what opening for data refuses
+        else if (wording.failed_call && system_error != 0)
+            text += std::string(": ") + std::strerror(system_error);
+        if (wording.opening && system_error == ENOENT)
+            text += label == "NODES.BIN" ? "; make one with `kesp-db sample " + folder + "`, or name the folder with -C"
+                                         : "; start one with `kesp-db -C " + folder + " new`, or name the folder with -C";
+        return {text, wording.status != 0 ? wording.status : finding.status};
     }
-    if (!label.empty())
-        text.insert(text.find(label) + label.size(), " in " + folder);
-    bool failed_call = text.compare(0, 6, "can't ") == 0 || text.compare(0, 6, "error ") == 0;
-    bool cannot_open = text.compare(0, 15, "can't open file") == 0;
-    if (cannot_open && system_error == EINVAL)
-        text += ": not a regular file";  // what opening for data refuses
-    else if (failed_call && system_error != 0)
-        text += std::string(": ") + std::strerror(system_error);
-    if (cannot_open && system_error == ENOENT)
-        text += label == "NODES.BIN" ? "; make one with `kesp-db sample " + folder + "`, or name the folder with -C"
-                                     : "; start one with `kesp-db -C " + folder + " new`, or name the folder with -C";
-    return text;
+    // Not a data file's: kesp's own words.
+    std::string text = finding.message;
+    if (finding.kesp_line != 0)
+        text = "line " + std::to_string(finding.kesp_line) + ": " + text;
+    return {text, finding.status};
 }
 
 namespace {
 
 // What kesp's code finds, said by kesp-db: its words after "kesp-db: ", a
-// data file's with the folder, the reason and a next step. A file that
-// cannot be written is status 2, as one that cannot be read.
+// data file's with the folder, the reason and a next step.
 void kesp_db_report(Finding& finding)
 {
     int system_error = errno;
@@ -97,14 +141,8 @@ void kesp_db_report(Finding& finding)
         print_text(Stream::err, "kesp-db: warning: %s\n", printable(finding.message).c_str());
         return;
     }
-    if (finding.printed_as_is) {
-        std::string message = data_file_message(finding.message, system_error);
-        companion_fail(message.compare(0, 13, "error writing") == 0 ? 2 : finding.status, "%s", message.c_str());
-    }
-    if (finding.kesp_line != 0)
-        companion_fail(finding.status, "line %llu: %s", static_cast<unsigned long long>(finding.kesp_line),
-                       finding.message.c_str());
-    companion_fail(finding.status, "%s", finding.message.c_str());
+    DataFileText said = data_file_text(finding, system_error, current_folder());
+    companion_fail(said.status, "%s", said.text.c_str());
 }
 
 } // namespace
@@ -145,11 +183,11 @@ std::vector<std::string> files_written;
 std::string existing_data_file(const char* lower_case_name)
 {
     forget_folder_listing();
-    const std::vector<std::string>& names = current_folder_names();
-    if (folder_listing_failed())
+    const std::vector<std::string>& names = folder_names(work_folder_path);
+    if (folder_listing_failed(work_folder_path))
         companion_fail(2, "can't list the folder %s to see whether %s exists: %s", current_folder().c_str(),
                        upper_cased(lower_case_name).c_str(), std::strerror(errno));
-    std::string name = find_data_file(lower_case_name);
+    std::string name = data_file_name(work_folder_path, lower_case_name);
     return std::binary_search(names.begin(), names.end(), name) ? name : "";
 }
 
@@ -178,15 +216,18 @@ ReadResult read_whole_file(const std::string& path, std::string* bytes, bool reg
     return ReadResult::read;
 }
 
-std::string read_data_file(const char* lower_case_name, const char* label)
+std::string read_data_file(const std::string& folder, const char* lower_case_name, const char* label)
 {
     std::string bytes;
     errno = 0;  // the reason kesp-db's message gives is this call's
-    ReadResult result = read_whole_file(find_data_file(lower_case_name), &bytes, true);
+    ReadResult result = read_whole_file(find_data_file(folder, lower_case_name), &bytes, true);
+    bool nodes = std::strcmp(label, "NODES.BIN") == 0;
     if (result == ReadResult::cannot_open)
-        file_error("data-cannot-open", format_message("route: can't open file %s\n", label).c_str(), 2);
+        file_error(nodes ? "nodes-cannot-open" : "routes-cannot-open",
+                   format_message("route: can't open file %s", label).c_str(), 2);
     if (result == ReadResult::read_error)
-        file_error("data-read-error", format_message("route: error reading %s\n", label).c_str(), 2);
+        file_error(nodes ? "nodes-read-error" : "routes-read-error",
+                   format_message("route: error reading %s", label).c_str(), 2);
     return bytes;
 }
 
@@ -195,8 +236,8 @@ namespace {
 // A file's name and folder, as messages give them: "NAME in FOLDER".
 std::string name_in_folder(const std::string& path)
 {
-    bool bare = folder_of(path) == "." && path.compare(0, 2, "./") != 0;
-    return base_name_of(path) + " in " + (bare ? current_folder() : folder_of(path));
+    bool in_work_folder = path == work_path(base_name_of(path));
+    return base_name_of(path) + " in " + (in_work_folder ? current_folder() : folder_of(path));
 }
 
 // What the failed placing left, for the message: "nothing was replaced", or
@@ -247,11 +288,12 @@ void write_data_files(const std::vector<DataFile>& files, WriteMode mode)
 {
     std::vector<PreparedFile> prepared(files.size());
     for (std::size_t k = 0; k < files.size(); ++k) {
-        std::string name = find_data_file(files[k].lower_case_name);
-        if (!std::binary_search(current_folder_names().begin(), current_folder_names().end(), name))
+        std::string name = data_file_name(work_folder_path, files[k].lower_case_name);
+        const std::vector<std::string>& names = folder_names(work_folder_path);
+        if (!std::binary_search(names.begin(), names.end(), name))
             name = files[k].label;  // new files are named as the simulator ships them
         const std::string& bytes = *files[k].bytes;
-        WriteResult result = prepare_file(name, {{bytes.data(), bytes.size()}}, mode, &prepared[k]);
+        WriteResult result = prepare_file(work_path(name), {{bytes.data(), bytes.size()}}, mode, &prepared[k]);
         if (result != WriteResult::written) {
             int system_error = errno;  // the reason, not what the clean-up met
             discard_prepared(prepared);
@@ -281,4 +323,9 @@ void write_data_files(const std::vector<DataFile>& files, WriteMode mode)
 const std::vector<std::string>& written_files()
 {
     return files_written;
+}
+
+void forget_written_files()
+{
+    files_written.clear();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/atomic_replace.h"
+#include "platform/finding.h"
 #include "platform/process_output.h"
 
 using Words = std::vector<std::string>;
@@ -67,16 +68,33 @@ bool asks_for_help(const Words& words);
 // separators, any case), into *a and *b; a usage error of `command` otherwise.
 void parse_airport_pair(const char* command, const std::string& word, int* a, int* b);
 
-// The current folder, whole, for messages.
+// The folder kesp-db works in: its data files are found there and the
+// relative paths it is given are taken there. "" (the working folder) until
+// -C names another; nothing changes the process's working folder.
+const std::string& work_folder();
+void set_work_folder(const std::string& folder);
+
+// A path the user gave, taken in the work folder (path_in).
+std::string work_path(const std::string& path);
+
+// `folder` ("" the working folder) whole, for messages.
+std::string whole_folder(const std::string& folder);
+
+// The work folder, whole, for messages.
 std::string current_folder();
 
-// One of kesp's texts about a data file ("route: can't open file NODES.BIN\n")
-// as kesp-db says it: kesp's words, the folder, the system's reason for
-// `system_error` (an errno, or 0), and a next step where one is plain.
-std::string data_file_message(const std::string& kesp_text, int system_error);
+// An error of kesp's code as kesp-db says it, chosen by its code: for a data
+// file, kesp's words with the file's `folder` (whole), the system's reason
+// for `system_error` (an errno, or 0) and a next step where one is plain;
+// else kesp's message with its line. Without "kesp-db: ".
+struct DataFileText {
+    std::string text;
+    int status;
+};
+DataFileText data_file_text(const Finding& finding, int system_error, const std::string& folder);
 
 // From now on kesp's messages about the data files are said as kesp-db's,
-// "kesp-db: " first, through data_file_message().
+// "kesp-db: " first, through data_file_text().
 void speak_as_kesp_db();
 
 // What read_whole_file() answers.
@@ -88,13 +106,13 @@ enum class ReadResult { read, cannot_open, read_error, too_large };
 ReadResult read_whole_file(const std::string& path, std::string* bytes, bool regular_only,
                            std::uint64_t most = UINT64_MAX);
 
-// The whole data file `lower_case_name` of the current folder, found by kesp's
-// name rules; `label` (NODES.BIN, ROUTES.BIN) names it in kesp's own messages
+// The whole data file `lower_case_name` of `folder`, found by kesp's name
+// rules; `label` (NODES.BIN, ROUTES.BIN) names it in kesp's own messages
 // when it cannot be opened or read (status 2).
-std::string read_data_file(const char* lower_case_name, const char* label);
+std::string read_data_file(const std::string& folder, const char* lower_case_name, const char* label);
 
 // The name under which the data file exists, by kesp's name rules, in a
-// listing of the current folder made now; "" when it does not exist. A folder
+// listing of the work folder made now; "" when it does not exist. A folder
 // that cannot be listed ends the run with status 2: a name it hides may exist.
 std::string existing_data_file(const char* lower_case_name);
 
@@ -113,3 +131,5 @@ void write_data_files(const std::vector<DataFile>& files, WriteMode mode);
 
 // The files this run has rewritten or made, for the last message.
 const std::vector<std::string>& written_files();
+// Forgets them: a new run starts.
+void forget_written_files();

@@ -110,11 +110,11 @@ std::string data_file_reason(const std::string& path)
 {
     if (const char* label = data_label_of(base_name_of(path)))
         return "kesp takes a file of that name in " + shown_folder(path) + " for its " + label;
-    std::string target = platform.resolve_links(path.c_str());
+    std::string target = platform.resolve_links(work_path(path).c_str());
     if (const char* label = data_label_of(base_name_of(target)))
         return "it leads to " + target + ", which kesp takes for " + label;
     for (const DataName& data : data_names) {
-        std::string found = find_data_file(data.lower_case_name);
+        std::string found = find_data_file(work_folder(), data.lower_case_name);
         if (platform.file_kind(found.c_str()) == kind_regular &&
             platform.resolve_links(found.c_str()) == target)
             return std::string(data.label) + " in " + current_folder() + " leads to the same file";

@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<std::string> folder_names;
+std::vector<std::string> listed_names;
+std::string listed_folder;
 bool folder_listed = false;
 bool listing_failed = false;
 int listing_error = 0;
@@ -26,40 +27,42 @@ bool same_without_case(const std::string& a, const std::string& b)
 
 } // namespace
 
-const std::vector<std::string>& current_folder_names()
+const std::vector<std::string>& folder_names(const std::string& folder)
 {
-    if (!folder_listed) {
-        listing_failed = !platform.list_directory(".", &folder_names);
+    if (!folder_listed || folder != listed_folder) {
+        listing_failed = !platform.list_directory(folder.empty() ? "." : folder.c_str(), &listed_names);
         listing_error = errno;
         // A part of a listing is no listing: a name it lacks may still exist.
         if (listing_failed)
-            folder_names.clear();
-        std::sort(folder_names.begin(), folder_names.end());
+            listed_names.clear();
+        std::sort(listed_names.begin(), listed_names.end());
+        listed_folder = folder;
         folder_listed = true;
     }
-    return folder_names;
+    return listed_names;
 }
 
-bool folder_listing_failed()
+bool folder_listing_failed(const std::string& folder)
 {
-    current_folder_names();
+    folder_names(folder);
     errno = listing_error;
     return listing_failed;
 }
 
 void forget_folder_listing()
 {
-    folder_names.clear();
+    listed_names.clear();
+    listed_folder.clear();
     folder_listed = false;
     listing_failed = false;
 }
 
-std::string find_data_file(const char* lower_case_name)
+std::string data_file_name(const std::string& folder, const char* lower_case_name)
 {
     std::string lower_name = lower_case_name;
     std::string upper_name = upper_cased(lower_name);
 
-    const std::vector<std::string>& names = current_folder_names();
+    const std::vector<std::string>& names = folder_names(folder);
     if (std::binary_search(names.begin(), names.end(), lower_name))
         return lower_name;
     if (std::binary_search(names.begin(), names.end(), upper_name))
@@ -68,4 +71,9 @@ std::string find_data_file(const char* lower_case_name)
         if (same_without_case(name, lower_name))
             return name;
     return lower_name;
+}
+
+std::string find_data_file(const std::string& folder, const char* lower_case_name)
+{
+    return path_in(folder, data_file_name(folder, lower_case_name));
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "database/node_record.h"
 
@@ -16,9 +17,9 @@ struct NodeDatabase {
 
 extern NodeDatabase node_database;
 
-// Reads NODES.BIN from the current folder. Ends the run with status 2 when it
-// cannot be opened or read, or holds more nodes than the table.
-void load_nodes();
+// Reads NODES.BIN from `folder` ("" the working folder). Ends the run with
+// status 2 when it cannot be opened or read, or holds more nodes than the table.
+void load_nodes(const std::string& folder);
 
 // Fills the node database from `count` whole NODES.BIN records at `bytes`
 // (at most the table's room) and indexes their names for find_node.

@@ -31,21 +31,25 @@ void shift_entries(std::uint16_t entries[n][n], std::uint16_t amount)
 
 // Temporary files of writes that ended without cleaning up (SIGKILL, power
 // loss): those of ROUTES.BIN beside the file it really is, and those of both
-// data files in the current folder, under any of the names they are found by.
-void remove_stale_files(const std::string& target)
+// data files in `folder`, under any of the names they are found by.
+void remove_stale_files(const std::string& target, const std::string& folder)
 {
-    bool bare = target.find_first_of("/\\") == std::string::npos;
-    const std::vector<std::string>& here = current_folder_names();
-    if (!bare) {
+    // Not led elsewhere by a link: the listing of `folder` is the listing of its folder.
+    bool in_folder = target == path_in(folder, base_name_of(target));
+    const std::vector<std::string>& here = folder_names(folder);
+    if (!in_folder) {
         std::vector<std::string> listed;
         if (platform.list_directory(folder_of(target).c_str(), &listed))
             remove_stale_temporaries(target, listed);
     }
-    for (const std::string& name : {find_data_file("routes.bin"), std::string("ROUTES.BIN"), std::string("routes.bin"),
-                                    find_data_file("nodes.bin"), std::string("NODES.BIN"), std::string("nodes.bin")})
-        if (name != target)
-            remove_stale_temporaries(name, here);
-    if (bare)
+    for (const std::string& name : {data_file_name(folder, "routes.bin"), std::string("ROUTES.BIN"),
+                                    std::string("routes.bin"), data_file_name(folder, "nodes.bin"),
+                                    std::string("NODES.BIN"), std::string("nodes.bin")}) {
+        std::string path = path_in(folder, name);
+        if (path != target)
+            remove_stale_temporaries(path, here);
+    }
+    if (in_folder)
         remove_stale_temporaries(target, here);
 }
 
@@ -319,9 +323,9 @@ const RouteStore& settled_routes()
     return route_store;
 }
 
-void lock_routes(const char* program)
+void lock_routes(const char* program, const std::string& folder)
 {
-    std::string target = platform.resolve_links(find_data_file("routes.bin").c_str());
+    std::string target = platform.resolve_links(find_data_file(folder, "routes.bin").c_str());
     int locked = platform.lock_for_writing(target.c_str(), false);
     if (locked == lock_busy) {
         print_text(Stream::err, "%s: waiting for another run to finish with ROUTES.BIN\n", program);
@@ -331,16 +335,16 @@ void lock_routes(const char* program)
         forget_folder_listing();
     }
     if (locked != lock_taken)
-        file_error("routes-cannot-lock", "route: can't lock ROUTES.BIN\n", 2);
-    remove_stale_files(target);
+        file_error("routes-cannot-lock", "route: can't lock ROUTES.BIN", 2);
+    remove_stale_files(target, folder);
 }
 
-void load_routes()
+void load_routes(const std::string& folder)
 {
-    route_store.file_name = find_data_file("routes.bin");
+    route_store.file_name = find_data_file(folder, "routes.bin");
     PlatformFile* file = platform.open_for_reading(route_store.file_name.c_str(), true);
     if (file == nullptr)
-        file_error("routes-cannot-open", "route: can't open file ROUTES.BIN\n", 2);
+        file_error("routes-cannot-open", "route: can't open file ROUTES.BIN", 2);
 
     // One read for the whole file, into the data buffer, which is larger than
     // any ROUTES.BIN; bytes past the largest possible file are left alone.
@@ -349,9 +353,9 @@ void load_routes()
     platform.close_read(file);
     // A short data part kept after a read error would be written back and lose the rest.
     if (got < 0)
-        file_error("routes-read-error", "route: error reading ROUTES.BIN\n", 2);
+        file_error("routes-read-error", "route: error reading ROUTES.BIN", 2);
     if (got < route_index_size)
-        file_error("routes-too-short", "route: ROUTES.BIN is shorter than its 1352-byte index\n", 2);
+        file_error("routes-too-short", "route: ROUTES.BIN is shorter than its 1352-byte index", 2);
 
     decode_route_index(bytes, route_store.index);
     long data = got - route_index_size;
@@ -452,5 +456,5 @@ void write_routes()
 
     if (!replace_file_atomically(route_store.file_name,
                                  {{index_bytes, route_index_size}, {route_store.data, route_store.data_length}}))
-        file_error("routes-write-error", "error writing new ROUTES.BIN\n", 1);
+        file_error("routes-write-error", "error writing new ROUTES.BIN", 1);
 }

@@ -45,11 +45,12 @@ struct RouteStore {
 
 extern RouteStore route_store;
 
-// Finds ROUTES.BIN and takes the lock that keeps plan runs on it apart,
-// waiting (with a message naming `program`) while another run holds it; then removes the
-// temporary files that interrupted runs left. Ends the run with status 2 when
-// the lock cannot be taken at all.
-void lock_routes(const char* program);
+// Finds ROUTES.BIN in `folder` ("" the working folder) and takes the lock
+// that keeps plan runs on it apart, waiting (with a message naming `program`)
+// while another run holds it; then removes the temporary files that
+// interrupted runs left. Ends the run with status 2 when the lock cannot be
+// taken at all.
+void lock_routes(const char* program, const std::string& folder);
 
 // The route index of a ROUTES.BIN from its first route_index_size bytes (file
 // offsets, as stored).
@@ -72,9 +73,9 @@ void encode_routes_file_index(const std::uint16_t index[primary_airport_count][p
 std::string routes_file_bytes(const std::uint16_t index[primary_airport_count][primary_airport_count],
                               const std::string& data);
 
-// Reads ROUTES.BIN from the current folder. Ends the run with status 2 when it
-// cannot be opened or read or is shorter than its index.
-void load_routes();
+// Reads ROUTES.BIN from `folder` ("" the working folder). Ends the run with
+// status 2 when it cannot be opened or read or is shorter than its index.
+void load_routes(const std::string& folder);
 
 // Puts back routes kept as load_routes() left them (a copy of route_store),
 // so that filing in memory starts again from them without reading the file.

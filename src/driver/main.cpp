@@ -1,8 +1,11 @@
+#include <string>
+#include <vector>
+
 #include "driver/run.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv)
 {
     prepare_process_streams();
-    end_run(run_kesp(argc, argv));
+    return run_kesp(std::vector<std::string>(argv + 1, argv + argc), real_platform());
 }

@@ -9,7 +9,8 @@
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "driver/fatal.h"
-#include "plan/plan_parser.h"
+#include "kesp_version.h"
+#include "plan/plan_filing.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
@@ -19,13 +20,15 @@
 
 namespace {
 
-constexpr int version_major = 1;
-constexpr int version_minor = 0;
-constexpr int version_patch = 0;
-
 bool is_report_keyword(const char* argument)
 {
     return upper_cased(argument) == "REPORT";
+}
+
+// A REPORT line of the plan: its route printed where the line stands.
+void print_reported_pair(const char* pair)
+{
+    report_pair(pair, false);
 }
 
 } // namespace
@@ -47,18 +50,19 @@ void start_up(int argc, char** argv)
 {
     reset_output();
     forget_folder_listing();
-    print_text(Stream::err, "kesp %d.%d%d by Quillmere - Orvex flight plan editor\n", version_major,
-                 version_minor, version_patch);
+    // The program's own form of the version: 1.0.0 is "1.00".
+    print_text(Stream::err, "kesp %d.%d%d by Quillmere - Orvex flight plan editor\n", kesp_version_major,
+               kesp_version_minor, kesp_version_patch);
     if (argc < 2)
         usage();
     if (is_report_keyword(argv[1])) {
-        load_nodes();
-        load_routes();
+        load_nodes("");
+        load_routes("");
         report_mode(argc, argv);
     }
-    load_nodes();
-    lock_routes("kesp");
-    load_routes();
+    load_nodes("");
+    lock_routes("kesp", "");
+    load_routes("");
     if (!open_plan(argv[1]))
         fatal("plan-cannot-open", format_message("can't open flight plan file %s", argv[1]), 0);
 }
@@ -75,18 +79,40 @@ void report_mode(int argc, char** argv)
     end_run(finish_output(false));
 }
 
-int run_kesp(int argc, char** argv)
+int kesp_main(int argc, char** argv)
 {
-    bool filed = false;
     start_up(argc, argv);
-    while (read_route_header()) {
-        filed = true;
-        parse_legs();
-        check_vor_range();
-        build_record();
-        store_record(plan_reader.line_number);
-    }
+    FilingHooks hooks = {};
+    hooks.report = print_reported_pair;
+    hooks.check_range = true;
+    hooks.store = true;
+    bool filed = file_blocks(hooks);
     if (filed)
         write_routes();
     return finish_output(filed);
+}
+
+int run_kesp(const std::vector<std::string>& args, const Platform& table)
+{
+    std::vector<std::string> words = {"kesp"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    Platform saved = platform;
+    platform = table;
+    // What an earlier run in this process left behind.
+    finding_sink = kesp_finding_sink();
+    int status = 1;
+    try {
+        end_run(kesp_main(static_cast<int>(words.size()), argv.data()));
+    } catch (const RunEnded& ended) {
+        status = ended.status;
+    }
+    // The plan is closed through the platform that opened it: a run that
+    // ended early left it open.
+    start_plan_from_bytes(std::string());
+    platform = saved;
+    return status;
 }

@@ -3,9 +3,21 @@
 //   kesp filename               compile a flight plan file into ROUTES.BIN
 //   kesp REPORT ID-ID {ID-ID}   print the stored routes of pairs of airports
 
-// Runs kesp and returns the status of a normal end. Errors end the run
-// through end_run() instead of returning.
-int run_kesp(int argc, char** argv);
+#include <string>
+#include <vector>
+
+struct Platform;
+
+// Runs kesp on `table` with `args`, the words after the program's name, and
+// ends the run with its status through table's exit_process. Where that
+// throws RunEnded (a test, a browser) the status is returned instead, and the
+// platform in use is put back. Every run starts afresh: two runs in one
+// process do what two processes would.
+int run_kesp(const std::vector<std::string>& args, const Platform& table);
+
+// The run itself: the status of a normal end. Errors end the run through
+// end_run() instead of returning.
+int kesp_main(int argc, char** argv);
 
 // Everything from the banner to the opened plan file; report mode ends inside.
 void start_up(int argc, char** argv);

@@ -12,7 +12,6 @@
 #include "platform/finding.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
-#include "report/clearance_report.h"
 
 namespace {
 
@@ -36,25 +35,11 @@ PlanSpan span_of_token(const char* start)
     return plan_span(start, end);
 }
 
-[[gnu::noinline]] void report_ignored_words(const char* rest, const char* after_what)
-{
-    const char* line_end = rest + std::strlen(rest);
-    const char* cut = rest;
-    while (cut > plan_reader.line && is_separator(cut[-1]))
-        --cut;
-    PlanSpan words = plan_span(rest, line_end);
-    report_lint_warning("ignored-words",
-                        format_message("kesp ignores \"%s\" after %s: it files the line without it",
-                                       std::string(rest, line_end).c_str(), after_what),
-                        plan_reader.line_number, words, std::string(rest, line_end),
-                        {{"delete the words kesp ignores", true, {{plan_span(cut, line_end), ""}}}});
-}
-
 // Words after the last one kesp reads on a line: kesp files the line without them.
 inline void check_ignored_words(const char* rest, const char* after_what)
 {
     if (rest != nullptr && *rest != '\0' && finding_sink.wants_lint_findings)
-        report_ignored_words(rest, after_what);
+        report_ignored_words(rest, after_what, true);
 }
 
 int read_airport(const char** p, char* id, const char* which)
@@ -199,18 +184,28 @@ bool parse_node_line(const char* line, PlanLeg& leg)
 
 } // namespace
 
-bool read_route_header()
+void report_ignored_words(const char* rest, const char* after_what, bool filed)
 {
-    const char* line;
-    for (;;) {
-        line = next_line();
-        if (line == nullptr)
-            return false;
-        const char* pair = match_keyword("REPORT", line);
-        if (pair == nullptr)
-            break;
-        report_pair(pair, false);
-    }
+    const char* line_end = rest + std::strlen(rest);
+    const char* cut = rest;
+    while (cut > plan_reader.line && is_separator(cut[-1]))
+        --cut;
+    PlanSpan words = plan_span(rest, line_end);
+    report_lint_warning("ignored-words",
+                        format_message("kesp ignores \"%s\" after %s%s", std::string(rest, line_end).c_str(), after_what,
+                                       filed ? ": it files the line without it" : ""),
+                        plan_reader.line_number, words, std::string(rest, line_end),
+                        {{"delete the words kesp ignores", true, {{plan_span(cut, line_end), ""}}}});
+}
+
+PlanBlock read_block_header(const char** pair)
+{
+    const char* line = next_line();
+    if (line == nullptr)
+        return PlanBlock::end;
+    *pair = match_keyword("REPORT", line);
+    if (*pair != nullptr)
+        return PlanBlock::report;
     const char* p = match_keyword("ROUTE", line);
     if (p == nullptr)
         plan_error("expected-route-or-report", "expected ROUTE or REPORT", whole_line_span());
@@ -229,7 +224,7 @@ bool read_route_header()
     check_ignored_words(p, "the pair of airports");
     flight_plan.leg_count = 0;
     flight_plan.node_count = 0;
-    return true;
+    return PlanBlock::route;
 }
 
 void parse_legs()
@@ -259,7 +254,7 @@ void parse_legs()
     }
     if (flight_plan.leg_count == 0)
         plan_error("no-legs",
-                   format_message("flight plan %s-%s has no AIRWAYs!\n", flight_plan.origin_id,
+                   format_message("flight plan %s-%s has no AIRWAYs!", flight_plan.origin_id,
                                   flight_plan.destination_id),
                    flight_plan.route_span);
 }

@@ -3,11 +3,18 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/platform.h"
 
 namespace {
+
+// Errors after whose line kesp prints an empty one.
+bool kesp_adds_empty_line(const char* code)
+{
+    return std::strcmp(code, "no-legs") == 0;
+}
 
 void print_for_kesp(Finding& finding)
 {
@@ -31,11 +38,13 @@ void print_for_kesp(Finding& finding)
         return;
     }
     if (finding.printed_as_is)
-        put_text(Stream::err, finding.message.c_str());
+        print_text(Stream::err, "%s\n", finding.message.c_str());
     else if (finding.kesp_line != 0)
         print_text(Stream::err, "kesp: line %" PRIu64 ": %s\n", finding.kesp_line, finding.message.c_str());
     else
         print_text(Stream::err, "kesp: %s\n", finding.message.c_str());
+    if (kesp_adds_empty_line(finding.code))
+        put_text(Stream::err, "\n", 1);
     end_run(finding.status);
 }
 

@@ -42,13 +42,13 @@ struct Fix {
 struct Finding {
     const char* code;         // stable kind, such as "unknown-node"
     Severity severity;
-    std::string message;      // kesp's own text, without "kesp: " or the line number
+    std::string message;      // kesp's own text, without "kesp: ", the line number or a line end
     std::uint64_t kesp_line;  // the line number kesp prints (127-character pieces counted), 0: none
     PlanSpan span;            // the token at fault, or the whole line where there is none
     std::string token;        // the token at fault as kesp read it (upper-cased), if any
     std::vector<Fix> fixes;
     int status;               // an error: the status kesp ends with
-    bool printed_as_is;       // a data file's own text: no "kesp: " prefix, its own line end
+    bool printed_as_is;       // a data file's own text: no "kesp: " prefix
     bool kesp_silent;         // found for lint only: kesp files the plan as it is and says nothing
     bool line_skippable;      // an error in one node line: lint goes on with the next line
 };
@@ -102,5 +102,6 @@ void report_lint_warning(const char* code, std::string_view message, std::uint64
 // when not 0) and ends with status 1. Never returns.
 [[noreturn]] void fatal(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span = {});
 
-// A data file's fixed message: kesp prints `text` as it is and ends with `status`. Never returns.
+// A data file's fixed message: kesp prints `text` as it is, and a line end,
+// and ends with `status`. Never returns.
 [[noreturn]] void file_error(const char* code, const char* text, int status);

@@ -48,6 +48,24 @@ std::string base_name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool is_absolute_path(const std::string& path)
+{
+    if (!path.empty() && is_separator(path[0]))
+        return true;
+#ifdef _WIN32
+    return path.size() >= 2 && path[1] == ':';
+#else
+    return false;
+#endif
+}
+
+std::string path_in(const std::string& folder, const std::string& path)
+{
+    if (folder.empty() || path.empty() || is_absolute_path(path))
+        return path;
+    return is_separator(folder.back()) ? folder + path : folder + "/" + path;
+}
+
 bool is_temporary_name(const std::string& target_base, const std::string& name)
 {
     const std::string prefix = target_base + ".new-";
@@ -83,4 +101,9 @@ void end_run(int status)
     platform.exit_process(status);
     // A replacement exit_process must not return; if it does, stop here.
     std::abort();
+}
+
+void throw_run_ended(int status)
+{
+    throw RunEnded{status};
 }

@@ -5,6 +5,7 @@
 // rename) or catch the end of the run instead of losing its process.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,17 @@ struct Platform {
     // itself when that fails.
     std::string (*write_target)(const char* path);
 
+    // The process's working folder, whole, as the system names it; "." when it cannot tell.
+    std::string (*working_folder)();
+    // 0 when `path` is a folder whose files can be reached, else the reason as
+    // an errno value (ENOENT, ENOTDIR, EACCES, ...).
+    int (*folder_problem)(const char* path);
+    // Makes the folder `path` (not its parents). false (errno set) when it cannot.
+    bool (*make_folder)(const char* path);
+    // The size and last change (in nanoseconds, the system's own count) of the
+    // file `path`, symbolic links followed. false when it cannot be looked at.
+    bool (*file_stamp)(const char* path, std::uint64_t* size, std::int64_t* changed);
+
     // Takes the lock that keeps writers of `target` apart, held until unlock()
     // or the end of the process. Without `wait`, a lock held elsewhere gives
     // lock_busy at once; with it, the call waits.
@@ -78,6 +90,9 @@ struct Platform {
     // Gives up the lock, if one is held.
     void (*unlock)();
 
+    // Reads at most `size` bytes of standard input, in binary; the count, 0 at
+    // its end, -1 on an error (errno set).
+    long (*read_input)(void* buffer, std::size_t size);
     // Writes all `size` bytes to standard output (1) or the error stream (2). false on failure.
     bool (*write_stream)(int stream, const void* bytes, std::size_t size);
 
@@ -137,6 +152,12 @@ void simulate_interrupt();
 // The folder part of a path ("." when it has none) and its last part.
 std::string folder_of(const std::string& path);
 std::string base_name_of(const std::string& path);
+// Whether `path` names its file from the root (or a drive) rather than from a folder.
+bool is_absolute_path(const std::string& path);
+// `path` taken in `folder`: itself when absolute, empty, or when `folder` is
+// empty (the working folder); else the folder, a separator and the path.
+// Every relative path a front end is given in a folder of its own goes through here.
+std::string path_in(const std::string& folder, const std::string& path);
 // Whether `name` is a temporary file that create_temporary() made for the
 // file named `target_base`: the name, ".new-" and six letters or digits.
 bool is_temporary_name(const std::string& target_base, const std::string& name);
@@ -146,3 +167,13 @@ long read_fully(PlatformFile* file, void* buffer, std::size_t size);
 
 // Ends the run with `status` through the platform. Never returns.
 [[noreturn]] void end_run(int status);
+
+// The one way a run ends early inside a library caller (lint, the language
+// server, map, the tests): its exit_process, or its finding sink, throws this,
+// and each front end catches it in one place.
+struct RunEnded {
+    int status;
+};
+
+// An exit_process that throws RunEnded, for a caller that must go on after a run ends.
+[[noreturn]] void throw_run_ended(int status);

@@ -232,6 +232,42 @@ bool posix_sync_folder(const char* path)
     return synced;
 }
 
+std::string posix_working_folder()
+{
+    char* folder = ::getcwd(nullptr, 0);
+    if (folder == nullptr)
+        return ".";
+    std::string result = folder;
+    std::free(folder);
+    return result;
+}
+
+int posix_folder_problem(const char* path)
+{
+    struct stat status;
+    if (::stat(path, &status) != 0)
+        return errno;
+    if (!S_ISDIR(status.st_mode))
+        return ENOTDIR;
+    // What entering it would need: the right to search it.
+    return ::access(path, X_OK) == 0 ? 0 : errno;
+}
+
+bool posix_make_folder(const char* path)
+{
+    return ::mkdir(path, 0777) == 0;
+}
+
+bool posix_file_stamp(const char* path, std::uint64_t* size, std::int64_t* changed)
+{
+    struct stat status;
+    if (::stat(path, &status) != 0)
+        return false;
+    *size = static_cast<std::uint64_t>(status.st_size);
+    *changed = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return true;
+}
+
 // The descriptor of the locked folder; the lock goes with it when the process ends.
 int lock_descriptor = -1;
 
@@ -348,6 +384,16 @@ std::string posix_write_target(const char* path)
     return (result == "/" ? result : result + "/") + base_name_of(current);
 }
 
+long posix_read_input(void* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t count = ::read(0, buffer, size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        return static_cast<long>(count);
+    }
+}
+
 bool posix_write_stream(int stream, const void* bytes, std::size_t size)
 {
     PlatformFile file{stream};
@@ -371,7 +417,10 @@ const Platform& real_platform()
         posix_exchange,         posix_add_name,       posix_file_kind,
         posix_sync_folder,      posix_remove,         posix_remove_if_stale,
         posix_list_directory,   posix_resolve_links,  posix_write_target,
-        posix_lock_for_writing, posix_unlock,         posix_write_stream,
+        posix_working_folder,   posix_folder_problem, posix_make_folder,
+        posix_file_stamp,
+        posix_lock_for_writing, posix_unlock,         posix_read_input,
+        posix_write_stream,
         posix_exit_process,
     };
     return table;

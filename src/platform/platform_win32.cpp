@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -332,6 +333,54 @@ std::string win32_resolve_links(const char* path)
     return path;
 }
 
+std::string win32_working_folder()
+{
+    char* folder = ::_getcwd(nullptr, 0);
+    if (folder == nullptr)
+        return ".";
+    std::string result = folder;
+    std::free(folder);
+    return result;
+}
+
+int win32_folder_problem(const char* path)
+{
+    DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = ::GetLastError();
+        return error == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
+}
+
+bool win32_make_folder(const char* path)
+{
+    return ::_mkdir(path) == 0;
+}
+
+bool win32_file_stamp(const char* path, std::uint64_t* size, std::int64_t* changed)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return false;
+    *size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    // 100-nanosecond steps.
+    std::uint64_t ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                          data.ftLastWriteTime.dwLowDateTime;
+    *changed = static_cast<std::int64_t>(ticks) * 100;
+    return true;
+}
+
+long win32_read_input(void* buffer, std::size_t size)
+{
+    static bool binary = false;
+    if (!binary) {
+        ::_setmode(0, _O_BINARY);
+        binary = true;
+    }
+    return ::_read(0, buffer, chunk(size));
+}
+
 bool win32_write_stream(int stream, const void* bytes, std::size_t size)
 {
     PlatformFile file{stream};
@@ -355,7 +404,10 @@ const Platform& real_platform()
         win32_exchange,         win32_add_name,       win32_file_kind,
         win32_sync_folder,      win32_remove,         win32_remove_if_stale,
         win32_list_directory,   win32_resolve_links,  win32_resolve_links,
-        win32_lock_for_writing, win32_unlock,         win32_write_stream,
+        win32_working_folder,   win32_folder_problem, win32_make_folder,
+        win32_file_stamp,
+        win32_lock_for_writing, win32_unlock,         win32_read_input,
+        win32_write_stream,
         win32_exit_process,
     };
     return table;

@@ -18,7 +18,6 @@ struct OutputBuffer {
 
 OutputBuffer buffers[2];
 bool out_failed = false;
-bool out_discarded = false;
 
 OutputBuffer& buffer_of(Stream stream)
 {
@@ -45,8 +44,6 @@ Stream other(Stream stream)
 
 void put_text(Stream stream, const char* text, std::size_t size)
 {
-    if (stream == Stream::out && out_discarded)
-        return;
     OutputBuffer& buffer = buffer_of(stream);
     // Most text goes on after text of the same stream, with room for it.
     if (buffer_of(other(stream)).length == 0 && size <= buffer_size - buffer.length) {
@@ -106,6 +103,12 @@ bool standard_output_failed()
     return out_failed;
 }
 
+bool write_output_now(Stream stream, const void* bytes, std::size_t size)
+{
+    flush_output();
+    return platform.write_stream(stream == Stream::out ? 1 : 2, bytes, size);
+}
+
 void reset_output()
 {
     buffers[0].length = 0;
@@ -113,14 +116,9 @@ void reset_output()
     out_failed = false;
 }
 
-void discard_standard_output(bool discard)
-{
-    out_discarded = discard;
-}
-
 char* output_room(Stream stream, std::size_t size)
 {
-    if ((stream == Stream::out && out_discarded) || size > buffer_size)
+    if (size > buffer_size)
         return nullptr;
     write_pending(other(stream));
     OutputBuffer& buffer = buffer_of(stream);

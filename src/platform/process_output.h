@@ -27,7 +27,7 @@ void print_text(Stream stream, const char* format, ...) __attribute__((format(KE
 
 // Room for `size` bytes made in place at the end of what is pending on
 // `stream`, to be counted by output_made; nullptr where put_text must take
-// them (too many, or discarded).
+// them (too many).
 char* output_room(Stream stream, std::size_t size);
 void output_made(Stream stream, std::size_t size);
 
@@ -92,12 +92,12 @@ inline char* put_string(char* at, const char* text)
 // Writes everything pending on both streams.
 void flush_output();
 
+// Writes what is pending, then `size` bytes on `stream` at once (a message
+// that must not wait, such as the language server's). false when it failed.
+bool write_output_now(Stream stream, const void* bytes, std::size_t size);
+
 // Whether a write on standard output has failed since the start of the run.
 bool standard_output_failed();
-
-// While `discard`, what goes to standard output is dropped (kesp-db lint
-// reads REPORT lines without printing their routes).
-void discard_standard_output(bool discard);
 
 // Forgets what is pending and any failure: a new run starts (tests run several in one process).
 void reset_output();

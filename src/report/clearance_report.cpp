@@ -6,6 +6,7 @@
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
+#include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
 #include "platform/finding.h"
 #include "plan/tokens.h"
@@ -52,9 +53,24 @@ char* put_node(char* at, const unsigned char* entry)
     return at;
 }
 
+// The walkable record of airports a and b; no route, or a damaged one, is fatal.
+const unsigned char* checked_record(int a, int b, std::uint64_t line, PlanSpan span)
+{
+    if (route_store.kind[a][b] == EntryKind::no_route)
+        fatal("no-route-stored", format_message("no route stored for %s-%s", PrimaryAirportTable[a], PrimaryAirportTable[b]),
+              line, span);
+    long length = 0;
+    const unsigned char* record = stored_record(a, b, &length);
+    if (record == nullptr)
+        fatal("damaged-route",
+              format_message("route for %s-%s in ROUTES.BIN is damaged", PrimaryAirportTable[a], PrimaryAirportTable[b]),
+              line, span);
+    return record;
+}
+
 } // namespace
 
-void report_pair(const char* text, bool from_command_line)
+ReportedPair read_report_pair(const char* text, bool from_command_line)
 {
     std::uint64_t line = from_command_line ? 0 : plan_reader.line_number;
     const char* p = text;
@@ -66,34 +82,26 @@ void report_pair(const char* text, bool from_command_line)
         fatal("same-airport",
               format_message("can't report route for %s-%s", PrimaryAirportTable[first], PrimaryAirportTable[second]),
               line, pair);
-    if (!from_command_line && *p != '\0' && finding_sink.wants_lint_findings) {
-        const char* end = p + std::strlen(p);
-        const char* cut = p;
-        while (cut > text && is_separator(cut[-1]))
-            --cut;
-        report_lint_warning("ignored-words",
-                            format_message("kesp ignores \"%s\" after the pair of airports", std::string(p, end).c_str()),
-                            line, plan_span(p, end), std::string(p, end),
-                            {{"delete the words kesp ignores", true, {{plan_span(cut, end), ""}}}});
-    }
-    print_route(first, second, line, pair);
+    if (!from_command_line && *p != '\0' && finding_sink.wants_lint_findings)
+        report_ignored_words(p, "the pair of airports", false);
+    return {first, second, checked_record(first, second, line, pair)};
+}
+
+void print_report(const ReportedPair& pair)
+{
+    std::size_t length = 0;
+    const char* text = format_report(pair.record, pair.a, pair.b, &length);
+    put_text(Stream::out, text, length);
+}
+
+void report_pair(const char* text, bool from_command_line)
+{
+    print_report(read_report_pair(text, from_command_line));
 }
 
 void print_route(int a, int b, std::uint64_t line, PlanSpan span)
 {
-    if (route_store.kind[a][b] == EntryKind::no_route)
-        fatal("no-route-stored", format_message("no route stored for %s-%s", PrimaryAirportTable[a], PrimaryAirportTable[b]),
-              line, span);
-    long length = 0;
-    const unsigned char* record = stored_record(a, b, &length);
-    if (record == nullptr)
-        fatal("damaged-route",
-              format_message("route for %s-%s in ROUTES.BIN is damaged", PrimaryAirportTable[a], PrimaryAirportTable[b]),
-              line, span);
-
-    std::size_t length_of_text = 0;
-    const char* text = format_report(record, a, b, &length_of_text);
-    put_text(Stream::out, text, length_of_text);
+    print_report({a, b, checked_record(a, b, line, span)});
 }
 
 const char* format_report(const unsigned char* record, int a, int b, std::size_t* length)

@@ -7,8 +7,23 @@
 
 #include "platform/finding.h"
 
-// Reads two airport IDs from `text` and prints their route. Unknown IDs are
-// fatal, numbered with the plan line unless from_command_line.
+// A pair of airports a report is asked for, with its stored record.
+struct ReportedPair {
+    int a;
+    int b;
+    const unsigned char* record;  // walkable
+};
+
+// Reads two airport IDs from `text` (a REPORT line's rest, or a command-line
+// word) and finds their record. Unknown IDs, the same airport twice, no route
+// or a damaged one are fatal, numbered with the plan line unless
+// from_command_line; lint hears of words after the pair. Prints nothing.
+ReportedPair read_report_pair(const char* text, bool from_command_line);
+
+// Prints the report of `pair` on standard output.
+void print_report(const ReportedPair& pair);
+
+// Reads two airport IDs from `text` and prints their route: both of the above.
 void report_pair(const char* text, bool from_command_line);
 
 // Prints the stored route of airports a and b on standard output. No route,

@@ -164,7 +164,7 @@ TEST_F(RouteStoreModelTest, FilingGivesTheBytesOfTheLiteralCutAndMove)
         write_file(folder.file("ROUTES.BIN"), bytes);
         {
             WorkingFolder inside(folder.path());
-            ASSERT_EQ(status_of(catching_platform(), load_routes), -1) << why;
+            ASSERT_EQ(status_of(catching_platform(), [] { load_routes(""); }), -1) << why;
         }
         Model model;
         model.load(bytes);

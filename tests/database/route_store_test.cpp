@@ -23,7 +23,7 @@ protected:
     {
         write_file(folder.file("ROUTES.BIN"), file);
         WorkingFolder inside(folder.path());
-        return status_of(catching_platform(), load_routes);
+        return status_of(catching_platform(), [] { load_routes(""); });
     }
 
     // Files `record` for from-to; returns the status it ended with, -1 if none.

@@ -30,7 +30,7 @@ int write_calls;
 // Loads ROUTES.BIN from the working folder, files new_route, and writes under `table`.
 int load_file_and_write(const Platform& table)
 {
-    if (status_of(catching_platform(), load_routes) != -1)
+    if (status_of(catching_platform(), [] { load_routes(""); }) != -1)
         return -2;
     store_as_filed(new_route);
     return status_of(table, write_routes);
@@ -106,7 +106,7 @@ TEST(WriteRoutes, LeavesTheStoresIndexAsItWas)
     TempDir folder;
     write_file(folder.file("ROUTES.BIN"), original);
     WorkingFolder inside(folder.path());
-    ASSERT_EQ(status_of(catching_platform(), load_routes), -1);
+    ASSERT_EQ(status_of(catching_platform(), [] { load_routes(""); }), -1);
     store_as_filed(route_record("MSP", "STL", {{"V9", {{"TCC", 2}, {"ABQ", 4}}}}));
 
     const RouteStore& settled = settled_routes();

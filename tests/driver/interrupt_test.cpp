@@ -35,7 +35,7 @@ Platform interrupted_on_create()
 
 void file_one_route()
 {
-    load_routes();
+    load_routes("");
     store_as_filed(route_record("ATL", "ABQ", {{"DIRECT", {{"TCC", 1}}}}));
     write_routes();
 }

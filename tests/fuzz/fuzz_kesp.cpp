@@ -20,8 +20,10 @@
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
+#include "plan/plan_filing.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
+#include "report/clearance_report.h"
 #include "support/fixtures.h"
 #include "support/memory_platform.h"
 
@@ -77,21 +79,28 @@ bool is_regular(const std::string& routes)
     return true;
 }
 
+std::map<std::pair<int, int>, std::string>* filed_now = nullptr;
+
+void keep_record()
+{
+    int a = flight_plan.origin, b = flight_plan.destination;
+    filed_now->erase({b, a});
+    (*filed_now)[{a, b}] =
+        std::string(reinterpret_cast<const char*>(record_buffer), static_cast<std::size_t>(record_length));
+}
+
 // The records the plan files, the last one of each pair, by parsing it again.
 std::map<std::pair<int, int>, std::string> filed_records(const std::string& plan)
 {
     std::map<std::pair<int, int>, std::string> filed;
+    filed_now = &filed;
     start_plan_from_bytes(plan);
+    FilingHooks hooks = {};
+    hooks.report = [](const char* pair) { read_report_pair(pair, false); };
+    hooks.record_built = keep_record;
     try {
-        while (read_route_header()) {
-            parse_legs();
-            build_record();
-            int a = flight_plan.origin, b = flight_plan.destination;
-            filed.erase({b, a});
-            filed[{a, b}] = std::string(reinterpret_cast<const char*>(record_buffer),
-                                        static_cast<std::size_t>(record_length));
-        }
-    } catch (const MemoryRunEnded&) {
+        file_blocks(hooks);
+    } catch (const RunEnded&) {
         // A REPORT line of the old store may end this pass; the run already passed it.
         filed.clear();
     }
@@ -105,8 +114,8 @@ void check_written_routes(const std::string& plan, const std::string& written)
     std::map<std::pair<int, int>, std::string> filed = filed_records(plan);
     memory_files["ROUTES.BIN"] = written;
     try {
-        load_routes();
-    } catch (const MemoryRunEnded&) {
+        load_routes("");
+    } catch (const RunEnded&) {
         std::abort();  // kesp cannot read what it wrote
     }
     platform = saved;

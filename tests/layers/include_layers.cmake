@@ -25,9 +25,6 @@ set(uses_companion/lsp ${core} ${shared} companion/check companion/store compani
 set(folders platform database plan report driver companion companion/cli companion/store companion/suggest
     companion/map companion/check companion/lsp)
 
-# Known edges that run up, each to be removed with the change that ends it.
-# plan -> report: until the parser hands REPORT blocks to its caller.
-set(known_exceptions "plan -> report")
 
 if(SOURCE)
   get_filename_component(SOURCE "${SOURCE}" ABSOLUTE)
@@ -51,9 +48,6 @@ foreach(file IN LISTS files)
     get_filename_component(header_folder "${header}" DIRECTORY)
     # Headers of no layer (generated ones, a library's own) are not judged.
     if(NOT header_folder IN_LIST folders OR header_folder IN_LIST uses_${folder})
-      continue()
-    endif()
-    if("${folder} -> ${header_folder}" IN_LIST known_exceptions)
       continue()
     endif()
     string(APPEND faults "\n  ${file} includes ${header}: ${folder} may include only ${uses_${folder}}")

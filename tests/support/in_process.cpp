@@ -8,10 +8,11 @@
 
 namespace {
 
-void throw_run_ended(int status)
+// gtest's capture of standard output sees what was printed before the end.
+void flush_and_throw(int status)
 {
     std::fflush(stdout);
-    throw RunEnded{status};
+    throw_run_ended(status);
 }
 
 
@@ -32,26 +33,17 @@ WorkingFolder::~WorkingFolder()
 Platform catching_platform()
 {
     Platform table = real_platform();
-    table.exit_process = throw_run_ended;
+    table.exit_process = flush_and_throw;
     return table;
 }
 
 RunResult run_in_process(const std::vector<std::string>& arguments, const std::string& folder,
                          const Platform& table)
 {
-    std::vector<std::string> words = {"kesp"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
     WorkingFolder inside(folder);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int status = status_of(table, [&] {
-        end_run(run_kesp(static_cast<int>(words.size()), argv.data()));
-    });
+    int status = run_kesp(arguments, table);
     RunResult result;
     result.status = status;
     result.out = testing::internal::GetCapturedStdout();

@@ -20,11 +20,6 @@ private:
     std::string saved_;
 };
 
-// Thrown by the test platform's exit_process.
-struct RunEnded {
-    int status;
-};
-
 // The real platform with exit_process throwing RunEnded.
 Platform catching_platform();
 

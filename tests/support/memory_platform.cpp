@@ -130,35 +130,33 @@ Platform memory_platform()
     table.list_directory = memory_list;
     table.resolve_links = [](const char* path) { return std::string(path); };
     table.write_target = [](const char* path) { return std::string(path); };
+    table.working_folder = [] { return std::string("/memory"); };
+    table.folder_problem = [](const char*) { return 0; };
+    table.make_folder = [](const char*) { return true; };
+    table.file_stamp = [](const char* path, std::uint64_t* size, std::int64_t* changed) {
+        auto found = memory_files.find(path);
+        if (found == memory_files.end())
+            return false;
+        *size = found->second.size();
+        *changed = 0;
+        return true;
+    };
     table.lock_for_writing = [](const char*, bool) { return lock_taken; };
     table.unlock = [] {};
     table.write_stream = [](int stream, const void* bytes, std::size_t size) {
         (stream == 1 ? memory_out : memory_err).append(static_cast<const char*>(bytes), size);
         return true;
     };
-    table.exit_process = [](int status) { throw MemoryRunEnded{status}; };
+    table.exit_process = throw_run_ended;
     return table;
 }
 
 int run_in_memory(std::vector<std::string> words, const Platform& table)
 {
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    Platform saved = platform;
-    platform = table;
     memory_operations = 0;
     memory_out.clear();
     memory_err.clear();
-    int status = -1;
-    try {
-        end_run(run_kesp(static_cast<int>(words.size()), argv.data()));
-    } catch (const MemoryRunEnded& ended) {
-        status = ended.status;
-    }
-    platform = saved;
-    return status;
+    return run_kesp(std::vector<std::string>(words.begin() + 1, words.end()), table);
 }
 
 bool load_in_memory(const std::string& nodes, const std::string& routes)
@@ -169,9 +167,9 @@ bool load_in_memory(const std::string& nodes, const std::string& routes)
     platform = memory_platform();
     bool loaded = true;
     try {
-        load_nodes();
-        load_routes();
-    } catch (const MemoryRunEnded&) {
+        load_nodes("");
+        load_routes("");
+    } catch (const RunEnded&) {
         loaded = false;
     }
     platform = saved;

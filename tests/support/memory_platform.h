@@ -1,16 +1,12 @@
 #pragma once
 // A platform whose files live in memory: fast enough for loops of thousands
-// of runs and for the fuzzer. The end of a run throws MemoryRunEnded.
+// of runs and for the fuzzer. The end of a run throws RunEnded.
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
-
-struct MemoryRunEnded {
-    int status;
-};
 
 // The files of the memory platform, by name; a run reads and replaces them.
 extern std::map<std::string, std::string> memory_files;

@@ -23,7 +23,7 @@ std::string read_plan_to_format(const std::string& path)
     const char* shown = path == "-" ? "standard input" : path.c_str();
     // Rewritten in place, it must be a regular file: a FIFO would be waited on, then
     // replaced. --check refuses alike, so that it never says less than fmt would.
-    if (path != "-" && platform.file_kind(path.c_str()) == kind_other)
+    if (path != "-" && platform.file_kind(work_path(path).c_str()) == kind_other)
         companion_fail(2, "%s is not a regular file; fmt rewrites only regular files (- reads standard input)",
                        path.c_str());
     std::string bytes;
@@ -89,7 +89,7 @@ int fmt_command(const Words& words)
             put_text(Stream::out, formatted.data(), formatted.size());
             continue;
         }
-        if (write_output_file(path, {{formatted.data(), formatted.size()}}) != WriteResult::written)
+        if (write_output_file(work_path(path), {{formatted.data(), formatted.size()}}) != WriteResult::written)
             companion_fail(2, "can't rewrite %s; it is unchanged", path.c_str());
     }
     return status;

@@ -49,14 +49,6 @@ LintOptions parse_options(const Words& words)
     return options;
 }
 
-std::string message_of(const Finding& finding)
-{
-    std::string text = finding.message;
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
 // One line of text output, made at `at`, which has room for it; its end.
 char* put_text_finding(char* at, const std::string& plan, const Finding& finding, std::size_t message_length,
                        std::size_t code_length)
@@ -89,8 +81,6 @@ char* put_text_finding(char* at, const std::string& plan, const Finding& finding
 void print_text_finding(const std::string& plan, const Finding& finding)
 {
     std::size_t length = finding.message.size();
-    while (length > 0 && finding.message[length - 1] == '\n')
-        --length;
     // The numbers, the words around them and the code's brackets take less than 100.
     std::size_t code_length = std::strlen(finding.code);
     std::size_t most = plan.size() + length + code_length + 100;
@@ -130,7 +120,7 @@ void print_json_finding(const std::string& plan, const Finding& finding)
     line["file"] = plan;
     line["severity"] = finding.severity == Severity::error ? "error" : "warning";
     line["code"] = finding.code;
-    line["message"] = message_of(finding);
+    line["message"] = finding.message;
     line["kesp_line"] = finding.kesp_line;
     line["fixes"] = fixes;
     // Plans are 8-bit text: bytes that are not UTF-8 are replaced, not refused.
@@ -243,11 +233,11 @@ RouteStore loaded_routes;
 int fix_plan(const std::string& plan, std::string* fixed)
 {
     // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
-    if (platform.file_kind(plan.c_str()) == kind_other)
+    if (platform.file_kind(work_path(plan).c_str()) == kind_other)
         companion_fail(2, "%s is not a regular file; --fix rewrites only regular files", plan.c_str());
     std::string bytes;
     // A file, even one named "-": standard input cannot be rewritten.
-    ReadResult result = read_whole_file(plan, &bytes, false, plan_size_limit);
+    ReadResult result = read_whole_file(work_path(plan), &bytes, false, plan_size_limit);
     if (result == ReadResult::too_large)
         plan_too_large(plan, "it is left as it is");
     if (result != ReadResult::read)
@@ -267,7 +257,7 @@ int fix_plan(const std::string& plan, std::string* fixed)
     }
     if (applied == 0)
         return 0;
-    if (write_output_file(plan, {{bytes.data(), bytes.size()}}) != WriteResult::written)
+    if (write_output_file(work_path(plan), {{bytes.data(), bytes.size()}}) != WriteResult::written)
         companion_fail(2, "error writing %s; it is unchanged", plan.c_str());
     // Said at once: whatever fails after this, the plan holds the fixes.
     print_text(Stream::err, "kesp-db: %s: applied %d safe fix%s\n", plan.c_str(), applied, applied == 1 ? "" : "es");
@@ -287,8 +277,8 @@ int lint_command(const Words& words)
     if (options.fix)
         for (const std::string& plan : options.plans)
             refuse_data_file_output(plan, "--fix rewrites only plans");
-    load_nodes();
-    load_routes();
+    load_nodes(work_folder());
+    load_routes(work_folder());
     if (options.fix)
         loaded_routes = route_store;
     int status = 0;

@@ -10,16 +10,16 @@
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
+#include "plan/plan_filing.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
+#include "report/clearance_report.h"
 
 namespace {
-
-struct LintStop {};
 
 // The findings of the block so far: the first kept_count of *kept. Its
 // records are reused from block to block, with the room of their texts.
@@ -75,7 +75,7 @@ void keep(Finding& finding)
     if (error)
         ++errors_in_block;
     if (error && !skippable)
-        throw LintStop{};
+        throw RunEnded{finding.status};
 }
 
 // The names of NODES.BIN at edit distance 2 or less, nearest first, at most 3.
@@ -205,11 +205,8 @@ void pass_on_block()
     } else {
         std::sort(order.begin(), order.end(), before);
     }
-    // What REPORT lines print is dropped; what lint prints is not.
-    discard_standard_output(false);
     for (const Place& place : order)
         emit_finding(findings[place.index], emit_context);
-    discard_standard_output(true);
     kept_count = 0;
 }
 
@@ -226,42 +223,68 @@ void report_filed_twice()
                         flight_plan.route_line, flight_plan.route_span);
 }
 
+// Which pairs were filed, either way round.
+bool filed[primary_airport_count][primary_airport_count];
+
+void start_block()
+{
+    pass_on_block();
+    errors_in_block = 0;
+}
+
+// A REPORT line is checked as kesp reads it; what it would print is not lint's business.
+void check_report(const char* pair)
+{
+    read_report_pair(pair, false);
+}
+
+// A block kesp would not get through is not checked or filed.
+bool without_errors()
+{
+    return errors_in_block == 0;
+}
+
+void add_fixes_after_range_check()
+{
+    if (finding_sink.wants_fixes)
+        add_chain_fixes();
+}
+
+void note_filed_pair()
+{
+    bool& seen = filed[std::min(flight_plan.origin, flight_plan.destination)]
+                      [std::max(flight_plan.origin, flight_plan.destination)];
+    if (seen)
+        report_filed_twice();
+    seen = true;
+}
+
 void read_blocks()
 {
-    // Which pairs were filed, either way round.
-    bool filed[primary_airport_count][primary_airport_count] = {};
+    std::memset(filed, 0, sizeof filed);
+    FilingHooks hooks = {};
+    hooks.block_start = start_block;
+    hooks.report = check_report;
+    hooks.legs_read = without_errors;
+    hooks.check_range = true;
+    hooks.store = true;
+    hooks.range_checked = add_fixes_after_range_check;
+    hooks.stored = note_filed_pair;
+    // An error ends its block: lint goes on at the next ROUTE or REPORT line,
+    // unless the plan cannot be read on, or the error was met on the way there.
+    bool after_error = false;
     for (;;) {
+        bool skipping = after_error;
         try {
-            for (;;) {
-                pass_on_block();
-                errors_in_block = 0;
-                if (!read_route_header())
-                    break;
-                parse_legs();
-                // A block kesp would not get through is not checked or filed.
-                if (errors_in_block == 0) {
-                    check_vor_range();
-                    if (finding_sink.wants_fixes)
-                        add_chain_fixes();
-                    build_record();
-                    store_record(plan_reader.line_number);
-                    bool& seen = filed[std::min(flight_plan.origin, flight_plan.destination)]
-                                      [std::max(flight_plan.origin, flight_plan.destination)];
-                    if (seen)
-                        report_filed_twice();
-                    seen = true;
-                }
-            }
+            if (after_error && !skip_to_next_block())
+                return;
+            skipping = false;
+            file_blocks(hooks);
             return;
-        } catch (const LintStop&) {
-            if (reading_failed)
+        } catch (const RunEnded&) {
+            if (reading_failed || skipping)
                 return;
-            try {
-                if (!skip_to_next_block())
-                    return;
-            } catch (const LintStop&) {
-                return;
-            }
+            after_error = true;
         }
     }
 }
@@ -282,11 +305,8 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     emit_context = context;
     FindingSink saved_sink = finding_sink;
     finding_sink = {keep, true, with_fixes, next_slot};
-    // What REPORT lines print is not lint's business.
-    discard_standard_output(true);
     read_blocks();
     pass_on_block();
-    discard_standard_output(false);
     finding_sink = saved_sink;
     kept = nullptr;
 }

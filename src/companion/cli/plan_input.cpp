@@ -59,12 +59,12 @@ ReadResult read_plan(const std::string& path, std::string* bytes)
 {
     if (path == "-")
         return read_standard_input_plan(bytes);
-    return read_whole_file(path, bytes, false, plan_size_limit);
+    return read_whole_file(work_path(path), bytes, false, plan_size_limit);
 }
 
 bool open_plan_within_limit(const std::string& path)
 {
-    if (!open_plan(path.c_str()))
+    if (!open_plan(work_path(path).c_str()))
         return false;
     counted_file = plan_reader.text.file;
     counted = 0;

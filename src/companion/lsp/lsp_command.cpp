@@ -42,7 +42,7 @@ int lsp_command(const Words& words)
             break;
         feed_server(&server, buffer.data(), static_cast<std::size_t>(count));
         if (!server.output.empty()) {
-            if (!platform.write_stream(1, server.output.data(), server.output.size()))
+            if (!write_output_now(Stream::out, server.output.data(), server.output.size()))
                 return 1;
             server.output.clear();
         }

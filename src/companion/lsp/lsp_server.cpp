@@ -1,8 +1,9 @@
 #include "companion/lsp/lsp_server.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
+#include "companion/companion.h"
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/plan_features.h"
 #include "companion/check/plan_format.h"
@@ -12,20 +13,12 @@
 #include "database/data_file_names.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
+#include "kesp_version.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
-#ifndef KESP_VERSION
-#define KESP_VERSION "unknown"
-#endif
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct LoadStop {};
-
-std::string captured_errors;
 
 LanguageServer& as_server(void* server)
 {
@@ -58,80 +51,77 @@ void log_line(const LanguageServer& server, const std::string& text)
 {
     if (server.log) {
         std::string line = "kesp-db lsp: " + text + "\n";
-        platform.write_stream(2, line.data(), line.size());
+        write_output_now(Stream::err, line.data(), line.size());
     }
 }
 
 // ---- the database
 
-std::string file_signature(const fs::path& path)
+std::string file_signature(const std::string& path)
 {
-    std::error_code error;
-    auto size = fs::file_size(path, error);
-    if (error)
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;
+    if (!platform.file_stamp(path.c_str(), &size, &changed))
         return "-";
-    auto time = fs::last_write_time(path, error);
-    return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+    return std::to_string(size) + "@" + std::to_string(changed);
 }
 
 // The data files of `folder` by kesp's name rules, as a signature; "" when
 // it holds no NODES.BIN.
 std::string folder_signature(const std::string& folder)
 {
-    if (folder.empty())
-        return "";
-    std::error_code error;
-    fs::path saved = fs::current_path(error);
-    fs::current_path(folder, error);
-    if (error)
+    if (folder.empty() || platform.folder_problem(folder.c_str()) != 0)
         return "";
     forget_folder_listing();
-    std::string nodes = find_data_file("nodes.bin");
-    std::string routes = find_data_file("routes.bin");
+    std::string nodes = find_data_file(folder, "nodes.bin");
+    std::string routes = find_data_file(folder, "routes.bin");
     std::string signature;
-    if (fs::is_regular_file(nodes, error))
+    if (platform.file_kind(nodes.c_str()) == kind_regular)
         signature = nodes + ":" + file_signature(nodes) + " " + routes + ":" + file_signature(routes);
     forget_folder_listing();
-    fs::current_path(saved, error);
     return signature;
 }
 
-// kesp's message without "kesp: " and the line end.
-std::string kesp_message(std::string text)
+// The error that ended a load, kept by the server's sink; the reason the
+// system gave for it.
+Finding load_problem;
+int load_problem_error = 0;
+
+// A load's error ends the load, not the server.
+void keep_load_problem(Finding& finding)
 {
-    if (text.rfind("kesp: ", 0) == 0)
-        text.erase(0, 6);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    std::size_t newline = text.find('\n');
-    return newline == std::string::npos ? text : text.substr(0, newline);
+    if (finding.severity != Severity::error)
+        return;
+    load_problem_error = errno;
+    load_problem = finding;
+    throw RunEnded{finding.status};
 }
 
-// Runs `load` with kesp's end of the run turned into an exception; false
-// (the message in *problem) when it ended the run.
-template <typename Load>
-bool load_surviving(Load load, std::string* problem)
+// The problem of a load as kesp-db says it, chosen by the finding's code.
+std::string kesp_message(const Finding& finding, const std::string& folder)
 {
-    Platform saved = platform;
-    platform.exit_process = [](int) { throw LoadStop{}; };
-    platform.write_stream = [](int stream, const void* bytes, std::size_t size) {
-        if (stream == 2)
-            captured_errors.append(static_cast<const char*>(bytes), size);
-        return true;
-    };
-    captured_errors.clear();
+    return "kesp-db: " + data_file_text(finding, load_problem_error, whole_folder(folder)).text;
+}
+
+// Runs `load` with its errors kept instead of said; false (the message in
+// *problem) when one ended it. Whatever ends the run ends only the load.
+template <typename Load>
+bool load_surviving(Load load, const std::string& folder, std::string* problem)
+{
+    FindingSink saved_sink = finding_sink;
+    void (*saved_exit)(int) = platform.exit_process;
+    finding_sink = {keep_load_problem, false, false, nullptr};
+    platform.exit_process = throw_run_ended;
     bool loaded = true;
     try {
         load();
-        flush_output();
-    } catch (const LoadStop&) {
-        flush_output();
+    } catch (const RunEnded&) {
         loaded = false;
         if (problem->empty())
-            *problem = kesp_message(captured_errors);
+            *problem = kesp_message(load_problem, folder);
     }
-    reset_output();
-    platform = saved;
+    platform.exit_process = saved_exit;
+    finding_sink = saved_sink;
     return loaded;
 }
 
@@ -139,26 +129,22 @@ void load_database(LanguageServer& server, const std::string& folder, const std:
 {
     LoadedDatabase& database = server.database;
     database = LoadedDatabase{folder, signature, false, false, "", {}};
-    std::error_code error;
-    fs::path saved = fs::current_path(error);
-    fs::current_path(folder, error);
     forget_folder_listing();
-    database.nodes = load_surviving([] { load_nodes(); }, &database.problem);
+    database.nodes = load_surviving([&] { load_nodes(folder); }, folder, &database.problem);
     if (database.nodes) {
         std::vector<NodeEntry> table;
         std::string ignored;
-        load_surviving([&] { table = read_node_table(); }, &ignored);
-        load_surviving([] { load_nodes(); }, &ignored);
+        load_surviving([&] { table = read_node_table(folder); }, folder, &ignored);
+        load_surviving([&] { load_nodes(folder); }, folder, &ignored);
         database.frequency.assign(static_cast<std::size_t>(node_database.count) + 1, "");
         for (const NodeEntry& entry : table)
             if (entry.index <= node_database.count)
                 database.frequency[static_cast<std::size_t>(entry.index)] = entry.frequency;
-        database.routes = load_surviving([] { load_routes(); }, &database.problem);
+        database.routes = load_surviving([&] { load_routes(folder); }, folder, &database.problem);
     } else {
         node_database.count = 0;
     }
     forget_folder_listing();
-    fs::current_path(saved, error);
     log_line(server, "database " + folder + (database.problem.empty() ? "" : ": " + database.problem));
 }
 
@@ -401,7 +387,7 @@ Json initialize(void* raw, const Json& params)
         {"foldingRangeProvider", true},
         {"documentFormattingProvider", true},
     };
-    return Json{{"capabilities", capabilities}, {"serverInfo", {{"name", "kesp-db"}, {"version", KESP_VERSION}}}};
+    return Json{{"capabilities", capabilities}, {"serverInfo", {{"name", "kesp-db"}, {"version", kesp_version}}}};
 }
 
 Json ignore(void*, const Json&)
@@ -694,7 +680,7 @@ std::string uri_folder(const std::string& uri)
     if (path.size() > 2 && path[0] == '/' && path[2] == ':')
         path.erase(0, 1);
 #endif
-    return fs::path(path).parent_path().string();
+    return base_name_of(path) == path ? "" : folder_of(path);
 }
 
 void start_server(LanguageServer* server, bool log)

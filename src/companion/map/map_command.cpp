@@ -1,8 +1,6 @@
 // kesp-db map: the nodes and routes of a database, or of a plan, as a picture.
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
@@ -14,7 +12,7 @@
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "platform/finding.h"
-#include "plan/plan_parser.h"
+#include "plan/plan_filing.h"
 #include "plan/plan_reader.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"
@@ -100,14 +98,6 @@ MapRoute stored_route(int a, int b, bool asked)
     return record == nullptr ? MapRoute{} : route_of_record(record, a, b);
 }
 
-Platform outside_platform;
-
-// Lets through what goes to the error stream; the reports of REPORT lines are dropped.
-bool errors_only(int stream, const void* bytes, std::size_t size)
-{
-    return stream == 1 || outside_platform.write_stream(stream, bytes, size);
-}
-
 std::string plan_file;
 
 // An error of the plan ends the map as lint would name it; warnings are drawn, not printed.
@@ -118,57 +108,64 @@ void end_at_plan_error(Finding& finding)
     std::string place = plan_file + ":";
     if (finding.span.line != 0)
         place += std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column + 1) + ":";
-    std::string text = finding.message;
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    print_text(Stream::err, "kesp-db: %s error: %s [%s]\n", place.c_str(), text.c_str(), finding.code);
+    print_text(Stream::err, "kesp-db: %s error: %s [%s]\n", place.c_str(), finding.message.c_str(), finding.code);
     end_run(1);
 }
 
+std::vector<MapRoute>* plan_map_routes = nullptr;
+
+// A REPORT line is checked as kesp reads it; its route is not part of the picture.
+void check_report(const char* pair)
+{
+    read_report_pair(pair, false);
+}
+
+// The block's route as kesp files it, with its plan text.
+void keep_route()
+{
+    std::vector<MapRoute>& routes = *plan_map_routes;
+    MapRoute route;
+    route.pair = std::string(flight_plan.origin_id) + "-" + flight_plan.destination_id;
+    int node = 0;
+    for (int leg = 0; leg < flight_plan.leg_count; ++leg) {
+        MapLeg map_leg{flight_plan.legs[leg].name, {}};
+        for (int k = 0; k < flight_plan.legs[leg].node_count; ++k)
+            map_leg.nodes.push_back(flight_plan.nodes[node++].node_index);
+        route.legs.push_back(map_leg);
+    }
+    std::size_t length = 0;
+    const char* text = format_report(record_buffer, flight_plan.origin, flight_plan.destination, &length);
+    route.plan_text.assign(text, length);
+    // The last block of a pair is the one kesp keeps.
+    std::string other = std::string(flight_plan.destination_id) + "-" + flight_plan.origin_id;
+    for (auto it = routes.begin(); it != routes.end();)
+        it = it->pair == route.pair || it->pair == other ? routes.erase(it) : it + 1;
+    routes.push_back(route);
+}
+
 // The routes of a plan file as kesp reads it; its first error ends the run.
-// What its REPORT lines print is not part of the picture.
 std::vector<MapRoute> plan_routes(const std::string& file)
 {
-    if (!open_plan(file.c_str()))
+    if (!open_plan(work_path(file).c_str()))
         companion_fail(2, "can't open flight plan file %s: %s", file.c_str(), std::strerror(errno));
     plan_file = file;
     finding_sink = {end_at_plan_error, false, false, nullptr};
-    outside_platform = platform;
-    platform.write_stream = errors_only;
     std::vector<MapRoute> routes;
-    while (read_route_header()) {
-        parse_legs();
-        MapRoute route;
-        route.pair = std::string(flight_plan.origin_id) + "-" + flight_plan.destination_id;
-        int node = 0;
-        for (int leg = 0; leg < flight_plan.leg_count; ++leg) {
-            MapLeg map_leg{flight_plan.legs[leg].name, {}};
-            for (int k = 0; k < flight_plan.legs[leg].node_count; ++k)
-                map_leg.nodes.push_back(flight_plan.nodes[node++].node_index);
-            route.legs.push_back(map_leg);
-        }
-        build_record();
-        std::size_t length = 0;
-        const char* text = format_report(record_buffer, flight_plan.origin, flight_plan.destination, &length);
-        route.plan_text.assign(text, length);
-        // The last block of a pair is the one kesp keeps.
-        std::string other = std::string(flight_plan.destination_id) + "-" + flight_plan.origin_id;
-        for (auto it = routes.begin(); it != routes.end();)
-            it = it->pair == route.pair || it->pair == other ? routes.erase(it) : it + 1;
-        routes.push_back(route);
-    }
-    flush_output();
-    platform = outside_platform;
+    plan_map_routes = &routes;
+    FilingHooks hooks = {};
+    hooks.report = check_report;
+    hooks.record_built = keep_route;
+    file_blocks(hooks);
+    plan_map_routes = nullptr;
     finding_sink = kesp_finding_sink();
     return routes;
 }
 
 std::string folder_name()
 {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::current_path(error);
-    std::string name = error ? "." : folder.filename().string();
-    return name.empty() ? folder.string() : name;
+    std::string folder = current_folder();
+    std::string name = base_name_of(folder);
+    return name.empty() ? folder : name;
 }
 
 std::string place_of()
@@ -221,8 +218,8 @@ int map_command(const Words& words)
     MapCommandOptions options = parse_options(words);
     if (options.output != "-")
         refuse_data_file_output(options.output, "give -o another name, or - for standard output");
-    load_nodes();  // ends as kesp would on a file it cannot use
-    load_routes();
+    load_nodes(work_folder());  // ends as kesp would on a file it cannot use
+    load_routes(work_folder());
     std::vector<MapRoute> routes;
     if (!options.plan.empty()) {
         routes = plan_routes(options.plan);
@@ -245,7 +242,7 @@ int map_command(const Words& words)
         return damaged_left_out(options);
     }
     errno = 0;
-    WriteResult written = write_output_file(options.output, {{picture.data(), picture.size()}});
+    WriteResult written = write_output_file(work_path(options.output), {{picture.data(), picture.size()}});
     if (written == WriteResult::not_regular)
         companion_fail(2, "%s is not a regular file; nothing was replaced", options.output.c_str());
     if (written != WriteResult::written)

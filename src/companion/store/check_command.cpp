@@ -215,10 +215,10 @@ int check_command(const Words& words)
     bool as_json = given(line, json) >= 0;
     Findings found;
     std::size_t trailing = 0;
-    std::vector<NodeEntry> nodes = read_node_table(&trailing);
+    std::vector<NodeEntry> nodes = read_node_table(work_folder(), &trailing);
     check_nodes(nodes, trailing, found);
-    std::string routes = read_data_file("routes.bin", "ROUTES.BIN");
-    load_routes();
+    std::string routes = read_data_file(work_folder(), "routes.bin", "ROUTES.BIN");
+    load_routes(work_folder());
     check_routes(routes.size() < route_index_size ? 0 : routes.size() - route_index_size, found);
     std::size_t errors = 0;
     for (const PairFinding& finding : found.found)

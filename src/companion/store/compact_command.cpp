@@ -37,8 +37,8 @@ int compact_command(const Words& words)
     CommandLine line = command_line("compact", words, compact_rules.options);
     if (!line.operands.empty())
         usage_error("compact", "unexpected argument " + line.operands[0]);
-    lock_routes("kesp-db");
-    load_routes();
+    lock_routes("kesp-db", work_folder());
+    load_routes(work_folder());
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             if (i != j && routes.kind[i][j] == EntryKind::damaged)

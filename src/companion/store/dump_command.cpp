@@ -66,8 +66,8 @@ int dump_command(const Words& words)
     if (!line.operands.empty())
         usage_error("dump", "unexpected argument " + line.operands[0]);
     bool as_json = given(line, json) >= 0;
-    load_nodes();
-    load_routes();
+    load_nodes(work_folder());
+    load_routes(work_folder());
     int damaged = 0;
     if (!as_json)
         put_text(Stream::out, "; Every route of ROUTES.BIN, as kesp REPORT prints it\n");

@@ -14,7 +14,7 @@ int new_command(const Words& words)
     if (!line.operands.empty())
         usage_error("new", "unexpected argument " + line.operands[0]);
     bool force = given(line, 0) >= 0;
-    lock_routes("kesp-db");
+    lock_routes("kesp-db", work_folder());
     // Looked at under the lock; creating fails anyway when the name turns up.
     if (!force && !existing_data_file("routes.bin").empty())
         companion_fail(1, "ROUTES.BIN exists already in %s; --force replaces it", current_folder().c_str());

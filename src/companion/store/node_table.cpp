@@ -32,9 +32,9 @@ bool kesp_cannot_find(const NodeEntry& node)
     return node.index < node_table_size && !node.findable;
 }
 
-std::vector<NodeEntry> read_node_table(std::size_t* trailing)
+std::vector<NodeEntry> read_node_table(const std::string& folder, std::size_t* trailing)
 {
-    std::string bytes = read_data_file("nodes.bin", "NODES.BIN");
+    std::string bytes = read_data_file(folder, "nodes.bin", "NODES.BIN");
     std::vector<NodeEntry> nodes;
     std::map<std::string, int> seen;
     for (std::size_t at = 0; at + node_record_size <= bytes.size(); at += node_record_size) {

@@ -25,7 +25,7 @@ bool kesp_cannot_find(const NodeEntry& node);
 // whole MHz 0 or 0x40).
 std::string node_frequency(const unsigned char* record);
 
-// Reads every whole record of NODES.BIN (also past kesp's 599), and fills the
+// Reads every whole record of NODES.BIN in `folder` (also past kesp's 599), and fills the
 // node database with the first 599 as kesp would. *trailing: the bytes of a
 // trailing partial record.
-std::vector<NodeEntry> read_node_table(std::size_t* trailing = nullptr);
+std::vector<NodeEntry> read_node_table(const std::string& folder, std::size_t* trailing = nullptr);

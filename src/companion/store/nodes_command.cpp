@@ -126,8 +126,8 @@ const CommandRules nodes_rules = {"nodes",
 int nodes_command(const Words& words)
 {
     NodeOptions options = parse_options(words);
-    load_nodes();  // ends as kesp would on a file it cannot use
-    std::vector<NodeEntry> nodes = read_node_table();
+    load_nodes(work_folder());  // ends as kesp would on a file it cannot use
+    std::vector<NodeEntry> nodes = read_node_table(work_folder());
     std::vector<std::pair<double, const NodeEntry*>> rows;
     const NodeEntry* center = nullptr;
     if (!options.near.empty()) {

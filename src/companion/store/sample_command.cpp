@@ -1,33 +1,38 @@
 // kesp-db sample: the synthetic sample database, for trying kesp out.
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "companion/store/sample_database.h"
 #include "database/route_store.h"
+#include "platform/platform.h"
 #include "platform/process_output.h"
 
 namespace {
 
-// Makes `folder` the current one, creating it (not its parents) when it does not exist.
+// Makes `folder` (taken in the work folder) the work folder, creating it (not
+// its parents) when it does not exist.
 void enter_folder(const std::string& folder)
 {
-    std::filesystem::path path(folder);
-    if (!path.has_filename())
-        path = path.parent_path();  // "dir/" is dir
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        std::filesystem::path parent = path.parent_path();
-        if (!parent.empty() && !std::filesystem::is_directory(parent, error))
+    std::string path = folder;
+    while (path.size() > 1 && base_name_of(path).empty())
+        path.pop_back();  // "dir/" is dir
+    std::string here = work_path(path);
+    int kind = platform.file_kind(here.c_str());
+    if (kind == kind_missing || kind == kind_unknown) {
+        std::string parent = base_name_of(path) == path ? "" : folder_of(path);
+        int problem = parent.empty() ? 0 : platform.folder_problem(work_path(parent).c_str());
+        if (problem != 0 && problem != EACCES)
             companion_fail(2, "can't make folder %s: its parent %s does not exist; make it first", folder.c_str(),
-                           parent.string().c_str());
-        if (!std::filesystem::create_directory(path, error) && error)
-            companion_fail(2, "can't make folder %s: %s", folder.c_str(), error.message().c_str());
+                           parent.c_str());
+        if (!platform.make_folder(here.c_str()) && errno != EEXIST)
+            companion_fail(2, "can't make folder %s: %s", folder.c_str(), std::strerror(errno));
     }
-    std::filesystem::current_path(path, error);
-    if (error)
-        companion_fail(2, "can't change to folder %s: %s", folder.c_str(), error.message().c_str());
+    int problem = platform.folder_problem(here.c_str());
+    if (problem != 0)
+        companion_fail(2, "can't change to folder %s: %s", folder.c_str(), std::strerror(problem));
+    set_work_folder(here);
 }
 
 } // namespace
@@ -45,7 +50,7 @@ int sample_command(const Words& words)
             usage_error("sample", "the folder name is empty");
         enter_folder(line.operands[0]);
     }
-    lock_routes("kesp-db");
+    lock_routes("kesp-db", work_folder());
     // Looked at under the lock; creating fails anyway when a name turns up.
     if (!force)
         for (const char* name : {"nodes.bin", "routes.bin"}) {

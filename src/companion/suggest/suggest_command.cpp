@@ -219,14 +219,15 @@ void refuse_to_replace(int origin, int destination)
 std::string read_target_plan(const std::string& path)
 {
     const char* shown = path.c_str();
-    int kind = platform.file_kind(shown);
+    std::string file = work_path(path);
+    int kind = platform.file_kind(file.c_str());
     if (kind == kind_missing)
         return "";
     // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
     if (kind == kind_other)
         companion_fail(2, "%s is not a regular file; --into rewrites only regular files", shown);
     std::string bytes;
-    ReadResult result = read_whole_file(path, &bytes, false, plan_size_limit);
+    ReadResult result = read_whole_file(file, &bytes, false, plan_size_limit);
     if (result == ReadResult::too_large)
         companion_fail(2, "%s is larger than %s, the most a plan may be, so it is left as it is; %s", shown,
                        plan_limit_text().c_str(), into_next_step);
@@ -241,12 +242,12 @@ void put_into_plan(const SuggestOptions& options, const std::vector<std::string>
 {
     const std::string& path = options.into;
     std::string before = read_target_plan(path);
-    bool created = platform.file_kind(path.c_str()) == kind_missing;
+    bool created = platform.file_kind(work_path(path).c_str()) == kind_missing;
     PlacedBlock placed = place_route_block(before, options.origin, options.destination, block);
     if (!placed.refused.empty())
         companion_fail(2, "%s: %s, so it is left as it is; %s, or %s", path.c_str(), placed.refused.c_str(),
                        placed.remedy.c_str(), into_next_step);
-    WriteResult written = write_output_file(path, {{placed.plan.data(), placed.plan.size()}});
+    WriteResult written = write_output_file(work_path(path), {{placed.plan.data(), placed.plan.size()}});
     if (written == WriteResult::not_regular)
         companion_fail(2, "%s is not a regular file; --into rewrites only regular files", path.c_str());
     if (written != WriteResult::written)
@@ -283,7 +284,7 @@ int suggest_command(const Words& words)
     // Before anything is read, as fmt and lint --fix refuse.
     if (!options.into.empty())
         refuse_data_file_output(options.into, into_next_step);
-    load_nodes();  // ends as kesp would on a file it cannot use
+    load_nodes(work_folder());  // ends as kesp would on a file it cannot use
     int from = end_node(options.from_node, options.origin, "--from");
     int to = end_node(options.to_node, options.destination, "--to");
 
@@ -309,8 +310,8 @@ int suggest_command(const Words& words)
         return 0;
 
     flush_output();
-    lock_routes("kesp-db");
-    load_routes();
+    lock_routes("kesp-db", work_folder());
+    load_routes(work_folder());
     if (!options.force)
         refuse_to_replace(options.origin, options.destination);
     check_vor_range();

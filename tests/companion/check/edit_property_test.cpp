@@ -47,8 +47,8 @@ void load_sample()
     memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", sample().routes}};
     Platform saved = platform;
     platform = memory_platform();
-    load_nodes();
-    load_routes();
+    load_nodes("");
+    load_routes("");
     platform = saved;
 }
 
@@ -87,8 +87,8 @@ std::map<std::pair<int, int>, std::string> stored_pairs(const std::string& route
     memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", routes}};
     Platform saved = platform;
     platform = memory_platform();
-    load_nodes();
-    load_routes();
+    load_nodes("");
+    load_routes("");
     platform = saved;
     std::map<std::pair<int, int>, std::string> pairs;
     for (int a = 0; a < primary_airport_count; ++a)

@@ -21,7 +21,7 @@ void load_sample_nodes()
     memory_files = {{"NODES.BIN", sample.nodes}, {"ROUTES.BIN", sample.routes}};
     Platform saved = platform;
     platform = memory_platform();
-    load_nodes();
+    load_nodes("");
     platform = saved;
 }
 

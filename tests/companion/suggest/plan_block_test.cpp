@@ -120,7 +120,7 @@ int suggest_in_memory(const Words& words)
     int status = -1;
     try {
         end_run(suggest_command(words));
-    } catch (const MemoryRunEnded& ended) {
+    } catch (const RunEnded& ended) {
         status = ended.status;
     }
     platform = saved;
@@ -151,8 +151,8 @@ std::map<std::pair<int, int>, std::string> stored_pairs(const std::string& route
     memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", routes}};
     Platform saved = platform;
     platform = memory_platform();
-    load_nodes();
-    load_routes();
+    load_nodes("");
+    load_routes("");
     platform = saved;
     std::map<std::pair<int, int>, std::string> pairs;
     for (int a = 0; a < primary_airport_count; ++a)
@@ -170,7 +170,7 @@ std::vector<std::string> sample_names()
     memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", sample().routes}};
     Platform saved = platform;
     platform = memory_platform();
-    load_nodes();
+    load_nodes("");
     platform = saved;
     std::vector<std::string> names;
     for (int k = 1; k <= node_database.count; ++k)

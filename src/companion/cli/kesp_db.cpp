@@ -1,0 +1,280 @@
+// kesp-db: see, check, repair and start a route database, and lint a plan.
+#include "companion/cli/kesp_db.h"
+
+#include <cstring>
+
+#include "companion/cli/command_options.h"
+#include "companion/companion.h"
+#include "database/data_file_names.h"
+#include "kesp_version.h"
+#include "plan/plan_reader.h"
+#include "platform/platform.h"
+#include "platform/process_output.h"
+
+namespace {
+
+int help_command(const Words& words);
+
+const Command commands[] = {
+    {"nodes", "list the nodes of NODES.BIN",
+     "usage: kesp-db nodes [NAME-PREFIX] [--near NAME [--within NM]] [--csv | --json]\n"
+     "\n"
+     "Lists the nodes of NODES.BIN: index, name, frequency (MHz), the two map\n"
+     "coordinates and the reception range (nm). Names that kesp cannot find\n"
+     "(twice in the file, out of sort order, or lost by its search among\n"
+     "names out of order) are flagged, the same names kesp-db check lists.\n"
+     "Status 1 when no node matches.\n"
+     "\n"
+     "  NAME-PREFIX      only nodes whose names begin so\n"
+     "  --near NAME      nodes by distance from node NAME, nearest first\n"
+     "  --within NM      with --near: only nodes at most NM nautical miles away\n"
+     "  --csv            comma-separated values with a header row (RFC 4180)\n"
+     "  --json           one JSON object a node, one a line\n",
+     nodes_command},
+    {"dump", "print every stored route as one plan file",
+     "usage: kesp-db dump [--json]\n"
+     "\n"
+     "Prints every stored route as kesp REPORT prints it, pairs in airport-table\n"
+     "order, as one plan file that kesp can file again. Pairs with no route or a\n"
+     "damaged route are comment lines. Status 1 when a route is damaged.\n"
+     "\n"
+     "  --json           one JSON object a pair, one a line\n",
+     dump_command},
+    {"check", "list every problem of NODES.BIN and ROUTES.BIN",
+     "usage: kesp-db check [--errors-only] [--json]\n"
+     "\n"
+     "Reads both data files and lists every problem found, errors first, then\n"
+     "notes, and a summary; what is wrong with one pair is one finding with its\n"
+     "details. Status 1 when there are errors.\n"
+     "\n"
+     "  --errors-only    leave the notes out\n"
+     "  --json           one JSON object a finding, one a line\n",
+     check_command},
+    {"new", "write a ROUTES.BIN that holds no routes",
+     "usage: kesp-db new [--force]\n"
+     "\n"
+     "Writes a ROUTES.BIN of an index with no routes (1352 zero bytes), ready for\n"
+     "kesp to file into.\n"
+     "\n"
+     "  --force          replace an existing ROUTES.BIN\n",
+     new_command},
+    {"sample", "write the synthetic sample database",
+     "usage: kesp-db sample [DIR] [--force]\n"
+     "\n"
+     "Writes the synthetic sample database (NODES.BIN and ROUTES.BIN, invented\n"
+     "stations and routes for trying kesp out) into DIR, or the current folder.\n"
+     "DIR is made when its parent folder exists.\n"
+     "\n"
+     "  --force          replace existing data files\n",
+     sample_command},
+    {"compact", "drop the bytes of ROUTES.BIN that no route uses",
+     "usage: kesp-db compact\n"
+     "\n"
+     "Rewrites ROUTES.BIN without the route bytes that no index entry reaches;\n"
+     "every pair reports as before. Refused while routes are damaged.\n",
+     compact_command},
+    {"lint", "read a plan as kesp would, and say what is wrong with it",
+     "usage: kesp-db lint [--format=text|json] [--fix] PLAN...\n"
+     "\n"
+     "Reads each PLAN exactly as kesp would and writes nothing. Reports every\n"
+     "error as PLAN:LINE:COLUMN: error: TEXT [code] (a bad node line does not\n"
+     "hide the lines after it; other errors go on at the next ROUTE or REPORT\n"
+     "line) and warns where kesp is silent or misleading. - reads standard input.\n"
+     "Status 0 when kesp would file the plans without error, 1 when not, 2 when\n"
+     "a plan cannot be read, or is larger than 256 MiB.\n"
+     "\n"
+     "  --format=json    one JSON object a line, with each finding's fixes\n"
+     "  --fix            apply the safe fixes in place (even radials, words kesp\n"
+     "                   ignores, a dash before a radial, a byte-order mark);\n"
+     "                   NODES.BIN, ROUTES.BIN and files with NUL bytes are refused\n",
+     lint_command},
+    {"map", "draw the nodes and routes as an SVG picture or an HTML page",
+     "usage: kesp-db map [PAIR...] [--plan PLAN] [--html] [--flip-north] [-o FILE]\n"
+     "\n"
+     "Draws every node of NODES.BIN on its map place with its name: stations with\n"
+     "a range as dots, fixes without one as squares, the node named like each\n"
+     "primary airport ringed. With pairs (ABQ-ATL ...), draws their stored routes\n"
+     "in flight order with airway names, the reception range of every node on\n"
+     "them, and every stretch kesp warns about, dashed, with its \"appx N nm\".\n"
+     "Without pairs, draws every stored route thinly, stretches out of range\n"
+     "dashed. coord_a grows to the east, coord_b to the north.\n"
+     "\n"
+     "  --plan PLAN      draw the routes of a plan file instead of the stored ones\n"
+     "  --html           write one HTML page: the map, the pairs to choose from and\n"
+     "                   the chosen route's plan text\n"
+     "  --flip-north     coord_b grows to the south\n"
+     "  -o FILE          write to FILE (default map.svg, or map.html); - for\n"
+     "                   standard output; NODES.BIN and ROUTES.BIN are refused\n"
+     "\n"
+     "Status 1 when a route asked for is missing or damaged, or damaged routes\n"
+     "were left out.\n",
+     map_command},
+    {"suggest", "find a route between two airports that stays in radio range",
+     "usage: kesp-db suggest FROM-TO [--from NODE] [--to NODE] [--max-gap NM]\n"
+     "                       [--file [--force] | --into PLAN] [--flip-north]\n"
+     "\n"
+     "Prints, as a plan ready to file, the shortest chain of nodes from the node\n"
+     "named like airport FROM to the node named like airport TO in which every\n"
+     "node between the ends is a station with a range and every two nodes in a\n"
+     "row are within radio range by kesp's rule (ties: fewer nodes, then lower\n"
+     "node indexes). The radials are bearings on the map, rounded to even degrees\n"
+     "as kesp stores them, to be checked. When no chain stays in range (under\n"
+     "--max-gap), it prints the chain whose largest gap is smallest, a comment\n"
+     "line before each stretch out of range with kesp's \"appx N nm\", writes and\n"
+     "files nothing, and ends with status 1; the message names the --max-gap that\n"
+     "accepts it. Nothing is written unless --file or --into is given.\n"
+     "\n"
+     "  --from NODE      start at node NODE\n"
+     "  --to NODE        end at node NODE\n"
+     "  --max-gap NM     when no chain stays in range, accept stretches out of\n"
+     "                   range by up to NM nm: the chain whose largest gap is\n"
+     "                   smallest, then the shortest\n"
+     "  --file           file the route into ROUTES.BIN as kesp would\n"
+     "  --force          with --file, replace a stored or damaged route of the pair\n"
+     "  --into PLAN      put the ROUTE block into PLAN instead of printing it: the\n"
+     "                   pair's block (either direction; the last, which kesp\n"
+     "                   keeps, when there are more) is replaced, comments and\n"
+     "                   other blocks kept, or it is appended; PLAN is made when\n"
+     "                   missing; NODES.BIN, ROUTES.BIN, files with NUL or Ctrl-Z\n"
+     "                   bytes or lines kesp reads in pieces, and plans over\n"
+     "                   256 MiB are refused\n"
+     "  --flip-north     coord_b grows to the south (for the radials)\n",
+     suggest_command},
+    {"lsp", "the language server for plan files, for editors", lsp_usage, lsp_command},
+    {"fmt", "put plans in the canonical layout", fmt_usage, fmt_command},
+    {"completion", "print the shell completion of kesp and kesp-db", completion_usage, completion_command},
+    {"help", "show the help of kesp-db, or of one command",
+     "usage: kesp-db help [COMMAND]\n"
+     "\n"
+     "Shows what kesp-db --help shows, or with COMMAND what kesp-db COMMAND --help\n"
+     "shows.\n",
+     help_command},
+};
+
+void print_help()
+{
+    put_text(Stream::out,
+             "usage: kesp-db [-C DIR] COMMAND [ARGUMENTS]\n"
+             "\n"
+             "Works on NODES.BIN and ROUTES.BIN in the current folder, or in DIR.\n"
+             "\n"
+             "Commands:\n");
+    for (const Command& command : commands)
+        print_text(Stream::out, "  %-10s %s\n", command.name, command.summary);
+    put_text(Stream::out,
+             "\n"
+             "Options:\n"
+             "  -C DIR      work in folder DIR\n"
+             "  --help      show this help; kesp-db COMMAND --help shows a command's\n"
+             "  --version   show the version\n"
+             "\n"
+             "Status: 0 done, 1 problems found or refused, 2 a usage error or a file\n"
+             "that cannot be read or written.\n");
+}
+
+std::vector<std::string> command_names()
+{
+    std::vector<std::string> names;
+    for (const Command& command : commands)
+        names.push_back(command.name);
+    return names;
+}
+
+// The command named `name`, or a usage error that names the closest one.
+const Command& find_command(const std::string& name)
+{
+    for (const Command& command : commands)
+        if (name == command.name)
+            return command;
+    std::string close = closest_name(name, command_names());
+    usage_error("", "unknown command " + name + (close.empty() ? "" : "; did you mean " + close + "?"));
+}
+
+int help_command(const Words& words)
+{
+    CommandLine line = command_line("help", words, {});
+    if (line.operands.size() > 1)
+        usage_error("help", "unexpected argument " + line.operands[1]);
+    if (line.operands.empty())
+        print_help();
+    else
+        put_text(Stream::out, find_command(line.operands[0]).usage);
+    return 0;
+}
+
+int run_command_line(const Words& args)
+{
+    enum { folder, version };
+    CommandLine line;
+    std::string problem = read_command_line(args, {{nullptr, 'C', true}, {"version", 0, false}}, true, &line);
+    if (!problem.empty())
+        usage_error("", problem);
+    if (line.help) {
+        print_help();
+        return 0;
+    }
+    for (const GivenOption& option : line.options) {
+        if (option.rule == version) {
+            print_text(Stream::out, "kesp-db %s\n", kesp_version);
+            return 0;
+        }
+        // Each -C is taken in the folder of the one before, as cd would take it.
+        std::string folder = work_path(option.value);
+        int folder_error = platform.folder_problem(folder.c_str());
+        if (folder_error != 0)
+            companion_fail(2, "can't change to folder %s: %s", option.value.c_str(), std::strerror(folder_error));
+        set_work_folder(folder);
+    }
+    if (line.operands.empty())
+        usage_error("", "no command given");
+    const Command& command = find_command(line.operands[0]);
+    Words rest(line.operands.begin() + 1, line.operands.end());
+    if (asks_for_help(rest)) {
+        put_text(Stream::out, command.usage);
+        return 0;
+    }
+    return command.run(rest);
+}
+
+// The status of the run: 1 when standard output could not be written, said
+// with the files that were rewritten all the same.
+int finish_output(int status)
+{
+    flush_output();
+    if (!standard_output_failed())
+        return status;
+    std::string written;
+    for (const std::string& label : written_files())
+        written += (written.empty() ? "" : " and ") + label;
+    if (written.empty())
+        put_text(Stream::err, "kesp-db: error writing standard output\n");
+    else
+        print_text(Stream::err, "kesp-db: error writing standard output (%s %s rewritten)\n", written.c_str(),
+                   written_files().size() == 1 ? "was" : "were");
+    return 1;
+}
+
+} // namespace
+
+int run_companion(const std::vector<std::string>& args, const Platform& table)
+{
+    Platform saved = platform;
+    platform = table;
+    // What an earlier run in this process left behind.
+    reset_output();
+    forget_folder_listing();
+    forget_written_files();
+    set_work_folder("");
+    speak_as_kesp_db();
+    int status = 1;
+    try {
+        end_run(finish_output(run_command_line(args)));
+    } catch (const RunEnded& ended) {
+        status = ended.status;
+    }
+    // The plan is closed through the platform that opened it: a run that
+    // ended early left it open.
+    start_plan_from_bytes(std::string());
+    platform = saved;
+    return status;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// kesp-db as a function: its command line, commands and end, apart from main,
+// so that tests and other front ends run it in their own process.
+
+#include <string>
+#include <vector>
+
+struct Platform;
+
+// Runs kesp-db on `table` with `args`, the words after the program's name,
+// and ends the run with its status through table's exit_process. Where that
+// throws RunEnded the status is returned instead, and the platform in use is
+// put back. Every run starts afresh: two runs in one process do what two
+// processes would.
+int run_companion(const std::vector<std::string>& args, const Platform& table);
