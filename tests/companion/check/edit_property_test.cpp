@@ -23,6 +23,7 @@
 #include "plan/plan_reader.h"
 #include "support/fixtures.h"
 #include "support/memory_platform.h"
+#include "support/sample_filing.h"
 #include "support/random_plan.h"
 #include "support/temp_dir.h"
 
@@ -34,72 +35,6 @@ constexpr int plans_checked = 30;
 #else
 constexpr int plans_checked = 300;
 #endif
-
-const SampleDatabase& sample()
-{
-    static const SampleDatabase database = make_sample_database();
-    return database;
-}
-
-// Loads the sample into the node database and route store, as lint needs them.
-void load_sample()
-{
-    memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", sample().routes}};
-    Platform saved = platform;
-    platform = memory_platform();
-    load_nodes("");
-    load_routes("");
-    platform = saved;
-}
-
-std::vector<std::string> sample_names()
-{
-    load_sample();
-    std::vector<std::string> names;
-    for (int k = 1; k <= node_database.count; ++k)
-        if (find_node(node_at(k).name) == k)
-            names.push_back(node_at(k).name);
-    return names;
-}
-
-struct Filing {
-    int status;
-    std::string out;
-    std::string err;
-    std::string routes;
-};
-
-Filing file_with_kesp(const std::string& plan)
-{
-    memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", sample().routes}, {"plan.txt", plan}};
-    int status = run_in_memory({"kesp", "plan.txt"});
-    // kesp leaves its plan open to the end of the run: closed by the platform that opened it.
-    Platform saved = platform;
-    platform = memory_platform();
-    start_plan_from_bytes("");
-    platform = saved;
-    return {status, memory_out, memory_err, memory_files["ROUTES.BIN"]};
-}
-
-// The stored record of each pair of a ROUTES.BIN, "" for none.
-std::map<std::pair<int, int>, std::string> stored_pairs(const std::string& routes)
-{
-    memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", routes}};
-    Platform saved = platform;
-    platform = memory_platform();
-    load_nodes("");
-    load_routes("");
-    platform = saved;
-    std::map<std::pair<int, int>, std::string> pairs;
-    for (int a = 0; a < primary_airport_count; ++a)
-        for (int b = 0; b < primary_airport_count; ++b) {
-            long length = 0;
-            const unsigned char* record = a == b ? nullptr : stored_record(a, b, &length);
-            pairs[{a, b}] = record == nullptr ? "" : std::string(reinterpret_cast<const char*>(record),
-                                                                  static_cast<std::size_t>(length));
-        }
-    return pairs;
-}
 
 std::vector<std::string> physical_lines(const std::string& text)
 {

@@ -18,6 +18,7 @@
 #include "database/route_store.h"
 #include "plan/plan_reader.h"
 #include "support/memory_platform.h"
+#include "support/sample_filing.h"
 #include "support/random_plan.h"
 
 namespace {
@@ -103,12 +104,6 @@ constexpr int plans_checked = 60;
 constexpr int plans_checked = 1000;
 #endif
 
-const SampleDatabase& sample()
-{
-    static const SampleDatabase database = make_sample_database();
-    return database;
-}
-
 // Runs kesp-db suggest with `words` on memory_files; the status.
 int suggest_in_memory(const Words& words)
 {
@@ -128,56 +123,6 @@ int suggest_in_memory(const Words& words)
     return status;
 }
 
-struct Filing {
-    int status;
-    std::string routes;
-};
-
-Filing file_with_kesp(const std::string& plan)
-{
-    memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", sample().routes}, {"plan.txt", plan}};
-    int status = run_in_memory({"kesp", "plan.txt"});
-    // kesp leaves its plan open to the end of the run: closed by the platform that opened it.
-    Platform saved = platform;
-    platform = memory_platform();
-    start_plan_from_bytes("");
-    platform = saved;
-    return {status, memory_files["ROUTES.BIN"]};
-}
-
-// The stored record of each pair of a ROUTES.BIN, "" for none.
-std::map<std::pair<int, int>, std::string> stored_pairs(const std::string& routes)
-{
-    memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", routes}};
-    Platform saved = platform;
-    platform = memory_platform();
-    load_nodes("");
-    load_routes("");
-    platform = saved;
-    std::map<std::pair<int, int>, std::string> pairs;
-    for (int a = 0; a < primary_airport_count; ++a)
-        for (int b = 0; b < primary_airport_count; ++b) {
-            long length = 0;
-            const unsigned char* record = a == b ? nullptr : stored_record(a, b, &length);
-            pairs[{a, b}] = record == nullptr ? "" : std::string(reinterpret_cast<const char*>(record),
-                                                                  static_cast<std::size_t>(length));
-        }
-    return pairs;
-}
-
-std::vector<std::string> sample_names()
-{
-    memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", sample().routes}};
-    Platform saved = platform;
-    platform = memory_platform();
-    load_nodes("");
-    platform = saved;
-    std::vector<std::string> names;
-    for (int k = 1; k <= node_database.count; ++k)
-        if (find_node(node_at(k).name) == k)
-            names.push_back(node_at(k).name);
-    return names;
-}
 
 // The lines of `text` split at each line feed, a carriage return before it kept.
 std::vector<std::string> physical_lines(const std::string& text)
