@@ -71,7 +71,8 @@ std::string file_signature(const fs::path& path)
     if (error)
         return "-";
     auto time = fs::last_write_time(path, error);
-    return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+    // The count's type differs between C++ libraries; std::to_string has no overload for some of them.
+    return std::to_string(size) + "@" + std::to_string(static_cast<long long>(time.time_since_epoch().count()));
 }
 
 // The data files of `folder` by kesp's name rules, as a signature; "" when
