@@ -4,6 +4,7 @@
 //   node build.mjs MODULE.js MODULE.wasm EXAMPLE-PLAN OUTPUT.html
 import { build } from "esbuild";
 import { readFileSync, writeFileSync } from "node:fs";
+import { gzipSync } from "node:zlib";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -39,3 +40,5 @@ const page = readFileSync(join(here, "src/page.html"), "utf8")
   .replace("@@WASM@@", () => readFileSync(moduleWasm).toString("base64"))
   .replace("@@APP@@", () => appSource.trim());
 writeFileSync(output, page);
+const gzipped = gzipSync(Buffer.from(page), { level: 9 }).length;
+console.log(`kesp.html: ${page.length} bytes, ${gzipped} gzip (-9), of which the module ${readFileSync(moduleWasm).length} bytes`);

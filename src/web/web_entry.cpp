@@ -13,6 +13,7 @@
 //   kesp_web_run(words)                    kesp or kesp-db with words (one per line); the status
 //   kesp_web_complete(text, size, line, column)  completion at a place, JSON
 //   kesp_web_hover(text, size, line, column)     hover at a place, JSON
+//   kesp_web_lint(name, bytes, size, first, last)  kesp-db lint --format=json's lines for a plan in the editor
 //   kesp_web_interrupt_at(n)               the next run is interrupted at its n-th file operation
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
 
+#include "companion/check/plan_lint.h"
 #include "companion/check/plan_outline.h"
 #include "companion/companion.h"
 #include "companion/lsp/plan_features.h"
@@ -31,6 +33,7 @@
 #include "database/node_database.h"
 #include "database/route_store.h"
 #include "driver/run.h"
+#include "plan/plan_reader.h"
 #include "platform/finding.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
@@ -238,6 +241,41 @@ EMSCRIPTEN_KEEPALIVE int kesp_web_run(const char* words)
         at = end + 1;
     }
     return run_words(list);
+}
+
+// The lines kesp-db lint --format=json writes for the plan `bytes` as file
+// `name`, streamed to the page as they are made, but with the chain fixes of
+// lines first..last (from 1) only: a chain search costs far more than the
+// lint of its block, and as the plan is typed one is wanted only where the
+// user asks for the fixes. The status lint would end with.
+EMSCRIPTEN_KEEPALIVE int kesp_web_lint(const char* name, const char* bytes, std::size_t size, unsigned first,
+                                       unsigned last)
+{
+    struct Lint {
+        std::string name;
+        bool errors;
+    } lint{name, false};
+    start_run();
+    int status = 0;
+    try {
+        speak_as_kesp_db();
+        load_nodes();
+        load_routes();
+        start_plan_from_bytes(std::string(bytes, size));
+        lint_started_plan(
+            [](const Finding& finding, void* context) {
+                Lint& lint = *static_cast<Lint*>(context);
+                lint.errors = lint.errors || finding.severity == Severity::error;
+                std::string line = lint_json_line(lint.name, finding);
+                put_text(Stream::out, line.data(), line.size());
+            },
+            &lint, true, {first, last});
+        end_run(lint.errors ? 1 : 0);
+    } catch (const WebRunEnded& ended) {
+        status = ended.status;
+    }
+    end_of_run();
+    return status;
 }
 
 EMSCRIPTEN_KEEPALIVE void kesp_web_interrupt_at(int operation)

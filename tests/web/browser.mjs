@@ -95,6 +95,7 @@ export async function runInPage(page, cases) {
     words: testCase.words,
     files: Object.fromEntries(Object.entries(testCase.files).map(([name, bytes]) => [name, bytes.toString("base64")])),
     interruptAt: testCase.interruptAt || 0,
+    editorLint: testCase.editorLint || false,
   }));
   const results = await page.evaluate(async (list) => {
     const decode = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
@@ -107,7 +108,15 @@ export async function runInPage(page, cases) {
     for (const testCase of list) {
       const files = Object.fromEntries(Object.entries(testCase.files).map(([name, text]) => [name, decode(text)]));
       if (testCase.interruptAt) await window.kesp.call("interruptAt", [testCase.interruptAt]);
-      const result = await window.kesp.call("run", [testCase.words, files]);
+      let result;
+      if (testCase.editorLint) {
+        // The editor's lint (every chain fix asked for), for what kesp-db lint --format=json prints.
+        window.kesp.setDatabase(files["NODES.BIN"], files["ROUTES.BIN"], "test");
+        result = await window.kesp.call("lint", [files["plan.txt"], 1, 4294967295]);
+        result.files = {};
+      } else {
+        result = await window.kesp.call("run", [testCase.words, files]);
+      }
       out.push({
         status: result.status,
         stdout: encode(result.stdout),

@@ -66,6 +66,7 @@ function goldenCases(made) {
     const withPlan = { ...full, "plan.txt": plan };
     const label = `plan-${k}`;
     cases.push({ words: ["kesp-db", "lint", "--format=json", "plan.txt"], files: withPlan, label, kind: "lint" });
+    cases.push({ words: ["kesp-db", "lint", "--format=json", "plan.txt"], files: withPlan, label: `${label}, in the editor`, kind: "editor lint", editorLint: true });
     cases.push({ words: ["kesp-db", "fmt", "plan.txt"], files: withPlan, label, kind: "fmt" });
     cases.push({ words: ["kesp", "plan.txt"], files: withPlan, label, kind: "file" });
     if (k % 2 === 0) cases.push({ words: ["kesp", "plan.txt"], files: { ...empty, "plan.txt": plan }, label: `${label}, empty database`, kind: "file" });
@@ -97,7 +98,8 @@ function compare(cases, expected, actual, where) {
   const counts = {};
   cases.forEach((testCase, k) => {
     counts[testCase.kind] = (counts[testCase.kind] || 0) + 1;
-    const differs = difference(expected[k], actual[k]);
+    const native = testCase.editorLint ? { ...expected[k], files: {} } : expected[k];
+    const differs = difference(native, actual[k]);
     if (differs) fail(`${where}: ${describe(testCase)}:\n${differs}`);
   });
   return counts;

@@ -104,11 +104,30 @@ export async function makeCore(createModule, wasmBinary) {
     return withBytes(plan, (p, n) => answer(module._kesp_web_hover(p, n, line, column)));
   }
 
+  // kesp-db lint --format=json's lines for plan bytes, with the chain fixes of lines first..last (from 1).
+  function lint(files, plan, first, last, onChunk) {
+    module._kesp_web_remove_files();
+    for (const [name, bytes] of Object.entries(files))
+      if (bytes) withString(name, (namePointer) => withBytes(bytes, (p, n) => module._kesp_web_put_file(namePointer, p, n)));
+    const chunks = [];
+    output = (stream, bytes) => {
+      chunks.push({ stream, bytes });
+      if (onChunk) onChunk(stream, bytes);
+    };
+    let status;
+    try {
+      status = withString(planName, (name) => withBytes(plan, (p, n) => module._kesp_web_lint(name, p, n, first, last)));
+    } finally {
+      output = null;
+    }
+    return { status, chunks };
+  }
+
   function interruptAt(operation) {
     module._kesp_web_interrupt_at(operation);
   }
 
-  return { run, file, putDatabase, complete, hover, interruptAt };
+  return { run, lint, file, putDatabase, complete, hover, interruptAt };
 }
 
 // What a run printed, as one text of both streams in the order printed (as on a terminal).
@@ -145,21 +164,29 @@ function runResult(outcome) {
 export function makeOperations(core) {
   let databasePut = null;
   const operations = {
-    // kesp-db lint --format=json: the findings as records, handed to onRecords a chunk at a time.
-    lint(database, plan, onRecords) {
+    // kesp-db lint --format=json's findings as records, handed to onRecords a chunk at a time;
+    // chain fixes only for lines first..last (from 1; none by default).
+    lint(database, plan, onRecords, first = 1, last = 0) {
       databasePut = null;
       let pending = "";
-      const outcome = core.run(["kesp-db", "lint", "--format=json", planName], { ...databaseFiles(database), [planName]: plan },
-        (stream, bytes) => {
-          if (stream !== 1) return;
-          pending += new TextDecoder().decode(bytes);
-          const end = pending.lastIndexOf("\n");
-          if (end < 0) return;
-          const lines = pending.slice(0, end).split("\n");
-          pending = pending.slice(end + 1);
-          if (onRecords) onRecords(lines.map((line) => JSON.parse(line)));
-        });
-      return runResult(outcome);
+      const decoder = new TextDecoder();
+      const outcome = core.lint(databaseFiles(database), plan, first, last, (stream, bytes) => {
+        if (stream !== 1) return;
+        pending += decoder.decode(bytes, { stream: true });
+        const end = pending.lastIndexOf("\n");
+        if (end < 0) return;
+        // One parse of the chunk's lines as an array: a long plan gives thousands.
+        const records = JSON.parse(`[${pending.slice(0, end).replace(/\n/g, ",")}]`);
+        pending = pending.slice(end + 1);
+        if (onRecords) onRecords(records);
+      });
+      // The lines went to onRecords; the result is what the run ended with.
+      return {
+        status: outcome.status,
+        stdout: onRecords ? new Uint8Array(0) : concat(outcome.chunks.filter((chunk) => chunk.stream === 1)),
+        stderr: concat(outcome.chunks.filter((chunk) => chunk.stream === 2)),
+        messages: printed(outcome.chunks.filter((chunk) => chunk.stream === 2)),
+      };
     },
     // kesp-db fmt: the plan in the canonical layout (null when it was refused).
     fmt(database, plan) {

@@ -13,7 +13,9 @@ import { bytesToText, textToBytes } from "./kesp_core.js";
 /* global KESP_WORKER_SOURCE, KESP_EXAMPLE_PLAN */
 
 const nmPerMapUnit = 0.13994666666666666;  // kesp's distance rule (plan/vor_range.h)
-const lintDelay = 25;  // ms after the last keystroke
+// ms after the last keystroke: enough to take a burst of keys as one edit; a
+// lint still running when the next is asked for is dropped in the worker.
+const lintDelay = 10;
 const mapDelay = 250;
 
 const $ = (id) => document.getElementById(id);
@@ -58,7 +60,7 @@ function call(op, args = [], options = {}) {
   const id = nextId++;
   return new Promise((resolve, reject) => {
     calls.set(id, { resolve, reject, onRecords: options.onRecords });
-    worker.postMessage({ type: "call", id, op, args, latestOnly: options.latestOnly });
+    worker.postMessage({ type: "call", id, op, args, latestOnly: options.latestOnly, records: Boolean(options.onRecords) });
   });
 }
 
@@ -208,9 +210,42 @@ function place(doc, line, column) {
   return Math.min(at.to, at.from + Math.max(0, column - 1));
 }
 
+function applyFix(target, doc, fix) {
+  // A fix is made for the text it was found in; after an edit the next lint offers it again.
+  if (target.state.doc !== doc) return;
+  target.dispatch({
+    changes: fix.edits.map((edit) => ({
+      from: place(doc, edit.line, edit.column),
+      to: place(doc, edit.end_line, edit.end_column),
+      insert: edit.text,
+    })),
+    userEvent: "input.fix",
+  });
+}
+
+// The chain that bridges a stretch out of range, searched for when asked: a
+// search costs far more than the lint of the plan.
+function chainAction(doc, record) {
+  return {
+    name: "bridge with an in-range chain (changes the route)",
+    async apply(target) {
+      const found = [];
+      await call("lint", [textToBytes(doc.toString()), record.line, record.line], { onRecords: (batch) => found.push(...batch) });
+      const same = found.find((other) => other.code === record.code && other.line === record.line && other.fixes.length > 0);
+      if (same) applyFix(target, doc, same.fixes[0]);
+      else $("map-info").textContent = `no in-range chain bridges line ${record.line}`;
+    },
+  };
+}
+
 function diagnosticOf(doc, record) {
   const from = place(doc, record.line, record.column);
   const to = Math.max(from, place(doc, record.end_line || record.line, record.end_column));
+  const actions = record.fixes.map((fix) => ({
+    name: fix.safe ? fix.title : `${fix.title} (changes the route)`,
+    apply: (target) => applyFix(target, doc, fix),
+  }));
+  if (record.code === "out-of-vor-range" && record.fixes.length === 0) actions.push(chainAction(doc, record));
   return {
     from,
     to,
@@ -218,21 +253,7 @@ function diagnosticOf(doc, record) {
     source: "kesp",
     message: `${record.message} [${record.code}]`,
     code: record.code,
-    actions: record.fixes.map((fix) => ({
-      name: fix.safe ? fix.title : `${fix.title} (changes the route)`,
-      apply(target) {
-        // A fix is made for the text it was found in; after an edit the next lint offers it again.
-        if (target.state.doc !== doc) return;
-        target.dispatch({
-          changes: fix.edits.map((edit) => ({
-            from: place(doc, edit.line, edit.column),
-            to: place(doc, edit.end_line, edit.end_column),
-            insert: edit.text,
-          })),
-          userEvent: "input.fix",
-        });
-      },
-    })),
+    actions,
   };
 }
 
@@ -296,7 +317,6 @@ async function drawMap() {
   }
   if (!outcome || version !== mapVersion) return;
   const svg = new TextDecoder().decode(outcome.stdout);
-  const key = note + svg.length;
   $("map-note").textContent = outcome.status === 0 ? note : bytesToText(outcome.stderr).trim();
   if (mapShownFor === svg) return;
   mapShownFor = svg;
@@ -307,7 +327,6 @@ async function drawMap() {
   root.removeAttribute("height");
   fullBox = root.getAttribute("viewBox").split(" ").map(Number);
   viewBox = fullBox.slice();
-  root.dataset.key = key;
   document.body.dataset.mapped = String(version);
 }
 
@@ -530,7 +549,7 @@ $("file-routes").onclick = async () => {
 
 // ---- for the tests and the benchmark
 
-window.kesp = { ready, call, view, timings, setPlan, planBytes, database: () => database };
+window.kesp = { ready, call, view, timings, setPlan, planBytes, setDatabase, database: () => database };
 ready.then((ms) => {
   document.body.dataset.ready = "1";
   window.kesp.readyMs = performance.now();

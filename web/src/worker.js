@@ -18,7 +18,9 @@ function perform(call) {
   try {
     let result;
     if (call.op === "lint") {
-      result = operations.lint(database, call.args[0], (records) => answer({ type: "records", id: call.id, records }));
+      const [plan, first, last] = call.args;
+      const onRecords = call.records ? (records) => answer({ type: "records", id: call.id, records }) : null;
+      result = operations.lint(database, plan, onRecords, first, last);
     } else {
       result = operations[call.op](database, ...call.args);
     }
