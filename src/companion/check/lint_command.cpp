@@ -102,7 +102,9 @@ nlohmann::json span_json(const PlanSpan& span)
             {"end_column", span.end_column + 1}};
 }
 
-void print_json_finding(const std::string& plan, const Finding& finding)
+} // namespace
+
+std::string lint_json_line(const std::string& plan, const Finding& finding)
 {
     nlohmann::json fixes = nlohmann::json::array();
     for (const Fix& fix : finding.fixes) {
@@ -124,7 +126,14 @@ void print_json_finding(const std::string& plan, const Finding& finding)
     line["kesp_line"] = finding.kesp_line;
     line["fixes"] = fixes;
     // Plans are 8-bit text: bytes that are not UTF-8 are replaced, not refused.
-    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+namespace {
+
+void print_json_finding(const std::string& plan, const Finding& finding)
+{
+    std::string text = lint_json_line(plan, finding);
     put_text(Stream::out, text.data(), text.size());
 }
 

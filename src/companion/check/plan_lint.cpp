@@ -259,6 +259,24 @@ void note_filed_pair()
     seen = true;
 }
 
+// Files the blocks from here on, first skipping to the next block after an
+// error; true when an error ended a block and lint goes on after it. Apart
+// from the loop: a try in a loop is more than some WebAssembly tools read.
+[[gnu::noinline]] bool read_on(const FilingHooks& hooks, bool after_error)
+{
+    bool skipping = after_error;
+    bool go_on = false;
+    try {
+        if (!after_error || skip_to_next_block()) {
+            skipping = false;
+            file_blocks(hooks);
+        }
+    } catch (const RunEnded&) {
+        go_on = !reading_failed && !skipping;
+    }
+    return go_on;
+}
+
 void read_blocks()
 {
     std::memset(filed, 0, sizeof filed);
@@ -273,20 +291,8 @@ void read_blocks()
     // An error ends its block: lint goes on at the next ROUTE or REPORT line,
     // unless the plan cannot be read on, or the error was met on the way there.
     bool after_error = false;
-    for (;;) {
-        bool skipping = after_error;
-        try {
-            if (after_error && !skip_to_next_block())
-                return;
-            skipping = false;
-            file_blocks(hooks);
-            return;
-        } catch (const RunEnded&) {
-            if (reading_failed || skipping)
-                return;
-            after_error = true;
-        }
-    }
+    while (read_on(hooks, after_error))
+        after_error = true;
 }
 
 } // namespace

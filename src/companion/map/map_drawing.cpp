@@ -868,7 +868,12 @@ std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& 
     if (options.in_full) {
         // Stretches are taken first, so that no name covers one where it can be helped.
         RouteGroups drawn = route_groups(at, frame, routes, labels, false);
-        names = draw_node_names(at, in_view, labels, false) + draw_node_names(at, in_view, labels, true);
+        // The faint names are placed first, then the names of the nodes in view
+        // around them: one after the other, whatever the compiler, so that every
+        // build draws the same picture.
+        std::string faint = draw_node_names(at, in_view, labels, true);
+        names = draw_node_names(at, in_view, labels, false);
+        names += faint;
         shapes = drawn.shapes;
         texts = drawn.texts;
     } else {

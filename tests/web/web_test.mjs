@@ -1,0 +1,291 @@
+// The browser tests of kesp.html, each a mode of this script:
+//
+//   golden  kesp and kesp-db in the page give what the native programs give,
+//           byte for byte (status, standard output, the error stream, the
+//           files after the run), on a corpus made by make_web_corpus: lint
+//           JSON, fmt, filing into a full and an empty database, REPORT, the
+//           map and suggest; served from 127.0.0.1, then a part of it again
+//           from file://.
+//   state   the same runs many times in one module instance, with runs that
+//           fail, end early and are interrupted in between, give what a fresh
+//           page gives: a run leaves nothing behind.
+//   user    the page as a user uses it: the sample, a plan typed with a
+//           misspelt node, its diagnostic at the token, the quick fix, filing,
+//           the downloaded ROUTES.BIN against native kesp's, a click on a
+//           route of the map moving the editor to its block.
+//
+// usage: node web_test.mjs MODE KESP.HTML KESP KESP-DB MAKE-WEB-CORPUS
+// A missing kesp.html is a skip (status 77) unless KESP_WEB_REQUIRED is set.
+import { spawnSync } from "node:child_process";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import { launch, serve, openPage, temporaryFolder, removeFolder, runNative, runInPage, difference, describe } from "./browser.mjs";
+
+const [mode, html, kesp, kespDb, makeCorpus] = process.argv.slice(2).map((word, k) => (k === 0 ? word : resolve(word)));
+if (!makeCorpus) {
+  console.error("usage: node web_test.mjs golden|state|user KESP.HTML KESP KESP-DB MAKE-WEB-CORPUS");
+  process.exit(2);
+}
+if (!existsSync(html)) {
+  console.error(`${html} is missing: build it with cmake --preset web && cmake --build --preset web`);
+  process.exit(process.env.KESP_WEB_REQUIRED ? 1 : 77);
+}
+const programs = { kesp, "kesp-db": kespDb };
+const folder = temporaryFolder(mode);
+let failures = 0;
+
+function fail(text) {
+  console.log(`FAIL: ${text}`);
+  failures += 1;
+}
+
+function check(condition, text) {
+  if (!condition) fail(text);
+  return condition;
+}
+
+function corpus(count, seed) {
+  const at = join(folder, "corpus");
+  spawnSync("mkdir", ["-p", at]);
+  const made = spawnSync(makeCorpus, [at, String(count), String(seed)], { stdio: "inherit" });
+  if (made.status !== 0) throw new Error("make_web_corpus failed");
+  const file = (name) => readFileSync(join(at, name));
+  const plans = readdirSync(at).filter((name) => name.startsWith("plan-")).sort((a, b) => parseInt(a.slice(5)) - parseInt(b.slice(5)));
+  return { nodes: file("NODES.BIN"), routes: file("ROUTES.BIN"), empty: file("EMPTY-ROUTES.BIN"), plans: plans.map(file) };
+}
+
+// The corpus's cases: for each plan, lint, fmt, filing (into the full sample,
+// every other plan also into an empty one) and the map; REPORT of every pair
+// of the airports filed, on the database each filing left; suggest; the map of the stored routes.
+function goldenCases(made) {
+  const cases = [];
+  const full = { "NODES.BIN": made.nodes, "ROUTES.BIN": made.routes };
+  const empty = { "NODES.BIN": made.nodes, "ROUTES.BIN": made.empty };
+  made.plans.forEach((plan, k) => {
+    const withPlan = { ...full, "plan.txt": plan };
+    const label = `plan-${k}`;
+    cases.push({ words: ["kesp-db", "lint", "--format=json", "plan.txt"], files: withPlan, label, kind: "lint" });
+    cases.push({ words: ["kesp-db", "lint", "--format=json", "plan.txt"], files: withPlan, label: `${label}, in the editor`, kind: "editor lint", editorLint: true });
+    cases.push({ words: ["kesp-db", "fmt", "plan.txt"], files: withPlan, label, kind: "fmt" });
+    cases.push({ words: ["kesp", "plan.txt"], files: withPlan, label, kind: "file" });
+    if (k % 2 === 0) cases.push({ words: ["kesp", "plan.txt"], files: { ...empty, "plan.txt": plan }, label: `${label}, empty database`, kind: "file" });
+    cases.push({ words: ["kesp-db", "map", "--plan", "plan.txt", "-o", "-"], files: withPlan, label, kind: "map" });
+  });
+  cases.push({ words: ["kesp-db", "map", "-o", "-"], files: full, kind: "map" });
+  cases.push({ words: ["kesp-db", "map", "ABQ-PHX", "LAX-SFO", "-o", "-"], files: full, kind: "map" });
+  for (const pair of ["ABQ-PHX", "ABQ-ATL", "SEA-MIA", "BOS-LAX"])
+    cases.push({ words: ["kesp-db", "suggest", pair], files: full, kind: "suggest" });
+  cases.push({ words: ["kesp", "REPORT", "ABQ-PHX", "PHX-LAS", "LAX-SFO", "ATL-BOS", "SEA-MIA"], files: full, kind: "report" });
+  return cases;
+}
+
+// REPORT of every pair, on the ROUTES.BIN that each successful filing left natively.
+function reportCases(made, cases, results) {
+  const pairs = [];
+  const airports = ["ABQ", "ATL", "BOS", "ORD", "CLE", "DFW", "DEN", "DTW", "IAH", "MCI", "LAS", "LAX", "MIA",
+    "MSP", "MSY", "JFK", "PHL", "PHX", "PIT", "STL", "SLC", "SAN", "SFO", "SEA", "TPA", "IAD"];
+  for (let a = 0; a < airports.length; ++a) for (let b = a + 1; b < airports.length; b += 5) pairs.push(`${airports[a]}-${airports[b]}`);
+  const more = [];
+  cases.forEach((testCase, k) => {
+    if (testCase.kind === "file" && results[k].status === 0 && more.length < 16)
+      more.push({ words: ["kesp", "REPORT", ...pairs], files: { "NODES.BIN": made.nodes, "ROUTES.BIN": results[k].files["ROUTES.BIN"] }, label: `after ${testCase.label}`, kind: "report" });
+  });
+  return more;
+}
+
+function compare(cases, expected, actual, where) {
+  const counts = {};
+  cases.forEach((testCase, k) => {
+    counts[testCase.kind] = (counts[testCase.kind] || 0) + 1;
+    const native = testCase.editorLint ? { ...expected[k], files: {} } : expected[k];
+    const differs = difference(native, actual[k]);
+    if (differs) fail(`${where}: ${describe(testCase)}:\n${differs}`);
+  });
+  return counts;
+}
+
+// Plans that kesp files: routes that kesp-db suggest proposes, one to three
+// a plan, in lower case now and then, with CR LF, a comment of bytes above
+// 127, a Ctrl-Z at the end.
+function filedPlans(made, count) {
+  const airports = ["ABQ", "ATL", "BOS", "ORD", "DFW", "DEN", "LAS", "LAX", "MIA", "JFK", "PHX", "SFO", "SEA", "SLC", "STL"];
+  const routes = [];
+  for (let k = 0; routes.length < 24 && k < 200; ++k) {
+    const pair = `${airports[(k * 7) % airports.length]}-${airports[(k * 11 + 3) % airports.length]}`;
+    if (pair.slice(0, 3) === pair.slice(4)) continue;
+    const ran = runNative(programs, folder, { words: ["kesp-db", "suggest", pair], files: { "NODES.BIN": made.nodes, "ROUTES.BIN": made.routes } });
+    if (ran.status === 0) routes.push(ran.stdout.toString("latin1"));
+  }
+  const plans = [];
+  for (let k = 0; k < count; ++k) {
+    let text = "";
+    for (let r = 0; r <= k % 3; ++r) text += routes[(k * 5 + r * 7) % routes.length] + "\n";
+    if (k % 4 === 1) text = text.toLowerCase();
+    if (k % 3 === 2) text = "; caf\xe9 \xff\x80 \xc3\xa9t\xe9\n" + text;
+    if (k % 5 === 3) text = text.replace(/\n/g, "\r\n");
+    if (k % 7 === 4) text += "\x1a";
+    plans.push(Buffer.from(text, "latin1"));
+  }
+  return plans;
+}
+
+async function golden(browser) {
+  const made = corpus(40, 2801);
+  made.plans = made.plans.concat(filedPlans(made, 20));
+  let cases = goldenCases(made);
+  let expected = cases.map((testCase) => runNative(programs, folder, testCase));
+  const reports = reportCases(made, cases, expected);
+  cases = cases.concat(reports);
+  expected = expected.concat(reports.map((testCase) => runNative(programs, folder, testCase)));
+  const server = await serve(html);
+  try {
+    const { page, errors } = await openPage(browser, server.url);
+    const counts = compare(cases, expected, await runInPage(page, cases), "served");
+    check(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    const statuses = {};
+    expected.forEach((result, k) => {
+      const key = `${cases[k].kind} ${result.status}`;
+      statuses[key] = (statuses[key] || 0) + 1;
+    });
+    console.log(`golden: ${cases.length} cases on ${made.plans.length} plans, served from 127.0.0.1:`, JSON.stringify(counts));
+    console.log("golden: statuses (kind status: count)", JSON.stringify(statuses));
+  } finally {
+    await server.close();
+  }
+  // The single file as a user opens it: from the disk, with no server.
+  const part = cases.filter((testCase, k) => k % 5 === 0);
+  const { page } = await openPage(browser, pathToFileURL(html).href);
+  compare(part, cases.map((c, k) => expected[k]).filter((r, k) => k % 5 === 0), await runInPage(page, part), "file://");
+  console.log(`golden: ${part.length} of the cases again from ${pathToFileURL(html).href}`);
+}
+
+async function state(browser) {
+  const made = corpus(6, 2802);
+  const full = { "NODES.BIN": made.nodes, "ROUTES.BIN": made.routes };
+  const good = Buffer.from(readFileSync(new URL("../../examples/plan.txt", import.meta.url)));
+  // Runs that end every way: filed, refused by an error, a plan error in the
+  // map (which swaps the output), a usage error, a data file missing, and
+  // kesp-db commands before kesp (whose sinks differ).
+  const cases = [
+    { words: ["kesp", "plan.txt"], files: { ...full, "plan.txt": good }, label: "files" },
+    { words: ["kesp-db", "lint", "--format=json", "plan.txt"], files: { ...full, "plan.txt": made.plans[0] }, label: "lint" },
+    { words: ["kesp", "plan.txt"], files: { ...full, "plan.txt": made.plans[1] }, label: "random plan" },
+    { words: ["kesp-db", "map", "--plan", "plan.txt", "-o", "-"], files: { ...full, "plan.txt": made.plans[2] }, label: "map" },
+    { words: ["kesp", "plan.txt"], files: { "NODES.BIN": made.nodes, "plan.txt": good }, label: "no ROUTES.BIN" },
+    { words: ["kesp-db", "fmt", "plan.txt"], files: { ...full, "plan.txt": made.plans[3] }, label: "fmt" },
+    { words: ["kesp-db", "lint", "--frobnicate", "plan.txt"], files: full, label: "usage error" },
+    { words: ["kesp", "REPORT", "PHX-ABQ", "LAX-SFO"], files: full, label: "report" },
+    { words: ["kesp-db", "suggest", "ABQ-ATL", "--max-gap", "40"], files: full, label: "suggest" },
+  ];
+  // Fresh: each case in a page of its own.
+  const fresh = [];
+  for (const testCase of cases) {
+    const { page } = await openPage(browser, pathToFileURL(html).href);
+    fresh.push((await runInPage(page, [testCase]))[0]);
+    await page.close();
+  }
+  // One module instance: the cases over and over, in changing order, with
+  // interrupted filings (at each of the first file operations) in between.
+  const sequence = [];
+  const interrupted = { words: ["kesp", "plan.txt"], files: { ...full, "plan.txt": good }, label: "interrupted" };
+  for (let round = 0; round < 4; ++round)
+    cases.forEach((testCase, k) => {
+      const at = (k * 7 + round * 3) % cases.length;
+      sequence.push({ ...cases[at], index: at });
+      sequence.push({ ...interrupted, interruptAt: 1 + ((round * cases.length + k) % 12), index: -1 });
+    });
+  const { page } = await openPage(browser, pathToFileURL(html).href);
+  const results = await runInPage(page, sequence);
+  let interrupts = 0;
+  sequence.forEach((testCase, k) => {
+    if (testCase.index < 0) {
+      interrupts += results[k].status === 130 ? 1 : 0;
+      return;
+    }
+    const differs = difference(fresh[testCase.index], results[k]);
+    if (differs) fail(`run ${k} of one module instance, ${describe(testCase)}, differs from a fresh page's:\n${differs}`);
+  });
+  check(interrupts > 0, "no run was interrupted");
+  console.log(`state: ${sequence.length} runs in one module instance (${interrupts} interrupted), against ${cases.length} fresh pages`);
+}
+
+async function user(browser) {
+  const server = await serve(html);
+  try {
+    const { page, requests, errors } = await openPage(browser, server.url);
+    const downloads = join(folder, "downloads");
+    spawnSync("mkdir", ["-p", downloads]);
+    const session = await page.createCDPSession();
+    await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    await page.click("#sample");
+    await page.waitForFunction(() => window.kesp.database().nodes !== null);
+    // Typed as a user types it, with a misspelt node.
+    const typed = "ROUTE ABQ-PHX\n  DIRECT\n    PRFF 246\n  AIRWAY V185\n    SDYT 238\n    DCI 238\n\nROUTE LAX-SFO\n  DIRECT\n    ZDV 320\n  AIRWAY J42\n    LZZ 308\n";
+    await page.click(".cm-content");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("a");
+    await page.keyboard.up("Control");
+    await page.keyboard.press("Backspace");
+    for (const line of typed.split("\n").slice(0, -1)) {
+      await page.keyboard.type(line);
+      // Enter would take the completion offered, if any.
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Enter");
+    }
+    await page.waitForFunction(() => document.querySelector(".cm-lintRange-error") !== null, { timeout: 5000 });
+    const marked = await page.$$eval(".cm-lintRange-error", (spans) => spans.map((span) => span.textContent));
+    check(JSON.stringify(marked) === JSON.stringify(["PRFF"]), `the error is marked on ${JSON.stringify(marked)}, not on PRFF`);
+    const text = await page.evaluate(() => window.kesp.view.state.doc.toString());
+    check(text === typed, `the editor holds ${JSON.stringify(text)}, not what was typed`);
+    // The quick fix, from the diagnostic's tooltip.
+    const box = await (await page.$(".cm-lintRange-error")).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForSelector(".cm-tooltip-lint .cm-diagnosticAction", { timeout: 5000 });
+    const actions = await page.$$eval(".cm-tooltip-lint .cm-diagnosticAction", (buttons) => buttons.map((b) => b.textContent));
+    check(actions[0] === "replace with PRF (changes the route)", `the first fix is ${JSON.stringify(actions[0])}`);
+    await page.click(".cm-tooltip-lint .cm-diagnosticAction");
+    await page.waitForFunction(() => document.getElementById("lint-summary").dataset.errors === "0", { timeout: 5000 });
+    const fixed = await page.evaluate(() => window.kesp.view.state.doc.toString());
+    check(fixed === typed.replace("PRFF", "PRF"), `after the fix the editor holds ${JSON.stringify(fixed)}`);
+    // Filing, and the download against native kesp on the same plan and database.
+    await page.click("#file-routes");
+    await page.waitForSelector("#download:not([hidden])", { timeout: 5000 });
+    await page.click("#download");
+    const downloaded = join(downloads, "ROUTES.BIN");
+    for (let wait = 0; wait < 50 && !existsSync(downloaded); ++wait) await new Promise((r) => setTimeout(r, 100));
+    const database = corpus(0, 1);
+    const native = runNative(programs, folder, { words: ["kesp", "plan.txt"], files: { "NODES.BIN": database.nodes, "ROUTES.BIN": database.routes, "plan.txt": Buffer.from(fixed, "latin1") } });
+    if (check(existsSync(downloaded), "no ROUTES.BIN was downloaded"))
+      check(Buffer.compare(readFileSync(downloaded), native.files["ROUTES.BIN"]) === 0, "the downloaded ROUTES.BIN is not native kesp's");
+    const shown = await page.$eval("#messages", (pre) => pre.textContent);
+    check(shown === native.stderr.toString("latin1") + native.stdout.toString("latin1") || shown === native.stdout.toString("latin1") + native.stderr.toString("latin1"),
+      `the page shows ${JSON.stringify(shown)}, kesp prints ${JSON.stringify(native.stderr.toString("latin1"))}`);
+    // A click on a route of the map: the editor goes to its block.
+    await page.evaluate(() => window.kesp.view.dispatch({ selection: { anchor: window.kesp.view.state.doc.length } }));
+    await page.waitForSelector('#map g.route[data-pair="ABQ-PHX"] line', { timeout: 5000 });
+    const stretch = await (await page.$('#map g.route[data-pair="ABQ-PHX"] line')).boundingBox();
+    await page.mouse.click(stretch.x + stretch.width / 2, stretch.y + stretch.height / 2);
+    await page.waitForFunction(() => window.kesp.view.state.doc.lineAt(window.kesp.view.state.selection.main.head).number === 1, { timeout: 3000 })
+      .catch(() => fail("a click on ABQ-PHX did not move the editor to line 1"));
+    // Nothing came from anywhere but the page itself.
+    const outside = requests.filter((url) => url !== server.url && !url.startsWith("blob:") && !url.startsWith("data:"));
+    check(outside.length === 0, `the page asked for ${outside.join(", ")}`);
+    check(errors.length === 0, `page errors: ${errors.join("; ")}`);
+    console.log("user: typed, marked, fixed, filed, downloaded and jumped as a user would");
+  } finally {
+    await server.close();
+  }
+}
+
+const browser = await launch();
+try {
+  await { golden, state, user }[mode](browser);
+} catch (error) {
+  fail(error.stack || String(error));
+} finally {
+  await browser.close();
+  removeFolder(folder);
+}
+console.log(failures === 0 ? `${mode}: passed` : `${mode}: ${failures} failures`);
+process.exit(failures === 0 ? 0 : 1);

@@ -1,0 +1,44 @@
+// Builds kesp.html: the page's code bundled by esbuild, the worker's code
+// (kesp_core.js and emscripten's glue) in it as text, the module's .wasm
+// inlined as base64, and the style, all in one file that needs nothing else.
+//   node build.mjs MODULE.js MODULE.wasm EXAMPLE-PLAN OUTPUT.html
+import { build } from "esbuild";
+import { readFileSync, writeFileSync } from "node:fs";
+import { gzipSync } from "node:zlib";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [moduleJs, moduleWasm, examplePlan, output] = process.argv.slice(2).map((path) => resolve(path));
+if (!output) {
+  console.error("usage: node build.mjs MODULE.js MODULE.wasm EXAMPLE-PLAN OUTPUT.html");
+  process.exit(2);
+}
+
+const common = { bundle: true, write: false, minify: true, format: "iife", target: ["chrome100", "firefox100", "safari15"], legalComments: "none" };
+
+const worker = await build({
+  ...common,
+  entryPoints: [join(here, "src/worker.js")],
+  alias: { "kesp-module": moduleJs },
+});
+const workerSource = worker.outputFiles[0].text;
+
+const app = await build({
+  ...common,
+  entryPoints: [join(here, "src/main.js")],
+  define: {
+    KESP_WORKER_SOURCE: JSON.stringify(workerSource),
+    KESP_EXAMPLE_PLAN: JSON.stringify(readFileSync(examplePlan, "latin1")),
+  },
+});
+// Nothing in the script may end its element early.
+const appSource = app.outputFiles[0].text.replace(/<\/(script)/gi, "<\\/$1");
+
+const page = readFileSync(join(here, "src/page.html"), "utf8")
+  .replace("@@STYLE@@", () => readFileSync(join(here, "src/page.css"), "utf8").trim())
+  .replace("@@WASM@@", () => readFileSync(moduleWasm).toString("base64"))
+  .replace("@@APP@@", () => appSource.trim());
+writeFileSync(output, page);
+const gzipped = gzipSync(Buffer.from(page), { level: 9 }).length;
+console.log(`kesp.html: ${page.length} bytes, ${gzipped} gzip (-9), of which the module ${readFileSync(moduleWasm).length} bytes`);

@@ -1,0 +1,559 @@
+// The page: the plan in an editor, checked by kesp-db lint as it is typed,
+// the map beside it, and kesp's filing, all run in a worker inside the page.
+// Nothing is fetched and nothing is sent: the module and the page are in the
+// one file, and the files the user opens stay in memory here.
+import { EditorView, keymap, lineNumbers, highlightSpecialChars, drawSelection, hoverTooltip, highlightActiveLine } from "@codemirror/view";
+import { EditorState } from "@codemirror/state";
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { setDiagnostics, lintGutter, lintKeymap } from "@codemirror/lint";
+import { autocompletion, completionKeymap } from "@codemirror/autocomplete";
+import { planLanguage, planHighlighting } from "./plan_language.js";
+import { bytesToText, textToBytes } from "./kesp_core.js";
+
+/* global KESP_WORKER_SOURCE, KESP_EXAMPLE_PLAN */
+
+const nmPerMapUnit = 0.13994666666666666;  // kesp's distance rule (plan/vor_range.h)
+// ms after the last keystroke: enough to take a burst of keys as one edit; a
+// lint still running when the next is asked for is dropped in the worker.
+const lintDelay = 10;
+const mapDelay = 250;
+
+const $ = (id) => document.getElementById(id);
+
+// ---- the worker
+
+function wasmBytes() {
+  const text = atob($("kesp-wasm").textContent.trim());
+  const bytes = new Uint8Array(text.length);
+  for (let k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
+  return bytes;
+}
+
+const worker = new Worker(URL.createObjectURL(new Blob([KESP_WORKER_SOURCE], { type: "text/javascript" })));
+let nextId = 1;
+const calls = new Map();
+let resolveReady;
+const ready = new Promise((resolve) => (resolveReady = resolve));
+worker.onmessage = (event) => {
+  const message = event.data;
+  if (message.type === "ready") {
+    resolveReady(message.ms);
+    return;
+  }
+  const call = calls.get(message.id);
+  if (!call) return;
+  if (message.type === "records") {
+    if (call.onRecords) call.onRecords(message.records);
+    return;
+  }
+  calls.delete(message.id);
+  if (message.error) call.reject(new Error(message.error));
+  else call.resolve(message.dropped ? null : { ...message.result, ms: message.ms });
+};
+{
+  const wasm = wasmBytes();
+  worker.postMessage({ type: "init", wasm: wasm.buffer }, [wasm.buffer]);
+}
+
+// One operation of the worker (kesp_core.js makeOperations); null when dropped for a later lint.
+function call(op, args = [], options = {}) {
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    calls.set(id, { resolve, reject, onRecords: options.onRecords });
+    worker.postMessage({ type: "call", id, op, args, latestOnly: options.latestOnly, records: Boolean(options.onRecords) });
+  });
+}
+
+// ---- the database
+
+let database = { nodes: null, routes: null, label: "no database" };
+
+function setDatabase(nodes, routes, label) {
+  database = { nodes, routes, label };
+  worker.postMessage({ type: "database", nodes, routes });
+  $("database").textContent = label;
+  scheduleLint();
+  mapShownFor = null;
+  scheduleMap();
+}
+
+function sizeText(bytes) {
+  return bytes ? `${bytes.length.toLocaleString("en")} bytes` : "missing";
+}
+
+// ---- messages
+
+function showMessages(title, text, status) {
+  $("messages-title").textContent = title;
+  $("messages").textContent = text === "" ? "(nothing printed)" : text;
+  $("messages").dataset.status = String(status);
+}
+
+// ---- the editor
+
+let planName = "plan.txt";
+let planHandle = null;
+let lineEnding = "\n";
+
+function lineEndingOf(text) {
+  const crlf = (text.match(/\r\n/g) || []).length;
+  const lf = (text.match(/\n/g) || []).length;
+  return crlf > 0 && crlf * 2 >= lf ? "\r\n" : "\n";
+}
+
+// A CR stays in the text as the byte it is, shown as nothing.
+function renderSpecial(code, description, placeholder) {
+  const span = document.createElement("span");
+  if (code !== 13) {
+    span.textContent = placeholder;
+    span.className = "cm-specialChar";
+    span.title = description;
+  }
+  return span;
+}
+
+function insertLineEnd(view) {
+  view.dispatch(view.state.replaceSelection(lineEnding), { scrollIntoView: true, userEvent: "input" });
+  return true;
+}
+
+const completionSource = async (context) => {
+  const line = context.state.doc.lineAt(context.pos);
+  const before = line.text.slice(0, context.pos - line.from);
+  const typed = /[^ \t,\-;]*$/.exec(before)[0];
+  const entries = await call("complete", [textToBytes(context.state.doc.toString()), line.number - 1, context.pos - line.from]);
+  if (!entries || entries.length === 0) return null;
+  const sorted = entries.slice().sort((a, b) => (a.sort < b.sort ? -1 : a.sort > b.sort ? 1 : 0));
+  return {
+    from: context.pos - typed.length,
+    options: sorted.map((entry, rank) => ({
+      label: entry.label,
+      detail: entry.detail,
+      type: entry.kind === "node" ? "variable" : entry.kind === "keyword" ? "keyword" : "constant",
+      boost: Math.max(-99, 99 - rank),
+    })),
+    validFor: /^[^ \t,\-;]*$/,
+  };
+};
+
+function markdownText(markdown) {
+  return markdown.replace(/\*\*/g, "").replace(/`/g, "");
+}
+
+const planHover = hoverTooltip(async (view, pos) => {
+  const line = view.state.doc.lineAt(pos);
+  const shown = await call("hover", [textToBytes(view.state.doc.toString()), line.number - 1, pos - line.from]);
+  if (!shown) return null;
+  return {
+    pos: line.from + shown.first,
+    end: line.from + shown.end,
+    above: true,
+    create() {
+      const dom = document.createElement("div");
+      dom.className = "kesp-hover";
+      dom.textContent = markdownText(shown.markdown);
+      return { dom };
+    },
+  };
+});
+
+const view = new EditorView({
+  parent: $("editor"),
+  state: EditorState.create({
+    doc: KESP_EXAMPLE_PLAN,
+    extensions: [
+      EditorState.lineSeparator.of("\n"),
+      lineNumbers(),
+      highlightSpecialChars({ render: renderSpecial, addSpecialChars: /\r/ }),
+      history(),
+      drawSelection(),
+      highlightActiveLine(),
+      planLanguage,
+      planHighlighting,
+      lintGutter(),
+      autocompletion({ override: [completionSource], activateOnTyping: true }),
+      planHover,
+      keymap.of([{ key: "Enter", run: insertLineEnd }, ...completionKeymap, ...lintKeymap, ...historyKeymap, ...defaultKeymap]),
+      EditorView.updateListener.of((update) => {
+        if (update.docChanged) {
+          scheduleLint();
+          scheduleMap();
+        }
+      }),
+    ],
+  }),
+});
+
+function planBytes() {
+  return textToBytes(view.state.doc.toString());
+}
+
+function setPlan(bytes, name, handle) {
+  const text = bytesToText(bytes);
+  lineEnding = lineEndingOf(text);
+  planName = name;
+  planHandle = handle || null;
+  $("plan-name").textContent = name;
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+}
+
+// ---- lint as you type
+
+let lintTimer = null;
+let lintVersion = 0;
+const timings = { lastLint: null };
+
+function place(doc, line, column) {
+  if (line < 1) return 0;
+  if (line > doc.lines) return doc.length;
+  const at = doc.line(line);
+  return Math.min(at.to, at.from + Math.max(0, column - 1));
+}
+
+function applyFix(target, doc, fix) {
+  // A fix is made for the text it was found in; after an edit the next lint offers it again.
+  if (target.state.doc !== doc) return;
+  target.dispatch({
+    changes: fix.edits.map((edit) => ({
+      from: place(doc, edit.line, edit.column),
+      to: place(doc, edit.end_line, edit.end_column),
+      insert: edit.text,
+    })),
+    userEvent: "input.fix",
+  });
+}
+
+// The chain that bridges a stretch out of range, searched for when asked: a
+// search costs far more than the lint of the plan.
+function chainAction(doc, record) {
+  return {
+    name: "bridge with an in-range chain (changes the route)",
+    async apply(target) {
+      const found = [];
+      await call("lint", [textToBytes(doc.toString()), record.line, record.line], { onRecords: (batch) => found.push(...batch) });
+      const same = found.find((other) => other.code === record.code && other.line === record.line && other.fixes.length > 0);
+      if (same) applyFix(target, doc, same.fixes[0]);
+      else $("map-info").textContent = `no in-range chain bridges line ${record.line}`;
+    },
+  };
+}
+
+function diagnosticOf(doc, record) {
+  const from = place(doc, record.line, record.column);
+  const to = Math.max(from, place(doc, record.end_line || record.line, record.end_column));
+  const actions = record.fixes.map((fix) => ({
+    name: fix.safe ? fix.title : `${fix.title} (changes the route)`,
+    apply: (target) => applyFix(target, doc, fix),
+  }));
+  if (record.code === "out-of-vor-range" && record.fixes.length === 0) actions.push(chainAction(doc, record));
+  return {
+    from,
+    to,
+    severity: record.severity,
+    source: "kesp",
+    message: `${record.message} [${record.code}]`,
+    code: record.code,
+    actions,
+  };
+}
+
+function scheduleLint() {
+  clearTimeout(lintTimer);
+  const typed = performance.now();
+  lintTimer = setTimeout(() => lintNow(typed), lintDelay);
+}
+
+async function lintNow(typed) {
+  const version = ++lintVersion;
+  const doc = view.state.doc;
+  if (!database.nodes) {
+    view.dispatch(setDiagnostics(view.state, []));
+    $("lint-summary").textContent = "open a database or take the sample to check the plan";
+    return;
+  }
+  const records = [];
+  const outcome = await call("lint", [textToBytes(doc.toString())], { latestOnly: true, onRecords: (batch) => records.push(...batch) });
+  if (!outcome || version !== lintVersion || view.state.doc !== doc) return;  // a later edit has its own lint
+  const diagnostics = records.map((record) => diagnosticOf(doc, record));
+  view.dispatch(setDiagnostics(view.state, diagnostics));
+  const errors = records.filter((record) => record.severity === "error").length;
+  const warnings = records.length - errors;
+  lastLintErrors = errors;
+  const problem = outcome.status === 2 ? ` (${bytesToText(outcome.stderr).trim()})` : "";
+  $("lint-summary").textContent =
+    errors + warnings === 0 ? `kesp would file this plan without a word${problem}`
+      : `${errors} error${errors === 1 ? "" : "s"}, ${warnings} warning${warnings === 1 ? "" : "s"}${problem}`;
+  $("lint-summary").dataset.errors = String(errors);
+  requestAnimationFrame(() => {
+    timings.lastLint = { lintMs: outcome.ms, onScreenMs: performance.now() - typed, findings: records.length };
+    document.body.dataset.linted = String(version);
+  });
+}
+
+// ---- the map
+
+let lastLintErrors = 0;
+let mapTimer = null;
+let mapVersion = 0;
+let mapShownFor = null;
+let viewBox = null;
+let fullBox = null;
+
+function scheduleMap() {
+  clearTimeout(mapTimer);
+  mapTimer = setTimeout(drawMap, mapDelay);
+}
+
+async function drawMap() {
+  if (!database.nodes) return;
+  const version = ++mapVersion;
+  const bytes = planBytes();
+  let outcome = await call("map", [bytes]);
+  let note = "the plan's routes";
+  if (outcome && outcome.status !== 0) {
+    // A plan that kesp would refuse has no routes to draw: the stored ones instead.
+    note = "the stored routes (the plan has errors)";
+    outcome = await call("map", [null]);
+  }
+  if (!outcome || version !== mapVersion) return;
+  const svg = new TextDecoder().decode(outcome.stdout);
+  $("map-note").textContent = outcome.status === 0 ? note : bytesToText(outcome.stderr).trim();
+  if (mapShownFor === svg) return;
+  mapShownFor = svg;
+  $("map").innerHTML = svg;
+  const root = $("map").querySelector("svg");
+  if (!root) return;
+  root.removeAttribute("width");
+  root.removeAttribute("height");
+  fullBox = root.getAttribute("viewBox").split(" ").map(Number);
+  viewBox = fullBox.slice();
+  document.body.dataset.mapped = String(version);
+}
+
+function applyViewBox() {
+  const root = $("map").querySelector("svg");
+  if (root && viewBox) root.setAttribute("viewBox", viewBox.join(" "));
+}
+
+function zoom(factor, clientX, clientY) {
+  const root = $("map").querySelector("svg");
+  if (!root || !viewBox) return;
+  const box = root.getBoundingClientRect();
+  const fx = clientX === undefined ? 0.5 : (clientX - box.left) / box.width;
+  const fy = clientY === undefined ? 0.5 : (clientY - box.top) / box.height;
+  const [x, y, w, h] = viewBox;
+  const nw = w * factor;
+  const nh = h * factor;
+  viewBox = [x + (w - nw) * fx, y + (h - nh) * fy, nw, nh];
+  applyViewBox();
+}
+
+let drag = null;
+$("map").addEventListener("wheel", (event) => {
+  event.preventDefault();
+  zoom(event.deltaY > 0 ? 1.2 : 1 / 1.2, event.clientX, event.clientY);
+}, { passive: false });
+$("map").addEventListener("pointerdown", (event) => {
+  drag = { x: event.clientX, y: event.clientY, box: viewBox && viewBox.slice(), moved: false };
+});
+$("map").addEventListener("pointermove", (event) => {
+  const root = $("map").querySelector("svg");
+  if (!drag || !root || !drag.box) return;
+  const dx = event.clientX - drag.x;
+  const dy = event.clientY - drag.y;
+  if (Math.abs(dx) + Math.abs(dy) > 3) drag.moved = true;
+  if (!drag.moved) return;
+  const box = root.getBoundingClientRect();
+  const unit = Math.max(drag.box[2] / box.width, drag.box[3] / box.height);
+  viewBox = [drag.box[0] - dx * unit, drag.box[1] - dy * unit, drag.box[2], drag.box[3]];
+  applyViewBox();
+});
+$("map").addEventListener("pointerup", (event) => {
+  const moved = drag && drag.moved;
+  drag = null;
+  if (!moved) mapClick(event.clientX, event.clientY);
+});
+$("zoom-in").onclick = () => zoom(1 / 1.5);
+$("zoom-out").onclick = () => zoom(1.5);
+$("zoom-fit").onclick = () => {
+  viewBox = fullBox && fullBox.slice();
+  applyViewBox();
+};
+
+// What is under the pointer, or a few pixels from it: lines are thin.
+function mapTarget(x, y) {
+  for (const [dx, dy] of [[0, 0], [3, 0], [-3, 0], [0, 3], [0, -3], [5, 5], [-5, -5], [5, -5], [-5, 5], [7, 0], [-7, 0], [0, 7], [0, -7]]) {
+    for (const element of document.elementsFromPoint(x + dx, y + dy)) {
+      const node = element.closest && element.closest("[data-node]");
+      if (node && $("map").contains(node)) return { node };
+      const route = element.closest && element.closest("g.route[data-pair]");
+      if (route && $("map").contains(route)) return { route };
+    }
+  }
+  return null;
+}
+
+// The line of the plan's ROUTE block for `pair` (either way round), the last one as kesp keeps it; -1: none.
+function blockLine(pair) {
+  const [a, b] = pair.toUpperCase().split("-");
+  let found = -1;
+  for (let n = 1; n <= view.state.doc.lines; ++n) {
+    const words = view.state.doc.line(n).text.toUpperCase().split(/[ \t,\-]+/).filter((word) => word !== "");
+    if (words.length >= 2 && words[0].startsWith("ROUTE")) {
+      const rest = words[0] === "ROUTE" ? words.slice(1) : [words[0].slice(5), ...words.slice(1)];
+      if ((rest[0] === a && rest[1] === b) || (rest[0] === b && rest[1] === a)) found = n;
+    }
+  }
+  return found;
+}
+
+async function mapClick(x, y) {
+  const target = mapTarget(x, y);
+  if (!target) return;
+  if (target.route) {
+    const pair = target.route.dataset.pair;
+    const line = blockLine(pair);
+    if (line > 0) {
+      const at = view.state.doc.line(line).from;
+      view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: "start" }) });
+      view.focus();
+      $("map-info").textContent = `${pair}: its block is at line ${line}`;
+    } else {
+      const outcome = await call("report", [[pair]]);
+      showMessages(`kesp REPORT ${pair}`, outcome.messages, outcome.status);
+      $("map-info").textContent = `${pair}: stored route, not in the plan`;
+    }
+    return;
+  }
+  const name = target.node.dataset.node;
+  const outcome = await call("nodes", [["--json", name]]);
+  const rows = new TextDecoder().decode(outcome.stdout).split("\n").filter((line) => line !== "").map((line) => JSON.parse(line));
+  const node = rows.find((row) => row.name === name);
+  showRange(target.node, node);
+  $("map-info").textContent = !node ? name
+    : `${name}: ${node.range_nm > 0 ? `range ${node.range_nm} nm` : "a fix, no range"}` +
+      `${node.frequency_mhz ? `, ${node.frequency_mhz} MHz` : ""}, at ${node.coord_a} ${node.coord_b}`;
+}
+
+function showRange(element, node) {
+  const root = $("map").querySelector("svg");
+  const old = root.querySelector("#kesp-picked-range");
+  if (old) old.remove();
+  if (!node || !(node.range_nm > 0)) return;
+  const box = element.getBBox();
+  const circle = document.createElementNS("http://www.w3.org/2000/svg", "circle");
+  circle.id = "kesp-picked-range";
+  circle.setAttribute("cx", String(box.x + box.width / 2));
+  circle.setAttribute("cy", String(box.y + box.height / 2));
+  circle.setAttribute("r", String((node.range_nm / nmPerMapUnit) * Number(root.dataset.scale)));
+  circle.setAttribute("fill", "#1d4e89");
+  circle.setAttribute("fill-opacity", "0.08");
+  circle.setAttribute("stroke", "#1d4e89");
+  circle.setAttribute("stroke-dasharray", "6 3");
+  circle.setAttribute("pointer-events", "none");
+  root.appendChild(circle);
+}
+
+// ---- files
+
+function offerDownload(bytes, name, label) {
+  const link = $("download");
+  if (link.href) URL.revokeObjectURL(link.href);
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.download = name;
+  link.textContent = label;
+  link.hidden = false;
+}
+
+async function openFiles(files) {
+  let nodes = database.nodes;
+  let routes = database.routes;
+  let databaseChanged = false;
+  for (const { file, handle } of files) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const upper = file.name.toUpperCase();
+    if (upper === "NODES.BIN") {
+      nodes = bytes;
+      databaseChanged = true;
+    } else if (upper === "ROUTES.BIN") {
+      routes = bytes;
+      databaseChanged = true;
+    } else {
+      setPlan(bytes, file.name, handle);
+    }
+  }
+  if (databaseChanged) setDatabase(nodes, routes, `NODES.BIN ${sizeText(nodes)}, ROUTES.BIN ${sizeText(routes)}`);
+}
+
+$("open").onclick = async () => {
+  if (window.showOpenFilePicker) {
+    let handles;
+    try {
+      handles = await window.showOpenFilePicker({ multiple: true });
+    } catch {
+      return;  // the user closed the picker
+    }
+    await openFiles(await Promise.all(handles.map(async (handle) => ({ file: await handle.getFile(), handle }))));
+  } else {
+    $("file-input").click();
+  }
+};
+$("file-input").onchange = async () => {
+  await openFiles([...$("file-input").files].map((file) => ({ file, handle: null })));
+  $("file-input").value = "";
+};
+
+// Saved only when asked: back into the file it came from where the browser lets the page, else as a download.
+$("save").onclick = async () => {
+  const bytes = planBytes();
+  if (planHandle && planHandle.createWritable) {
+    const writable = await planHandle.createWritable();
+    await writable.write(bytes);
+    await writable.close();
+    showMessages("Saved", `${planName}: ${bytes.length} bytes written`, 0);
+  } else {
+    offerDownload(bytes, planName, `Download ${planName}`);
+  }
+};
+
+$("sample").onclick = async () => {
+  const outcome = await call("sample");
+  setDatabase(outcome.nodes, outcome.routes, "the sample database (kesp-db sample)");
+  showMessages("kesp-db sample", outcome.messages, outcome.status);
+};
+
+$("format").onclick = async () => {
+  const outcome = await call("fmt", [planBytes()]);
+  if (outcome.plan) {
+    const text = bytesToText(outcome.plan);
+    if (text !== view.state.doc.toString())
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, userEvent: "input.format" });
+  }
+  showMessages("kesp-db fmt", outcome.messages, outcome.status);
+};
+
+$("file-routes").onclick = async () => {
+  if (!database.nodes) {
+    showMessages("kesp", "Open NODES.BIN and ROUTES.BIN, or take the sample database, first.", 2);
+    return;
+  }
+  const outcome = await call("file", [planBytes()]);
+  $("download").hidden = true;
+  showMessages(`kesp ${planName}: status ${outcome.status}`, outcome.messages, outcome.status);
+  if (outcome.routes) {
+    // As kesp leaves the file on disk: the page's database now holds the new routes.
+    setDatabase(database.nodes, outcome.routes, `${database.label.replace(/ \(filed.*$/, "")} (filed: ROUTES.BIN ${sizeText(outcome.routes)})`);
+    offerDownload(outcome.routes, "ROUTES.BIN", `Download the new ROUTES.BIN (${sizeText(outcome.routes)})`);
+  }
+};
+
+// ---- for the tests and the benchmark
+
+window.kesp = { ready, call, view, timings, setPlan, planBytes, setDatabase, database: () => database };
+ready.then((ms) => {
+  document.body.dataset.ready = "1";
+  window.kesp.readyMs = performance.now();
+  window.kesp.moduleMs = ms;
+  $("database").textContent = database.label;
+  scheduleLint();
+});

@@ -1,0 +1,62 @@
+// The worker that runs kesp and kesp-db for the page, so that a lint of a
+// long plan never holds up typing. Calls are answered in order; of the lints
+// waiting, only the latest runs: the others are answered as dropped.
+import createKespModule from "kesp-module";
+import { makeCore, makeOperations } from "./kesp_core.js";
+
+let operations = null;
+let database = { nodes: null, routes: null };
+const waiting = [];
+let draining = false;
+
+function answer(message) {
+  self.postMessage(message);
+}
+
+function perform(call) {
+  const started = performance.now();
+  try {
+    let result;
+    if (call.op === "lint") {
+      const [plan, first, last] = call.args;
+      const onRecords = call.records ? (records) => answer({ type: "records", id: call.id, records }) : null;
+      result = operations.lint(database, plan, onRecords, first, last);
+    } else {
+      result = operations[call.op](database, ...call.args);
+    }
+    answer({ type: "done", id: call.id, result, ms: performance.now() - started });
+  } catch (error) {
+    answer({ type: "done", id: call.id, error: String(error && error.stack ? error.stack : error) });
+  }
+}
+
+function drain() {
+  draining = false;
+  const calls = waiting.splice(0);
+  const lastLint = calls.map((call) => call.op).lastIndexOf("lint");
+  calls.forEach((call, k) => {
+    if (call.type === "database") {
+      database = { nodes: call.nodes, routes: call.routes };
+    } else if (call.op === "lint" && k !== lastLint && call.latestOnly) {
+      answer({ type: "done", id: call.id, dropped: true });
+    } else {
+      perform(call);
+    }
+  });
+}
+
+self.onmessage = async (event) => {
+  const message = event.data;
+  if (message.type === "init") {
+    const started = performance.now();
+    operations = makeOperations(await makeCore(createKespModule, new Uint8Array(message.wasm)));
+    answer({ type: "ready", ms: performance.now() - started });
+    if (waiting.length > 0) setTimeout(drain, 0);
+    return;
+  }
+  waiting.push(message);
+  if (operations && !draining) {
+    draining = true;
+    setTimeout(drain, 0);
+  }
+};
