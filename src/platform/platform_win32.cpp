@@ -328,9 +328,16 @@ bool win32_list_directory(const char* folder, std::vector<std::string>* names)
     return complete;
 }
 
+// Windows has no links to follow here; the whole path, as the system names
+// it, is what a resolved path is elsewhere: absolute, with its own separators.
 std::string win32_resolve_links(const char* path)
 {
-    return path;
+    char* full = ::_fullpath(nullptr, path, 0);
+    if (full == nullptr)
+        return path;
+    std::string result = full;
+    std::free(full);
+    return result;
 }
 
 std::string win32_working_folder()
