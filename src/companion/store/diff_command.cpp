@@ -30,7 +30,8 @@ struct Database {
     std::vector<PairView> pairs;
 };
 
-std::string read_or_fail(const std::string& path, const char* label, const std::string& next_step)
+// The file `path`, shown in messages as `shown`.
+std::string read_or_fail(const std::string& path, const std::string& shown, const std::string& next_step)
 {
     std::string bytes;
     errno = 0;
@@ -38,11 +39,11 @@ std::string read_or_fail(const std::string& path, const char* label, const std::
     int error = errno;
     if (result == ReadResult::read)
         return bytes;
-    std::string why = result == ReadResult::too_large ? "larger than any " + std::string(label)
+    std::string why = result == ReadResult::too_large ? std::string("larger than any data file")
                       : error == EINVAL              ? std::string("not a regular file")
                       : error != 0                   ? std::string(std::strerror(error))
                                                      : std::string("read error");
-    companion_fail(2, "can't read %s %s: %s%s", label, path.c_str(), why.c_str(), next_step.c_str());
+    companion_fail(2, "can't read %s: %s%s", printable(shown).c_str(), why.c_str(), next_step.c_str());
 }
 
 // A folder holding a database, or a ROUTES.BIN file with the NODES.BIN of
@@ -52,22 +53,27 @@ Database read_database(const std::string& operand, const std::string& nodes_file
     Database database;
     database.shown = operand;
     std::string path = work_path(operand);
-    std::string routes_path;
-    std::string nodes_path;
+    std::string routes_path = path;
+    std::string routes_shown = operand;
+    std::string nodes_path = work_path(nodes_file);
+    std::string nodes_shown = nodes_file;
     std::string next_step;
-    if (platform.folder_problem(path.c_str()) == 0) {
+    bool folder = platform.folder_problem(path.c_str()) == 0;
+    if (folder) {
         routes_path = find_data_file(path, "routes.bin");
-        nodes_path = find_data_file(path, "nodes.bin");
-    } else {
-        routes_path = path;
-        nodes_path = !nodes_file.empty() ? work_path(nodes_file) : find_data_file(folder_of(path), "nodes.bin");
-        if (nodes_file.empty())
+        routes_shown = "ROUTES.BIN in " + whole_folder(path);
+    }
+    if (folder || nodes_file.empty()) {
+        std::string nodes_folder = folder ? path : folder_of(path);
+        nodes_path = find_data_file(nodes_folder, "nodes.bin");
+        nodes_shown = "NODES.BIN in " + whole_folder(nodes_folder);
+        if (!folder)
             next_step = "; name one with --nodes";
     }
-    database.routes = read_or_fail(routes_path, "ROUTES.BIN", "");
-    database.nodes = read_or_fail(nodes_path, "NODES.BIN", next_step);
+    database.routes = read_or_fail(routes_path, routes_shown, "");
+    database.nodes = read_or_fail(nodes_path, nodes_shown, next_step);
     if (database.routes.size() < route_index_size)
-        companion_fail(2, "ROUTES.BIN %s is shorter than its 1352-byte index", routes_path.c_str());
+        companion_fail(2, "%s is shorter than the 1352-byte index of ROUTES.BIN", printable(routes_shown).c_str());
     fill_routes(database.routes);
     database.pairs = stored_pairs();
     return database;

@@ -59,7 +59,7 @@ void print_json(const char* a, const char* b, const char* state, const unsigned 
 // The routes of the ROUTES.BIN `path` for git's textconv: what can be read,
 // and a comment for what cannot, with status 0 so that git's diff goes on.
 // The comments never name `path`: git gives each side a temporary name.
-int dump_for_textconv(const std::string& path, const std::string& nodes_path)
+int dump_for_textconv(const std::string& path, const std::string& nodes_path, const std::string& nodes_shown)
 {
     std::string nodes;
     ReadResult nodes_read = read_whole_file(nodes_path, &nodes, true);
@@ -67,7 +67,7 @@ int dump_for_textconv(const std::string& path, const std::string& nodes_path)
     ReadResult routes_read = read_whole_file(path, &routes, true);
     put_text(Stream::out, "; Every route of ROUTES.BIN, as kesp REPORT prints it\n");
     if (nodes_read != ReadResult::read)
-        print_text(Stream::out, "; %s cannot be read; the routes do not need it\n", printable(nodes_path).c_str());
+        print_text(Stream::out, "; %s cannot be read; the routes do not need it\n", printable(nodes_shown).c_str());
     if (routes_read != ReadResult::read) {
         put_text(Stream::out, "; the file cannot be read\n");
         return 0;
@@ -103,7 +103,9 @@ int dump_command(const Words& words)
     if (textconv_file >= 0) {
         if (as_json)
             usage_error("dump", "give --json or --textconv, not both");
-        return dump_for_textconv(work_path(line.options[static_cast<std::size_t>(textconv_file)].value), nodes_path);
+        return dump_for_textconv(work_path(line.options[static_cast<std::size_t>(textconv_file)].value), nodes_path,
+                                 nodes_file >= 0 ? line.options[static_cast<std::size_t>(nodes_file)].value
+                                                 : "NODES.BIN");
     }
     if (nodes_file >= 0)
         usage_error("dump", "--nodes goes with --textconv");
