@@ -4,7 +4,7 @@
 # ROUTES.BIN still gives a diff.
 # git_textconv_test.sh KESP_DB KESP PLAN
 set -euo pipefail
-kesp_db=$1 kesp=$2 plan=$3
+kesp_db=$(realpath "$1") kesp=$(realpath "$2") plan=$(realpath "$3")
 command -v git >/dev/null || { echo "git is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
