@@ -36,11 +36,12 @@ int companion(const std::vector<std::string>& args, Platform table = catching_pl
     out.clear();
     err.clear();
     int status = run_companion(args, table);
-    if (!dir.empty()) {
-        const std::string shown = fs::canonical(dir).string();
+    if (dir.empty())
+        return status;
+    // As the system names the folder, and with forward slashes (Windows).
+    for (const std::string& shown : {fs::canonical(dir).string(), fs::canonical(dir).generic_string()})
         for (std::size_t at = err.find(shown); at != std::string::npos; at = err.find(shown, at))
             err.replace(at, shown.size(), "DIR");
-    }
     return status;
 }
 
