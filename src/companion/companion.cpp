@@ -286,6 +286,14 @@ void warn_of_strays(const std::vector<DataFile>& files, const std::vector<Prepar
 
 void write_data_files(const std::vector<DataFile>& files, WriteMode mode)
 {
+    std::vector<DataFile> moded = files;
+    for (DataFile& file : moded)
+        file.mode = mode;
+    write_files_together(moded);
+}
+
+void write_files_together(const std::vector<DataFile>& files)
+{
     std::vector<PreparedFile> prepared(files.size());
     for (std::size_t k = 0; k < files.size(); ++k) {
         std::string name = data_file_name(work_folder_path, files[k].lower_case_name);
@@ -293,7 +301,8 @@ void write_data_files(const std::vector<DataFile>& files, WriteMode mode)
         if (!std::binary_search(names.begin(), names.end(), name))
             name = files[k].label;  // new files are named as the simulator ships them
         const std::string& bytes = *files[k].bytes;
-        WriteResult result = prepare_file(work_path(name), {{bytes.data(), bytes.size()}}, mode, &prepared[k]);
+        WriteResult result =
+            prepare_file(work_path(name), {{bytes.data(), bytes.size()}}, files[k].mode, &prepared[k]);
         if (result != WriteResult::written) {
             int system_error = errno;  // the reason, not what the clean-up met
             discard_prepared(prepared);

@@ -33,6 +33,8 @@ int suggest_command(const Words& words);
 int lsp_command(const Words& words);
 int fmt_command(const Words& words);
 int completion_command(const Words& words);
+int diff_command(const Words& words);
+int restore_command(const Words& words);
 extern const char* const lsp_usage;  // their --help texts, beside them
 extern const char* const fmt_usage;
 extern const char* const completion_usage;
@@ -46,6 +48,8 @@ extern const CommandRules check_rules;
 extern const CommandRules new_rules;
 extern const CommandRules sample_rules;
 extern const CommandRules compact_rules;
+extern const CommandRules diff_rules;
+extern const CommandRules restore_rules;
 extern const CommandRules lint_rules;
 extern const CommandRules map_rules;
 extern const CommandRules suggest_rules;
@@ -121,6 +125,7 @@ struct DataFile {
     const char* lower_case_name;
     const char* label;
     const std::string* bytes;
+    WriteMode mode = WriteMode::replace;  // for write_files_together()
 };
 
 // Writes the data files together through kesp's atomic replace: all are
@@ -128,6 +133,9 @@ struct DataFile {
 // in place only where no file of its name exists. Ends the run, every old
 // file as it was, with status 1 when refused and 2 when writing fails.
 void write_data_files(const std::vector<DataFile>& files, WriteMode mode);
+
+// write_data_files() with each file's own mode, put in place in their order.
+void write_files_together(const std::vector<DataFile>& files);
 
 // The files this run has rewritten or made, for the last message.
 const std::vector<std::string>& written_files();

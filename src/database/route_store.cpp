@@ -339,6 +339,14 @@ void lock_routes(const char* program, const std::string& folder)
     remove_stale_files(target, folder);
 }
 
+namespace {
+
+// The index and route data of the `got` bytes of a ROUTES.BIN at the start
+// of route_store.data, as the store holds them.
+void decode_read_routes(long got);
+
+} // namespace
+
 void load_routes(const std::string& folder)
 {
     route_store.file_name = find_data_file(folder, "routes.bin");
@@ -357,6 +365,22 @@ void load_routes(const std::string& folder)
     if (got < route_index_size)
         file_error("routes-too-short", "route: ROUTES.BIN is shorter than its 1352-byte index", 2);
 
+    decode_read_routes(got);
+}
+
+void fill_routes(const std::string& bytes)
+{
+    long got = static_cast<long>(std::min<std::size_t>(bytes.size(), route_index_size + max_route_data));
+    std::memcpy(route_store.data, bytes.data(), static_cast<std::size_t>(got));
+    route_store.file_name.clear();
+    decode_read_routes(got);
+}
+
+namespace {
+
+void decode_read_routes(long got)
+{
+    const unsigned char* bytes = route_store.data;
     decode_route_index(bytes, route_store.index);
     long data = got - route_index_size;
     std::memmove(route_store.data, bytes + route_index_size, static_cast<std::size_t>(data));
@@ -365,6 +389,8 @@ void load_routes(const std::string& folder)
     shift_entries(route_store.index, static_cast<std::uint16_t>(-route_index_size));
     classify_entries(route_store.index, route_store.data, route_store.data_length, route_store.kind);
 }
+
+} // namespace
 
 void restore_loaded_routes(const RouteStore& loaded)
 {

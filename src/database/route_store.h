@@ -77,6 +77,11 @@ std::string routes_file_bytes(const std::uint16_t index[primary_airport_count][p
 // status 2 when it cannot be opened or read or is shorter than its index.
 void load_routes(const std::string& folder);
 
+// Fills the store from the bytes of a whole ROUTES.BIN, at least
+// route_index_size of them (bytes past the largest file are ignored, as
+// load_routes ignores them), as load_routes() does from a file.
+void fill_routes(const std::string& bytes);
+
 // Puts back routes kept as load_routes() left them (a copy of route_store),
 // so that filing in memory starts again from them without reading the file.
 void restore_loaded_routes(const RouteStore& loaded);

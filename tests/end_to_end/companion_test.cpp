@@ -39,7 +39,9 @@ TEST_F(Companion, ANewDatabaseIsFilledByKespAndDumped)
     RunResult made = db({"new", "--force"});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.out, "");
-    EXPECT_EQ(with_dir(made.err, folder.path()), "kesp-db: wrote ROUTES.BIN in DIR: an index with no routes\n");
+    EXPECT_EQ(with_dir(made.err, folder.path()),
+              "kesp-db: kept the old ROUTES.BIN as ROUTES.BIN.bak in DIR; kesp-db restore puts it back\n"
+              "kesp-db: wrote ROUTES.BIN in DIR: an index with no routes\n");
     EXPECT_EQ(routes(), std::string(1352, '\0'));
     ASSERT_EQ(plan("ROUTE ATL ABQ\nDIRECT\nTCC 2\n").status, 0);
     RunResult dump = db({"dump"});
@@ -158,10 +160,13 @@ TEST_F(Companion, ADamagedPairIsRepairedByFilingThenCompacted)
     RunResult compacted = db({"compact"});
     EXPECT_EQ(compacted.status, 0) << compacted.err;
     EXPECT_EQ(compacted.out, "") << "standard output carries only what a command shows";
-    EXPECT_EQ(with_dir(compacted.err, folder.path()), "kesp-db: removed 20 unused bytes from ROUTES.BIN in DIR\n");
+    EXPECT_EQ(with_dir(compacted.err, folder.path()),
+              "kesp-db: kept the old ROUTES.BIN as ROUTES.BIN.bak in DIR; kesp-db restore puts it back\n"
+              "kesp-db: removed 20 unused bytes from ROUTES.BIN in DIR\n");
     EXPECT_EQ(db({"dump"}).out, before);
     EXPECT_EQ(routes(), routes_bin({{"ABQ", "BOS", abq_bos}, {"ABQ", "ATL", abq_atl}}));
-    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN", "plan.txt"}));
+    EXPECT_EQ(names_in(folder.path()),
+              (std::vector<std::string>{"BACKUP.STAMP", "NODES.BIN", "ROUTES.BIN", "ROUTES.BIN.bak", "plan.txt"}));
 }
 
 TEST_F(Companion, DumpFileDumpGivesTheSameText)

@@ -154,10 +154,15 @@ TEST(NoFileLost, AFileSizeLimitIsAFailedWrite)
         std::string err;
     } cases[] = {
         {"kesp", {"plan.txt"}, 1, after_banner("error writing new ROUTES.BIN\n")},
-        {"kesp-db", {"new", "--force"}, 2,
+        {"kesp-db", {"new", "--force", "--no-backup"}, 2,
          "kesp-db: error writing new ROUTES.BIN in DIR: File too large; nothing was replaced\n"},
-        {"kesp-db", {"sample", "--force"}, 2,
+        {"kesp-db", {"sample", "--force", "--no-backup"}, 2,
          "kesp-db: error writing new NODES.BIN in DIR: File too large; nothing was replaced\n"},
+        // The backup is written first: it is as large as the old file.
+        {"kesp-db", {"new", "--force"}, 2,
+         "kesp-db: error writing new ROUTES.BIN.bak in DIR: File too large; nothing was replaced\n"},
+        {"kesp-db", {"sample", "--force"}, 2,
+         "kesp-db: error writing new ROUTES.BIN.bak in DIR: File too large; nothing was replaced\n"},
         {"kesp-db", {"map", "-o", "map.svg"}, 2, "kesp-db: can't write map.svg: File too large\n"},
     };
     for (const Case& c : cases) {

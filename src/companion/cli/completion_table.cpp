@@ -8,8 +8,9 @@ namespace {
 
 // In the order of kesp-db --help.
 const CommandRules* const command_rules[] = {
-    &nodes_rules, &dump_rules,    &check_rules, &new_rules, &sample_rules,     &compact_rules, &lint_rules,
-    &map_rules,   &suggest_rules, &lsp_rules,   &fmt_rules, &completion_rules, &help_rules,
+    &nodes_rules,   &dump_rules, &check_rules, &new_rules,        &sample_rules, &compact_rules, &diff_rules,
+    &restore_rules, &lint_rules, &map_rules,   &suggest_rules,    &lsp_rules,    &fmt_rules,     &completion_rules,
+    &help_rules,
 };
 
 std::string kind_word(ValueKind kind, const char* choices)

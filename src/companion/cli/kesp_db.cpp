@@ -33,12 +33,17 @@ const Command commands[] = {
      nodes_command},
     {"dump", "print every stored route as one plan file",
      "usage: kesp-db dump [--json]\n"
+     "       kesp-db dump [--nodes FILE] --textconv FILE\n"
      "\n"
      "Prints every stored route as kesp REPORT prints it, pairs in airport-table\n"
      "order, as one plan file that kesp can file again. Pairs with no route or a\n"
      "damaged route are comment lines. Status 1 when a route is damaged.\n"
      "\n"
-     "  --json           one JSON object a pair, one a line\n",
+     "  --json           one JSON object a pair, one a line\n"
+     "  --textconv FILE  read FILE as a ROUTES.BIN, for git's textconv: what cannot\n"
+     "                   be read is a comment line, and the status is 0\n"
+     "  --nodes FILE     with --textconv: the NODES.BIN to read (default: the one\n"
+     "                   of the current folder)\n",
      dump_command},
     {"check", "list every problem of NODES.BIN and ROUTES.BIN",
      "usage: kesp-db check [--errors-only] [--json]\n"
@@ -51,28 +56,62 @@ const Command commands[] = {
      "  --json           one JSON object a finding, one a line\n",
      check_command},
     {"new", "write a ROUTES.BIN that holds no routes",
-     "usage: kesp-db new [--force]\n"
+     "usage: kesp-db new [--force [--no-backup]]\n"
      "\n"
      "Writes a ROUTES.BIN of an index with no routes (1352 zero bytes), ready for\n"
      "kesp to file into.\n"
      "\n"
-     "  --force          replace an existing ROUTES.BIN\n",
+     "  --force          replace an existing ROUTES.BIN, keeping it as ROUTES.BIN.bak\n"
+     "  --no-backup      keep no backup\n",
      new_command},
     {"sample", "write the synthetic sample database",
-     "usage: kesp-db sample [DIR] [--force]\n"
+     "usage: kesp-db sample [DIR] [--force [--no-backup]]\n"
      "\n"
      "Writes the synthetic sample database (NODES.BIN and ROUTES.BIN, invented\n"
      "stations and routes for trying kesp out) into DIR, or the current folder.\n"
      "DIR is made when its parent folder exists.\n"
      "\n"
-     "  --force          replace existing data files\n",
+     "  --force          replace existing data files, keeping each as NAME.bak\n"
+     "  --no-backup      keep no backups\n",
      sample_command},
     {"compact", "drop the bytes of ROUTES.BIN that no route uses",
-     "usage: kesp-db compact\n"
+     "usage: kesp-db compact [--no-backup]\n"
      "\n"
      "Rewrites ROUTES.BIN without the route bytes that no index entry reaches;\n"
-     "every pair reports as before. Refused while routes are damaged.\n",
+     "every pair reports as before. Refused while routes are damaged. The old\n"
+     "file is kept as ROUTES.BIN.bak.\n"
+     "\n"
+     "  --no-backup      keep no backup\n",
      compact_command},
+    {"diff", "show how two route databases differ, route by route",
+     "usage: kesp-db diff [--stat | --json] [--bytes] [--nodes FILE] A B\n"
+     "\n"
+     "Compares two databases, each a folder that holds NODES.BIN and ROUTES.BIN,\n"
+     "or a ROUTES.BIN file read with the NODES.BIN of its folder. Nodes that\n"
+     "differ come first, a line each; then each pair of airports whose route\n"
+     "differs, as \"PAIR: added\", \"removed\", \"changed\", \"damaged in A\" or\n"
+     "\"damaged in B\", with a unified diff of its plan text as dump prints it.\n"
+     "Status 0 when nothing differs, 1 when something does, 2 when a file cannot\n"
+     "be read.\n"
+     "\n"
+     "  --stat           one line a difference, with the counts of lines\n"
+     "  --json           one JSON object a difference, one a line\n"
+     "  --bytes          also routes that moved inside the file, or differ only in\n"
+     "                   bytes (\"moved only, same route\"), and bytes no route\n"
+     "                   reaches\n"
+     "  --nodes FILE     the NODES.BIN for an A or B that is a file\n",
+     diff_command},
+    {"restore", "put back the data files that the last backup kept",
+     "usage: kesp-db restore [--force]\n"
+     "\n"
+     "Puts back the ROUTES.BIN.bak (and NODES.BIN.bak) that the last new --force,\n"
+     "sample --force, compact or restore kept, and keeps the files it replaces as\n"
+     "the backups, so that a second restore undoes the first. Refused when there\n"
+     "is no backup, when a backup changed, or when a data file changed since the\n"
+     "backup was made (BACKUP.STAMP holds the size and checksum of each).\n"
+     "\n"
+     "  --force          put the backup back over a data file that changed\n",
+     restore_command},
     {"lint", "read a plan as kesp would, and say what is wrong with it",
      "usage: kesp-db lint [--format=text|json] [--fix] PLAN...\n"
      "\n"

@@ -3,6 +3,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/backups.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "platform/process_output.h"
@@ -29,7 +30,7 @@ std::vector<bool> covered_bytes()
 
 } // namespace
 
-const CommandRules compact_rules = {"compact", ValueKind::none, false, {}};
+const CommandRules compact_rules = {"compact", ValueKind::none, false, {{"no-backup", 0, false}}};
 
 int compact_command(const Words& words)
 {
@@ -70,7 +71,7 @@ int compact_command(const Words& words)
             entries[i][j] = entry;
         }
     const std::string bytes = routes_file_bytes(entries, data);
-    write_data_files({{"routes.bin", "ROUTES.BIN", &bytes}}, WriteMode::replace);
+    replace_keeping_backups({{"routes.bin", "ROUTES.BIN", &bytes}}, given(line, 0) < 0);
     print_text(Stream::err, "kesp-db: removed %zu unused bytes from ROUTES.BIN in %s\n", dropped,
                current_folder().c_str());
     return 0;

@@ -6,6 +6,8 @@
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "companion/safe_text.h"
+#include "companion/store/stored_pairs.h"
+#include "database/data_file_names.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
@@ -54,64 +56,93 @@ void print_json(const char* a, const char* b, const char* state, const unsigned 
     print_text(Stream::out, "%s\n", line.dump(-1, ' ', true).c_str());
 }
 
+// The routes of the ROUTES.BIN `path` for git's textconv: what can be read,
+// and a comment for what cannot, with status 0 so that git's diff goes on.
+// The comments never name `path`: git gives each side a temporary name.
+int dump_for_textconv(const std::string& path, const std::string& nodes_path, const std::string& nodes_shown)
+{
+    std::string nodes;
+    ReadResult nodes_read = read_whole_file(nodes_path, &nodes, true);
+    std::string routes;
+    ReadResult routes_read = read_whole_file(path, &routes, true);
+    put_text(Stream::out, "; Every route of ROUTES.BIN, as kesp REPORT prints it\n");
+    if (nodes_read != ReadResult::read)
+        print_text(Stream::out, "; %s cannot be read; the routes do not need it\n", printable(nodes_shown).c_str());
+    if (routes_read != ReadResult::read) {
+        put_text(Stream::out, "; the file cannot be read\n");
+        return 0;
+    }
+    if (routes.size() < route_index_size) {
+        put_text(Stream::out, "; the file is shorter than the 1352-byte index of ROUTES.BIN: no route can be read\n");
+        return 0;
+    }
+    fill_routes(routes);
+    for (const PairView& pair : stored_pairs())
+        put_text(Stream::out, pair.text.data(), pair.text.size());
+    return 0;
+}
+
 } // namespace
 
-const CommandRules dump_rules = {"dump", ValueKind::none, false, {{"json", 0, false}}};
+const CommandRules dump_rules = {
+    "dump", ValueKind::none, false,
+    {{"json", 0, false}, {"textconv", 0, true, ValueKind::file}, {"nodes", 0, true, ValueKind::file}}};
 
 int dump_command(const Words& words)
 {
     const RouteStore& routes = settled_routes();
-    enum { json };
+    enum { json, textconv, nodes };
     CommandLine line = command_line("dump", words, dump_rules.options);
     if (!line.operands.empty())
         usage_error("dump", "unexpected argument " + line.operands[0]);
     bool as_json = given(line, json) >= 0;
+    int nodes_file = given(line, nodes);
+    std::string nodes_path = nodes_file >= 0 ? work_path(line.options[static_cast<std::size_t>(nodes_file)].value)
+                                             : find_data_file(work_folder(), "nodes.bin");
+    int textconv_file = given(line, textconv);
+    if (textconv_file >= 0) {
+        if (as_json)
+            usage_error("dump", "give --json or --textconv, not both");
+        return dump_for_textconv(work_path(line.options[static_cast<std::size_t>(textconv_file)].value), nodes_path,
+                                 nodes_file >= 0 ? line.options[static_cast<std::size_t>(nodes_file)].value
+                                                 : "NODES.BIN");
+    }
+    if (nodes_file >= 0)
+        usage_error("dump", "--nodes goes with --textconv");
     load_nodes(work_folder());
     load_routes(work_folder());
     int damaged = 0;
-    if (!as_json)
+    if (!as_json) {
         put_text(Stream::out, "; Every route of ROUTES.BIN, as kesp REPORT prints it\n");
-    for (int i = 0; i < primary_airport_count; ++i)
+        for (const PairView& pair : stored_pairs()) {
+            put_text(Stream::out, pair.text.data(), pair.text.size());
+            if (pair.state == PairState::damaged || pair.state == PairState::unfileable)
+                ++damaged;
+        }
+    }
+    for (int i = 0; as_json && i < primary_airport_count; ++i)
         for (int j = i + 1; j < primary_airport_count; ++j) {
             const char* a = PrimaryAirportTable[i];
             const char* b = PrimaryAirportTable[j];
             long length = 0;
             if (routes.kind[i][j] == EntryKind::no_route) {
-                if (as_json)
-                    print_json(a, b, "no route", nullptr, i, j, "");
-                else
-                    print_text(Stream::out, "\n; %s-%s: no route stored\n", a, b);
+                print_json(a, b, "no route", nullptr, i, j, "");
                 continue;
             }
             const unsigned char* record = stored_record(i, j, &length);
             if (record == nullptr) {
                 ++damaged;
-                if (as_json)
-                    print_json(a, b, "damaged", nullptr, i, j, "");
-                else
-                    print_text(Stream::out, "\n; %s-%s: the route in ROUTES.BIN is damaged\n", a, b);
+                print_json(a, b, "damaged", nullptr, i, j, "");
                 continue;
             }
             RoundTripFault fault = round_trip_fault(record);
             if (!fault.text.empty()) {
                 ++damaged;
-                if (as_json)
-                    print_json(a, b, "would not file back", nullptr, i, j, fault.text);
-                else
-                    print_text(Stream::out, "\n; %s-%s: the stored route would not file back as it is (%s)\n", a, b,
-                               printable(fault.text).c_str());
+                print_json(a, b, "would not file back", nullptr, i, j, fault.text);
                 continue;
             }
             bool shared = routes.index[j][i] != routes.index[i][j];
-            if (as_json) {
-                print_json(a, b, "route", record, i, j,
-                           shared ? std::string(b) + "-" + a + " holds another route" : "");
-                continue;
-            }
-            if (shared)
-                print_text(Stream::out, "\n; %s-%s holds another route than %s-%s; filing this gives both this one\n", b,
-                           a, a, b);
-            print_route(i, j, 0);
+            print_json(a, b, "route", record, i, j, shared ? std::string(b) + "-" + a + " holds another route" : "");
         }
     if (damaged == 0)
         return 0;

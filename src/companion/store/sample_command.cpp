@@ -4,6 +4,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/backups.h"
 #include "companion/store/sample_database.h"
 #include "database/route_store.h"
 #include "platform/platform.h"
@@ -37,14 +38,15 @@ void enter_folder(const std::string& folder)
 
 } // namespace
 
-const CommandRules sample_rules = {"sample", ValueKind::folder, false, {{"force", 0, false}}};
+const CommandRules sample_rules = {"sample", ValueKind::folder, false, {{"force", 0, false}, {"no-backup", 0, false}}};
 
 int sample_command(const Words& words)
 {
     CommandLine line = command_line("sample", words, sample_rules.options);
     if (line.operands.size() > 1)
         usage_error("sample", "unexpected argument " + line.operands[1]);
-    bool force = given(line, 0) >= 0;
+    enum { force_option, no_backup };
+    bool force = given(line, force_option) >= 0;
     if (!line.operands.empty()) {
         if (line.operands[0].empty())
             usage_error("sample", "the folder name is empty");
@@ -61,8 +63,12 @@ int sample_command(const Words& words)
         }
     SampleDatabase sample = make_sample_database();
     // Both written and synced before either is put in place: a failure keeps both old files.
-    write_data_files({{"nodes.bin", "NODES.BIN", &sample.nodes}, {"routes.bin", "ROUTES.BIN", &sample.routes}},
-                     force ? WriteMode::replace : WriteMode::create_new);
+    const std::vector<DataFile> files = {{"nodes.bin", "NODES.BIN", &sample.nodes},
+                                         {"routes.bin", "ROUTES.BIN", &sample.routes}};
+    if (force)
+        replace_keeping_backups(files, given(line, no_backup) < 0);
+    else
+        write_data_files(files, WriteMode::create_new);
     print_text(Stream::err, "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in %s\n", current_folder().c_str());
     return 0;
 }

@@ -198,7 +198,7 @@ struct Replacing {
     std::string other;  // what a name beside the data files holds
 };
 
-Replacing sample_force(int failing, int also_failing)
+Replacing sample_force(int failing, int also_failing, bool backups)
 {
     TempDir folder;
     write_file(folder.file("NODES.BIN"), standard_nodes_bin());
@@ -207,7 +207,8 @@ Replacing sample_force(int failing, int also_failing)
     failing_rename = failing;
     also_failing_rename = also_failing;
     Replacing done;
-    done.said = run_saying({"sample", sample_command}, {"--force"}, folder.path(), failing_renames());
+    done.said = run_saying({"sample", sample_command}, backups ? Words{"--force"} : Words{"--force", "--no-backup"},
+                           folder.path(), failing_renames());
     done.nodes = read_file(folder.file("NODES.BIN"));
     done.routes = read_file(folder.file("ROUTES.BIN"));
     done.names = names_in(folder.path());
@@ -220,49 +221,59 @@ Replacing sample_force(int failing, int also_failing)
 // sample --force with each of its renames failing in turn, where the file
 // system swaps names and where it cannot: both old files or both new ones,
 // never a new NODES.BIN beside the old ROUTES.BIN, and a message that says so.
+// With backups, the two backups and the stamp go in place first, and go
+// again with the new files.
 TEST(Creating, SampleForceIsAllOrNothingWhicheverRenameFails)
 {
     const SampleDatabase sample = make_sample_database();
     const std::vector<std::string> data_files = {"NODES.BIN", "ROUTES.BIN"};
-    for (bool swap : {true, false}) {
-        if (swap && !file_system_swaps())
-            continue;
-        can_swap = swap;
-        const std::string how = swap ? "swapping: " : "without swapping: ";
-        Replacing clean = sample_force(0, 0);
-        ASSERT_EQ(clean.said.status, 0) << how << clean.said.err;
-        EXPECT_EQ(clean.nodes, sample.nodes) << how;
-        EXPECT_EQ(clean.routes, sample.routes) << how;
-        EXPECT_EQ(clean.names, data_files) << how;
-        // Swapping: NODES.BIN swapped in, ROUTES.BIN renamed over. Without: the
-        // old NODES.BIN given a second name first.
-        const int total = renames;
-        EXPECT_EQ(total, swap ? 2 : 3) << how;
-        for (int failing = 1; failing <= total; ++failing) {
-            Replacing failed = sample_force(failing, 0);
-            const std::string why = how + "rename " + std::to_string(failing) + ": " + failed.said.err;
-            EXPECT_EQ(failed.said.status, 2) << why;
-            EXPECT_EQ(failed.said.err, std::string("kesp-db: error writing new ") +
-                                           (failing == total ? "ROUTES.BIN" : "NODES.BIN") +
-                                           " in DIR: Input/output error; nothing was replaced\n")
-                << why;
-            EXPECT_EQ(failed.nodes, standard_nodes_bin()) << why;
-            EXPECT_EQ(failed.routes, full_routes_bin()) << why;
-            EXPECT_EQ(failed.names, data_files) << why;
+    for (bool backups : {false, true})
+        for (bool swap : {true, false}) {
+            if (swap && !file_system_swaps())
+                continue;
+            can_swap = swap;
+            const std::string how =
+                std::string(backups ? "with backups, " : "") + (swap ? "swapping: " : "without swapping: ");
+            Replacing clean = sample_force(0, 0, backups);
+            ASSERT_EQ(clean.said.status, 0) << how << clean.said.err;
+            EXPECT_EQ(clean.nodes, sample.nodes) << how;
+            EXPECT_EQ(clean.routes, sample.routes) << how;
+            const std::vector<std::string> with_backups = {"BACKUP.STAMP", "NODES.BIN", "NODES.BIN.bak", "ROUTES.BIN",
+                                                           "ROUTES.BIN.bak"};
+            EXPECT_EQ(clean.names, backups ? with_backups : data_files) << how;
+            // Swapping: NODES.BIN swapped in, ROUTES.BIN renamed over. Without: the
+            // old NODES.BIN given a second name first. Each backup and the stamp: one more.
+            const int total = renames;
+            const int kept = backups ? 3 : 0;
+            EXPECT_EQ(total, (swap ? 2 : 3) + kept) << how;
+            const char* const backup_labels[] = {"NODES.BIN.bak", "ROUTES.BIN.bak", "BACKUP.STAMP"};
+            for (int failing = 1; failing <= total; ++failing) {
+                Replacing failed = sample_force(failing, 0, backups);
+                const std::string why = how + "rename " + std::to_string(failing) + ": " + failed.said.err;
+                EXPECT_EQ(failed.said.status, 2) << why;
+                EXPECT_EQ(failed.said.err, std::string("kesp-db: error writing new ") +
+                                               (failing <= kept        ? backup_labels[failing - 1]
+                                                : failing == total     ? "ROUTES.BIN"
+                                                                       : "NODES.BIN") +
+                                               " in DIR: Input/output error; nothing was replaced\n")
+                    << why;
+                EXPECT_EQ(failed.nodes, standard_nodes_bin()) << why;
+                EXPECT_EQ(failed.routes, full_routes_bin()) << why;
+                EXPECT_EQ(failed.names, data_files) << why;
+            }
+            // The last rename fails, and so does putting the old NODES.BIN back:
+            // the message says which file is new and where the old one is, under
+            // a name that no later write takes for a dead writer's file.
+            Replacing stuck = sample_force(total, total + 1, backups);
+            EXPECT_EQ(stuck.said.status, 2) << how;
+            EXPECT_EQ(stuck.said.err, std::string("kesp-db: error writing new ROUTES.BIN in DIR: Input/output error; the ") +
+                                          "new NODES.BIN is in place all the same, the old one is NODES.BIN.old-XXXXXX in DIR\n")
+                << how;
+            EXPECT_EQ(stuck.nodes, sample.nodes) << how;
+            EXPECT_EQ(stuck.routes, full_routes_bin()) << how;
+            EXPECT_EQ(stuck.names.size(), 3u) << how;
+            EXPECT_EQ(stuck.other, standard_nodes_bin()) << how;
         }
-        // The last rename fails, and so does putting the old NODES.BIN back:
-        // the message says which file is new and where the old one is, under
-        // a name that no later write takes for a dead writer's file.
-        Replacing stuck = sample_force(total, total + 1);
-        EXPECT_EQ(stuck.said.status, 2) << how;
-        EXPECT_EQ(stuck.said.err, std::string("kesp-db: error writing new ROUTES.BIN in DIR: Input/output error; the ") +
-                                      "new NODES.BIN is in place all the same, the old one is NODES.BIN.old-XXXXXX in DIR\n")
-            << how;
-        EXPECT_EQ(stuck.nodes, sample.nodes) << how;
-        EXPECT_EQ(stuck.routes, full_routes_bin()) << how;
-        EXPECT_EQ(stuck.names.size(), 3u) << how;
-        EXPECT_EQ(stuck.other, standard_nodes_bin()) << how;
-    }
     can_swap = true;
 }
 
@@ -288,7 +299,9 @@ TEST(Creating, ANameThatCouldNotBeRemovedIsReported)
          "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in DIR\n", 4},
         {"sample --force, the old file's name stays", {"sample", sample_command}, true, false,
          "kesp-db: warning: can't remove NODES.BIN.XXXXXXXXXXX in DIR, the old NODES.BIN: remove it\n"
-         "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in DIR\n", 3},
+         "kesp-db: kept the old NODES.BIN as NODES.BIN.bak in DIR; kesp-db restore puts it back\n"
+         "kesp-db: kept the old ROUTES.BIN as ROUTES.BIN.bak in DIR; kesp-db restore puts it back\n"
+         "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in DIR\n", 6},
     };
     for (const Case& c : cases) {
         TempDir folder;
