@@ -148,15 +148,78 @@ int read_half_radial(const char* p)
 
 bool ends_node_list(const char* line)
 {
-    // Most lines are node lines: a look at the first two letters settles them.
-    if (!(line[0] == 'R' && (line[1] == 'O' || line[1] == 'E')) && !(line[0] == 'A' && line[1] == 'I'))
+    // Most lines are node lines: a look at the first two letters settles them,
+    // with one branch, as names start with R or A often enough to make more guessed wrong.
+    unsigned first_two = static_cast<unsigned char>(line[0]) | static_cast<unsigned>(static_cast<unsigned char>(line[1])) << 8;
+    if (!((first_two == ('R' | 'O' << 8)) | (first_two == ('R' | 'E' << 8)) | (first_two == ('A' | 'I' << 8))))
         return false;
     return starts_with(line, "ROUTE") || starts_with(line, "REPORT") || starts_with(line, "AIRWAY");
 }
 
+#if defined(__SSE2__)
+// The common node line, a known name and a radial that kesp files (lint's
+// word on it at most that it is odd), read from one load of the sixteen
+// bytes at `line` (a plan line has room for them). false, with nothing done,
+// for any other line: parse_node_line() then reads it a token at a time, and
+// reports what it finds.
+inline bool file_plain_node_line(const char* line, PlanLeg& leg)
+{
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+    unsigned separators = separator_bits(bytes);
+    unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    unsigned digits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero)));
+    unsigned stops = separators | ends | 0x10000;  // bit 16: none among the sixteen
+    unsigned tokens = ~separators & 0xFFFF;
+    unsigned name_end = static_cast<unsigned>(__builtin_ctz(stops));
+    if (name_end - 1 >= 5)
+        return false;  // no name, or longer than any node's
+    unsigned radial = static_cast<unsigned>(__builtin_ctz((tokens & (~0u << name_end)) | 0x10000));
+    unsigned radial_end = static_cast<unsigned>(__builtin_ctz(stops & (~0u << radial)));
+    unsigned length = radial_end - radial;
+    if (length - 1 >= 3 || radial_end >= 16)
+        return false;
+    unsigned radial_bits = ((1u << length) - 1) << radial;
+    if ((digits & radial_bits) != radial_bits)
+        return false;
+    // The digits from the last one back; the name stands before the first.
+    const char* end = line + radial_end;
+    // Masks, not branches: the number of digits varies from line to line.
+    unsigned value = static_cast<unsigned>(end[-1] - '0');
+    value += static_cast<unsigned>(end[-2] - '0') * 10 & (0u - (length >= 2));
+    value += static_cast<unsigned>(end[-3] - '0') * 100 & (0u - (length == 3));
+    if (value > max_radial)
+        return false;
+    if (finding_sink.wants_lint_findings) {
+        // Lint's word on a dash before the radial, or on words after it, is read_half_radial()'s.
+        unsigned after = static_cast<unsigned>(__builtin_ctz((tokens & (~0u << radial_end)) | 0x10000));
+        if (line[radial - 1] == '-' || after >= 16 || (ends >> after & 1) == 0)
+            return false;
+    }
+    int node_index = find_node_in_word(line, name_end);
+    if (node_index < 0 || flight_plan.node_count + 1 > max_plan_nodes)
+        return false;
+    // Only lint's sink wants them, and only on an odd radial.
+    if (value % 2 != 0 && finding_sink.wants_lint_findings)
+        report_odd_radial(std::string_view(line + radial, length), static_cast<int>(value),
+                          plan_span(line + radial, end));
+    PlanNode& node = flight_plan.nodes[flight_plan.node_count++];
+    node.node_index = node_index;
+    node.half_radial = static_cast<int>(value / 2);
+    node.span = plan_span(line, line + name_end);
+    ++leg.node_count;
+    return true;
+}
+#endif
+
 // One node line of `leg`, at its first character; false when it was dropped after an error.
 bool parse_node_line(const char* line, PlanLeg& leg)
 {
+#if defined(__SSE2__)
+    if (file_plain_node_line(line, leg))
+        return true;
+#endif
     const char* end = end_of_token_in_line(line);
     std::size_t length = static_cast<std::size_t>(end - line);
     if (length == 0 || length > 6) {

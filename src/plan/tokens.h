@@ -71,6 +71,16 @@ inline const char* end_of_token_in_line(const char* p)
 #endif
 }
 
+#if defined(__SSE2__)
+// The separators among sixteen bytes, a bit each (bit k for byte k).
+inline unsigned separator_bits(__m128i bytes)
+{
+    __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+    __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blanks, marks)));
+}
+#endif
+
 // The first character at or after `p` that is not a separator (maybe the end).
 inline const char* skip_separators(const char* p)
 {

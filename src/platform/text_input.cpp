@@ -9,7 +9,6 @@
 namespace {
 
 constexpr char ctrl_z = 0x1A;
-constexpr std::size_t block_size = 65536;
 
 constexpr std::uint64_t each_byte(unsigned char c)
 {
@@ -75,8 +74,8 @@ bool fill(TextInput& input, bool* failed)
         return false;
     // What a plan typed at a terminal asked for is shown before it waits for more.
     flush_output();
-    input.block.resize(block_size + text_piece_slack);
-    long got = platform.read(input.file, input.block.data(), block_size);
+    input.block.resize(text_block_size + text_piece_slack);
+    long got = platform.read(input.file, input.block.data(), text_block_size);
     if (got < 0) {
         *failed = true;
         return false;

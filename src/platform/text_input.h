@@ -39,6 +39,10 @@ void start_text_from_bytes(TextInput& input, const std::string& text, bool upper
 // The next character of the text, text_end at its end, text_read_error when the file fails.
 int next_text_char(TextInput& input);
 
+// The bytes read from the file at a time: enough that the reads cost little
+// beside the reading of the lines, few enough to keep a run's memory small.
+constexpr std::size_t text_block_size = 32768;
+
 // Bytes a reader may write past `max_length`, and the block keeps past what
 // it holds: copies go sixteen bytes at a time.
 constexpr int text_piece_slack = 16;

@@ -52,6 +52,43 @@ TEST(PlanReader, ReturnsSignificantLinesUpperCasedAndNumbered)
         EXPECT_EQ(show(lines_of(c.bytes)), c.lines) << c.why;
 }
 
+// Each significant line with its place, "LINE:FIRST-END", as whole_line_span() gives it.
+std::string places_of(const std::string& bytes)
+{
+    start_plan_from_bytes(bytes);
+    std::string out;
+    while (const char* line = next_line()) {
+        PlanSpan span = whole_line_span();
+        out += std::string(line) + "@" + std::to_string(span.line) + ":" + std::to_string(span.first_column) + "-" +
+               std::to_string(span.end_column) + "|";
+    }
+    return out;
+}
+
+// Short lines are taken from the block in one look at sixteen bytes, longer
+// ones a piece at a time: the same lines, numbers and places either way.
+TEST(PlanReader, LinesOnEitherSideOfSixteenBytesKeepTheirPlaces)
+{
+    const std::string a15(15, 'a'), b16(16, 'b');
+    struct Case {
+        const char* why;
+        std::string bytes;
+        std::string lines;
+    } cases[] = {
+        {"short lines", "a\n  b c\n", "A@1:0-1|B C@2:0-5|"},
+        {"line feed at byte 15 and 16", "x\n" + a15 + "\n" + b16 + "\nc\n",
+         "X@1:0-1|" + std::string(15, 'A') + "@2:0-15|" + std::string(16, 'B') + "@3:0-16|C@4:0-1|"},
+        {"CR LF at bytes 14 and 15, 15 and 16", "x\n" + a15.substr(1) + "\r\n" + a15 + "\r\nc\r\n",
+         "X@1:0-1|" + std::string(14, 'A') + "@2:0-14|" + std::string(15, 'A') + "@3:0-15|C@4:0-1|"},
+        {"short comments and blank lines counted", "x\n ;a\n\r\n \t\nb\n", "X@1:0-1|B@5:0-1|"},
+        {"a tab, a stray CR, a Ctrl-Z", "x\na\tb\nc\rd\ne\x1A" "f\n", "X@1:0-1|A\tB@2:0-3|C\rD@3:0-3|E@4:0-1|"},
+        {"after a long line", "x\n" + std::string(130, 'a') + "\nb\n",
+         "X@1:0-1|" + std::string(127, 'A') + "@2:0-127|AAA@2:127-130|B@3:0-1|"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(places_of(c.bytes), c.lines) << c.why;
+}
+
 TEST(PlanReader, LongLinesAreReadIn127CharacterPieces)
 {
     std::string a(127, 'a');

@@ -151,7 +151,7 @@ TEST(TextInput, SpecialBytesAtEveryPlaceOfTheSixteen)
     read_size = 1;
 }
 
-// The file is read in blocks of 65536 bytes: short lines whose CR LF, lone
+// The file is read in blocks of text_block_size bytes: short lines whose CR LF, lone
 // CR or Ctrl-Z falls on each side of a block's edge.
 TEST(TextInput, SpecialBytesAtTheEdgeOfABlock)
 {
@@ -161,7 +161,7 @@ TEST(TextInput, SpecialBytesAtTheEdgeOfABlock)
         for (int shift = 0; shift < 14; ++shift) {
             std::string raw(static_cast<std::size_t>(shift), 'x');
             raw += "\r\n";
-            while (raw.size() < 65536 - 40)
+            while (raw.size() < text_block_size - 40)
                 raw += "ABCDEFGHIJ\r\n";
             // The edge falls in these lines, at each of their bytes as `shift` goes.
             for (int line = 0; line < 8; ++line)
