@@ -17,13 +17,14 @@ namespace {
 
 constexpr int max_radial = 359;
 
-// An error of the current line. In a node line, under lint's sink, it returns
-// and the line is dropped; anywhere else it ends the run or the block.
+// An error of the current line. Where errors skip the line (a node, leg or
+// ROUTE line), under lint's sink, it returns and lint goes on; anywhere else
+// it ends the run or the block. kesp's sink never returns.
 [[gnu::noinline, gnu::cold]] void plan_error(const char* code, const Message& message, PlanSpan span,
                                              const std::string& token = "")
 {
-    report_error(code, message, plan_reader.line_number, span, token, plan_reader.in_node_line);
-    if (!plan_reader.in_node_line)
+    report_error(code, message, plan_reader.line_number, span, token, plan_reader.errors_skip_line);
+    if (!plan_reader.errors_skip_line)
         end_run(1);
 }
 
@@ -46,6 +47,8 @@ int read_airport(const char** p, char* id, const char* which)
 {
     const char* start = skip_separators(*p);
     *p = get_token(*p, 3, id, "airport ID");
+    if (*p == nullptr)
+        return -1;  // only under lint, which has the error already
     int index = find_primary(id);
     if (index < 0)
         plan_error(which[0] == 'o' ? "origin-not-primary" : "destination-not-primary",
@@ -232,6 +235,10 @@ bool parse_node_line(const char* line, PlanLeg& leg)
     int node_index = find_node_in_word(line, length);
     if (node_index < 0 || flight_plan.node_count + 1 > max_plan_nodes) {
         report_dropped_node(line, length, node_index >= 0, span);
+        // Only lint gets here: the radial's own findings are shown too, unless
+        // the line is a leg's (a DIRECT that kesp reads as a node), which has none.
+        if (!(length == 6 && std::memcmp(line, "DIRECT", 6) == 0))
+            read_half_radial(skip_separators(end));
         return false;
     }
     int half_radial = read_half_radial(skip_separators(end));
@@ -243,6 +250,16 @@ bool parse_node_line(const char* line, PlanLeg& leg)
     node.span = span;
     ++leg.node_count;
     return true;
+}
+
+// Passes over the node lines of a leg lint cannot keep.
+void skip_node_lines()
+{
+    while (const char* line = next_line())
+        if (ends_node_list(line)) {
+            push_back();
+            return;
+        }
 }
 
 } // namespace
@@ -273,17 +290,22 @@ PlanBlock read_block_header(const char** pair)
     if (p == nullptr)
         plan_error("expected-route-or-report", "expected ROUTE or REPORT", whole_line_span());
     const char* pair_start = p;
+    // Under lint an error here costs only the pair: the block's legs are read on.
+    plan_reader.errors_skip_line = true;
+    flight_plan.origin_id[0] = '\0';
+    flight_plan.destination_id[0] = '\0';
     flight_plan.origin = read_airport(&p, flight_plan.origin_id, "origin");
-    flight_plan.destination = read_airport(&p, flight_plan.destination_id, "destination");
-    const char* pair_end = p;
+    flight_plan.destination = p == nullptr ? -1 : read_airport(&p, flight_plan.destination_id, "destination");
+    const char* pair_end = p == nullptr ? pair_start + std::strlen(pair_start) : p;
     while (pair_end > pair_start && is_separator(pair_end[-1]))
         --pair_end;
     flight_plan.route_span = plan_span(pair_start, pair_end);
     flight_plan.route_line = plan_reader.line_number;
-    if (flight_plan.origin == flight_plan.destination)
+    if (flight_plan.origin == flight_plan.destination && flight_plan.origin >= 0)
         plan_error("same-airport",
                    format_message("can't file flight plan for %s-%s", flight_plan.origin_id, flight_plan.destination_id),
                    flight_plan.route_span);
+    plan_reader.errors_skip_line = false;
     check_ignored_words(p, "the pair of airports");
     flight_plan.leg_count = 0;
     flight_plan.node_count = 0;
@@ -298,6 +320,8 @@ void parse_legs()
             break;
         char name[7];
         const char* rest;
+        // Under lint an error here costs only the leg line: its node lines are read on.
+        plan_reader.errors_skip_line = true;
         if ((rest = match_keyword("DIRECT", line)) != nullptr) {
             std::strcpy(name, "DIRECT");
             check_ignored_words(rest, "DIRECT");
@@ -305,11 +329,19 @@ void parse_legs()
             rest = get_token(rest, 6, name, "airway name");
             check_ignored_words(rest, "the airway name");
         } else {
+            plan_reader.errors_skip_line = false;
             push_back();
             break;
         }
-        if (++flight_plan.leg_count > max_plan_legs)
+        if (++flight_plan.leg_count > max_plan_legs) {
             plan_error("too-many-legs", format_message("too many legs (max=%d)", max_plan_legs), whole_line_span());
+            // Only lint gets here: the leg has no room, and its node lines are passed over.
+            plan_reader.errors_skip_line = false;
+            --flight_plan.leg_count;
+            skip_node_lines();
+            continue;
+        }
+        plan_reader.errors_skip_line = false;
         PlanLeg& leg = flight_plan.legs[flight_plan.leg_count - 1];
         std::strcpy(leg.name, name);
         leg.span = whole_line_span();
@@ -335,19 +367,18 @@ void parse_nodes()
             push_back();
             break;
         }
-        plan_reader.in_node_line = true;
+        plan_reader.errors_skip_line = true;
         dropped += parse_node_line(line, leg) ? 0 : 1;
-        plan_reader.in_node_line = false;
+        plan_reader.errors_skip_line = false;
     }
-    // Only lint drops node lines: it goes on with the next leg as if they were not there.
-    if (leg.node_count == 0 && dropped > 0)
-        report_error("leg-without-nodes",
-                     format_message("leg %d of flight %s-%s has no nodes!", flight_plan.leg_count,
-                                    flight_plan.origin_id, flight_plan.destination_id),
-                     plan_reader.line_number, leg.span, "", true);
-    else if (leg.node_count == 0)
+    // Only lint drops node lines, and goes on with the next leg as if they
+    // were not there: "no nodes" would say only what dropping them made true.
+    if (leg.node_count == 0 && dropped == 0) {
+        plan_reader.errors_skip_line = true;
         plan_error("leg-without-nodes",
                    format_message("leg %d of flight %s-%s has no nodes!", flight_plan.leg_count, flight_plan.origin_id,
                                   flight_plan.destination_id),
                    leg.span);
+        plan_reader.errors_skip_line = false;
+    }
 }

@@ -21,7 +21,7 @@ void reset_reader(PlatformFile* file, const char* file_name)
     plan_reader.physical_line = 0;
     plan_reader.piece_column = 0;
     plan_reader.piece_ends_line = true;
-    plan_reader.in_node_line = false;
+    plan_reader.errors_skip_line = false;
 }
 
 // What kesp reads silently otherwise than the writer may think: apart, so
@@ -170,5 +170,5 @@ void push_back()
 
 PlanSpan whole_line_span()
 {
-    return plan_span(plan_reader.line, plan_reader.line + std::strlen(plan_reader.line));
+    return plan_span(skip_separators(plan_reader.line), plan_reader.line + std::strlen(plan_reader.line));
 }

@@ -21,7 +21,7 @@ struct PlanReader {
     std::uint64_t physical_line;  // as an editor counts, from 1
     std::uint32_t piece_column;   // the byte column in that line where `line` starts
     bool piece_ends_line;         // `line` was read up to its line feed (or the end)
-    bool in_node_line;            // errors found now cost only this node line
+    bool errors_skip_line;        // errors found now cost only this line, under a sink that goes on
 };
 
 extern PlanReader plan_reader;
@@ -50,5 +50,5 @@ inline PlanSpan plan_span(const char* start, const char* end)
             plan_reader.piece_column + static_cast<std::uint32_t>(end - line)};
 }
 
-// The place of the whole line last returned.
+// The place of the whole line last returned, from its first word to its end.
 PlanSpan whole_line_span();

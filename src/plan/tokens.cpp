@@ -33,8 +33,8 @@ namespace {
         ++end;
     report_error(*start == '\0' ? "missing-token" : "token-too-long",
                  format_message("expected 1- to %d-character %s", max, what), plan_reader.line_number,
-                 plan_span(start, end), std::string(start, end), plan_reader.in_node_line);
-    if (!plan_reader.in_node_line)
+                 plan_span(start, end), std::string(start, end), plan_reader.errors_skip_line);
+    if (!plan_reader.errors_skip_line)
         end_run(1);
 }
 

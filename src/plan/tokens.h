@@ -99,5 +99,5 @@ const char* match_keyword(const char* keyword, const char* line);
 // Copies the next token after `p` (1 to `max` characters) into `buffer`,
 // which has room for max + 1, and returns the first non-separator after it.
 // A missing or longer token is fatal: "expected 1- to MAX-character WHAT";
-// in a node line, under a sink that goes on, the answer is then nullptr.
+// where errors skip the line, under a sink that goes on, the answer is then nullptr.
 const char* get_token(const char* p, int max, char* buffer, const char* what);

@@ -64,6 +64,7 @@ void print_for_kesp(Finding& finding)
     finding.token.clear();
     finding.token.append(token.data(), token.size());
     finding.fixes.clear();
+    finding.notes.clear();
     finding.status = 1;
     finding.printed_as_is = false;
     finding.kesp_silent = false;

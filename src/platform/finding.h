@@ -39,6 +39,14 @@ struct Fix {
     std::vector<TextEdit> edits;
 };
 
+// What lint adds to a finding to name its likely cause or its repair: at
+// another place of the plan, or (line 0) at the finding itself, such as the
+// closest names of an unknown one.
+struct FindingNote {
+    PlanSpan span;
+    std::string message;
+};
+
 struct Finding {
     const char* code;         // stable kind, such as "unknown-node"
     Severity severity;
@@ -47,10 +55,11 @@ struct Finding {
     PlanSpan span;            // the token at fault, or the whole line where there is none
     std::string token;        // the token at fault as kesp read it (upper-cased), if any
     std::vector<Fix> fixes;
+    std::vector<FindingNote> notes;  // lint's own, kesp says none of them
     int status;               // an error: the status kesp ends with
     bool printed_as_is;       // a data file's own text: no "kesp: " prefix
     bool kesp_silent;         // found for lint only: kesp files the plan as it is and says nothing
-    bool line_skippable;      // an error in one node line: lint goes on with the next line
+    bool line_skippable;      // an error that costs only its line: lint goes on with the next one
 };
 
 // Where findings go.

@@ -98,6 +98,9 @@ struct Platform {
 
     // Ends the process with `status`. A test may throw instead.
     void (*exit_process)(int status);
+
+    // Whether standard output (1) or the error stream (2) is a terminal, for colour.
+    bool (*stream_is_terminal)(int stream);
 };
 
 // What lock_for_writing() answers.

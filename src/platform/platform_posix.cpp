@@ -405,6 +405,11 @@ void posix_exit_process(int status)
     std::exit(status);
 }
 
+bool posix_stream_is_terminal(int stream)
+{
+    return ::isatty(stream) == 1;
+}
+
 } // namespace
 
 const Platform& real_platform()
@@ -422,6 +427,7 @@ const Platform& real_platform()
         posix_lock_for_writing, posix_unlock,         posix_read_input,
         posix_write_stream,
         posix_exit_process,
+        posix_stream_is_terminal,
     };
     return table;
 }

@@ -399,6 +399,11 @@ void win32_exit_process(int status)
     std::exit(status);
 }
 
+bool win32_stream_is_terminal(int stream)
+{
+    return ::_isatty(stream) != 0;
+}
+
 } // namespace
 
 const Platform& real_platform()
@@ -416,6 +421,7 @@ const Platform& real_platform()
         win32_lock_for_writing, win32_unlock,         win32_read_input,
         win32_write_stream,
         win32_exit_process,
+        win32_stream_is_terminal,
     };
     return table;
 }

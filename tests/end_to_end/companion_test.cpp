@@ -291,11 +291,26 @@ TEST_F(Companion, LintReportsEveryErrorWithItsLine)
     EXPECT_EQ(lint.status, 1);
     EXPECT_EQ(lint.out,
               "plan.txt:2:11: error: destination airport XXX is not a primary [destination-not-primary]\n"
+              "    2 | ROUTE ABQ XXX\n"
+              "      |           ^~~\n"
+              "      = help: closest primary airports: LAX, PHX\n"
+              "plan.txt:3:1: error: leg 1 of flight ABQ-XXX has no nodes! (kesp: line 4) [leg-without-nodes]\n"
+              "    3 | DIRECT\n"
+              "      | ^~~~~~\n"
               "plan.txt:6:5: warning: a dash before a radial is a separator: -91 files as the radial 91 [dash-before-radial]\n"
+              "    6 | ABQ -91\n"
+              "      |     ^\n"
               "plan.txt:6:6: warning: odd radial 91 is stored as 90 [odd-radial]\n"
+              "    6 | ABQ -91\n"
+              "      |      ^~\n"
               "plan.txt:7:1: error: node TCX not found in database [unknown-node]\n"
-              "plan.txt:7:1: warning: closest names in NODES.BIN: TCC [closest-names]\n"
-              "plan.txt:11:7: warning: BOS-ABQ is filed more than once in this plan; only the last route stays [filed-twice]\n");
+              "    7 | TCX 4\n"
+              "      | ^~~\n"
+              "      = help: closest names in NODES.BIN: TCC\n"
+              "plan.txt:11:7: warning: BOS-ABQ is filed more than once in this plan; only the last route stays [filed-twice]\n"
+              "   11 | ROUTE BOS ABQ\n"
+              "      |       ^~~~~~~\n"
+              "3 errors, 3 warnings; 2 fixable with --fix\n");
     EXPECT_EQ(routes(), full_routes_bin());
     write_file(folder.file("good.txt"), "ROUTE ABQ BOS\nAIRWAY V1\nABQ 2\n");
     EXPECT_EQ(db({"lint", "good.txt"}).status, 0);

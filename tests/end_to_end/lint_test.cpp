@@ -33,28 +33,76 @@ TEST_F(Lint, GivesEveryFindingAtItsPlace)
     } cases[] = {
         {"several errors in one block", "ROUTE ABQ ATL\nDIRECT\nNOPE 2\nTCC 360\nTCC 4\nTCC 1000\n", 1,
          "p.txt:3:1: error: node NOPE not found in database [unknown-node]\n"
+         "    3 | NOPE 2\n"
+         "      | ^~~~\n"
          "p.txt:4:5: error: invalid radial '360' [radial-out-of-range]\n"
-         "p.txt:6:5: error: expected 1- to 3-character radial [token-too-long]\n"},
+         "    4 | TCC 360\n"
+         "      |     ^~~\n"
+         "      = help: a radial is a whole number from 0 to 359\n"
+         "p.txt:6:5: error: expected 1- to 3-character radial [token-too-long]\n"
+         "    6 | TCC 1000\n"
+         "      |     ^~~~\n"
+         "3 errors, 0 warnings\n"},
         {"ignored words on each kind of line",
          "ROUTE ABQ ATL VIA\nDIRECT ZUN 2\nTCC 2 ZUN\nAIRWAY V1 X\nABQ 4\nREPORT ABQ ATL NOW\n", 0,
          "p.txt:1:15: warning: kesp ignores \"VIA\" after the pair of airports: it files the line without it [ignored-words]\n"
+         "    1 | ROUTE ABQ ATL VIA\n"
+         "      |               ^~~\n"
          "p.txt:2:8: warning: kesp ignores \"ZUN 2\" after DIRECT: it files the line without it [ignored-words]\n"
+         "    2 | DIRECT ZUN 2\n"
+         "      |        ^~~~~\n"
          "p.txt:3:7: warning: kesp ignores \"ZUN\" after the radial: it files the line without it [ignored-words]\n"
+         "    3 | TCC 2 ZUN\n"
+         "      |       ^~~\n"
          "p.txt:4:11: warning: kesp ignores \"X\" after the airway name: it files the line without it [ignored-words]\n"
-         "p.txt:6:16: warning: kesp ignores \"NOW\" after the pair of airports [ignored-words]\n"},
+         "    4 | AIRWAY V1 X\n"
+         "      |           ^\n"
+         "p.txt:6:16: warning: kesp ignores \"NOW\" after the pair of airports [ignored-words]\n"
+         "    6 | REPORT ABQ ATL NOW\n"
+         "      |                ^~~\n"
+         "0 errors, 5 warnings; 5 fixable with --fix\n"},
         {"a long line before an error: kesp counts it twice, and its rest is no comment",
          long_comment + "ROUTE ABQ XXX\n", 1,
          "p.txt:1:128: warning: line longer than 126 characters: kesp reads the rest as a line of its own [long-line]\n"
+         "    1 | ;xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n"
+         "      |                                                                                                                                ^\n"
          "p.txt:1:128: error: expected ROUTE or REPORT (kesp: line 2) [expected-route-or-report]\n"
-         "p.txt:2:11: error: destination airport XXX is not a primary (kesp: line 3) [destination-not-primary]\n"},
+         "    1 | ;xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n"
+         "      |                                                                                                                                ^~~~~~~~~~~~~~\n"
+         "p.txt:2:11: error: destination airport XXX is not a primary (kesp: line 3) [destination-not-primary]\n"
+         "    2 | ROUTE ABQ XXX\n"
+         "      |           ^~~\n"
+         "      = help: closest primary airports: LAX, PHX\n"
+         "p.txt:2:7: error: flight plan ABQ-XXX has no AIRWAYs! (kesp: line 3) [no-legs]\n"
+         "    2 | ROUTE ABQ XXX\n"
+         "      |       ^~~~~~~\n"
+         "3 errors, 1 warning\n"},
         {"CR LF, and a byte-order mark that makes a comment a word",
          "\xEF\xBB\xBF; plan\r\nROUTE ABQ ATL\r\nDIRECT\r\nTCC 3\r\n", 1,
          "p.txt:1:1: warning: UTF-8 byte-order mark at the start: kesp reads it as part of the first word [byte-order-mark]\n"
+         "    1 | \xEF\xBB\xBF; plan\n"
+         "      | ^~~\n"
          "p.txt:1:1: error: expected ROUTE or REPORT [expected-route-or-report]\n"
-         "p.txt:4:5: warning: odd radial 3 is stored as 2 [odd-radial]\n"},
-        {"a header error skips its block", "ROUTE ABQ\nDIRECT\nNOPE 2\nROUTE ABQ ATL\nAIRWAY\n", 1,
+         "    1 | \xEF\xBB\xBF; plan\n"
+         "      | ^~~~~~~~~\n"
+         "p.txt:4:5: warning: odd radial 3 is stored as 2 [odd-radial]\n"
+         "    4 | TCC 3\n"
+         "      |     ^\n"
+         "1 error, 2 warnings; 2 fixable with --fix\n"},
+        {"an error in a ROUTE or leg line costs only that line: the block is read on", "ROUTE ABQ\nDIRECT\nNOPE 2\nROUTE ABQ ATL\nAIRWAY\n", 1,
          "p.txt:1:10: error: expected 1- to 3-character airport ID [missing-token]\n"
-         "p.txt:5:7: error: expected 1- to 6-character airway name [missing-token]\n"},
+         "    1 | ROUTE ABQ\n"
+         "      |          ^\n"
+         "p.txt:3:1: error: node NOPE not found in database [unknown-node]\n"
+         "    3 | NOPE 2\n"
+         "      | ^~~~\n"
+         "p.txt:5:7: error: expected 1- to 6-character airway name [missing-token]\n"
+         "    5 | AIRWAY\n"
+         "      |       ^\n"
+         "p.txt:5:1: error: leg 1 of flight ABQ-ATL has no nodes! [leg-without-nodes]\n"
+         "    5 | AIRWAY\n"
+         "      | ^~~~~~\n"
+         "4 errors, 0 warnings\n"},
     };
     for (const Case& c : cases) {
         RunResult result = lint(c.plan);
@@ -63,18 +111,111 @@ TEST_F(Lint, GivesEveryFindingAtItsPlace)
     }
 }
 
+// Every problem in one pass: lint reads on after an error in a ROUTE, leg or
+// REPORT line, shows the warnings of a line with an error, and names the
+// likely cause where kesp's message points elsewhere.
+TEST_F(Lint, NamesTheLikelyCauseBesideKespsError)
+{
+    struct Case {
+        const char* what;
+        std::string plan;
+        std::string out;
+    } cases[] = {
+        {"a DIRECT after node lines: kesp reads it as a node", "ROUTE ABQ ATL\nDIRECT\nTCC 2\n  DIRECT\nZUN 4\n",
+         "p.txt:4:3: error: node DIRECT not found in database [unknown-node]\n"
+         "    4 |   DIRECT\n"
+         "      |   ^~~~~~\n"
+         "      = help: a ROUTE line may be missing above this leg\n"
+         "1 error, 0 warnings\n"},
+        {"a misspelt leg keyword: kesp says the ROUTE line has no legs; its node lines are read on",
+         "ROUTE ABQ ATL\n  DIRCT\n    NOPE 2\nREPORT ABQ ATL\n", "p.txt:1:7: error: flight plan ABQ-ATL has no AIRWAYs! (kesp: line 2) [no-legs]\n"
+             "    1 | ROUTE ABQ ATL\n"
+             "      |       ^~~~~~~\n"
+             "p.txt:2:3: note: DIRCT may be a misspelt DIRECT\n"
+             "    2 |   DIRCT\n"
+             "      |   ^~~~~\n"
+             "p.txt:3:5: error: node NOPE not found in database [unknown-node]\n"
+             "    3 |     NOPE 2\n"
+             "      |     ^~~~\n"
+             "2 errors, 0 warnings\n"},
+        {"legs before any ROUTE line, at the column of their first word", "  DIRECT\n    TCC 2\n", "p.txt:1:3: error: expected ROUTE or REPORT [expected-route-or-report]\n"
+            "    1 |   DIRECT\n"
+            "      |   ^~~~~~\n"
+            "      = help: a ROUTE line may be missing above this leg\n"
+            "1 error, 0 warnings\n"},
+        {"a misspelt ROUTE", "ROUT ABQ ATL\nDIRECT\nTCC 2\n", "p.txt:1:1: error: expected ROUTE or REPORT [expected-route-or-report]\n"
+            "    1 | ROUT ABQ ATL\n"
+            "      | ^~~~~~~~~~~~\n"
+            "p.txt:1:1: note: ROUT may be a misspelt ROUTE\n"
+            "    1 | ROUT ABQ ATL\n"
+            "      | ^~~~\n"
+            "1 error, 0 warnings\n"},
+        {"an airport that is no primary, and words after it; the block is read on",
+         "ROUTE ABQ ATX VIA\nAIRWAY\nTCC 3\nAIRWAY V1\nNOPE 9X\n", "p.txt:1:11: error: destination airport ATX is not a primary [destination-not-primary]\n"
+             "    1 | ROUTE ABQ ATX VIA\n"
+             "      |           ^~~\n"
+             "      = help: closest primary airports: ATL, ABQ, DTW\n"
+             "p.txt:1:15: warning: kesp ignores \"VIA\" after the pair of airports: it files the line without it [ignored-words]\n"
+             "    1 | ROUTE ABQ ATX VIA\n"
+             "      |               ^~~\n"
+             "p.txt:2:7: error: expected 1- to 6-character airway name [missing-token]\n"
+             "    2 | AIRWAY\n"
+             "      |       ^\n"
+             "p.txt:3:5: warning: odd radial 3 is stored as 2 [odd-radial]\n"
+             "    3 | TCC 3\n"
+             "      |     ^\n"
+             "p.txt:5:1: error: node NOPE not found in database [unknown-node]\n"
+             "    5 | NOPE 9X\n"
+             "      | ^~~~\n"
+             "p.txt:5:6: error: invalid radial '9X' [invalid-radial]\n"
+             "    5 | NOPE 9X\n"
+             "      |      ^~\n"
+             "      = help: a radial is a whole number from 0 to 359\n"
+             "4 errors, 2 warnings; 2 fixable with --fix\n"},
+        {"the warnings of a node line with an error", "ROUTE ABQ ATL\nDIRECT\nTCX 3 NOW\n", "p.txt:3:1: error: node TCX not found in database [unknown-node]\n"
+            "    3 | TCX 3 NOW\n"
+            "      | ^~~\n"
+            "      = help: closest names in NODES.BIN: TCC\n"
+            "p.txt:3:5: warning: odd radial 3 is stored as 2 [odd-radial]\n"
+            "    3 | TCX 3 NOW\n"
+            "      |     ^\n"
+            "p.txt:3:7: warning: kesp ignores \"NOW\" after the radial: it files the line without it [ignored-words]\n"
+            "    3 | TCX 3 NOW\n"
+            "      |       ^~~\n"
+            "1 error, 2 warnings; 2 fixable with --fix\n"},
+        {"an error in a REPORT line costs only that line", "REPORT ABQ ATX NOW\nREPORT ABQ ABQ\nREPORT ABQ ATL\n",
+         "p.txt:1:12: error: airport ATX is unknown [unknown-airport]\n"
+         "    1 | REPORT ABQ ATX NOW\n"
+         "      |            ^~~\n"
+         "p.txt:2:8: error: can't report route for ABQ-ABQ [same-airport]\n"
+         "    2 | REPORT ABQ ABQ\n"
+         "      |        ^~~~~~~\n"
+         "2 errors, 0 warnings\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = lint(c.plan, {"--color=never"});
+        EXPECT_EQ(result.out, c.out) << c.what;
+        EXPECT_EQ(result.err, "") << c.what;
+    }
+    // The notes in JSON, each at its place.
+    RunResult json = lint("ROUTE ABQ ATL\n  DIRCT\n    TCC 2\n", {"--format=json"});
+    EXPECT_EQ(json.out, "{\"code\":\"no-legs\",\"column\":7,\"end_column\":14,\"end_line\":1,\"file\":\"p.txt\",\"fixes\":[{\"edits\":[{\"column\":3,\"end_column\":8,\"end_line\":2,\"line\":2,\"text\":\"DIRECT\"}],\"safe\":false,\"title\":\"replace DIRCT with DIRECT\"}],\"kesp_line\":2,\"line\":1,\"message\":\"flight plan ABQ-ATL has no AIRWAYs!\",\"notes\":[{\"column\":3,\"end_column\":8,\"end_line\":2,\"line\":2,\"message\":\"DIRCT may be a misspelt DIRECT\"}],\"severity\":\"error\"}\n");
+    // Colour when asked, not when NO_COLOR says so on a terminal (here: not one).
+    EXPECT_EQ(lint("ROUTE ABQ ATL\nDIRECT\nTCC 3\n", {"--color=always"}).out, "\x1B[1mp.txt:3:5:\x1B[m \x1B[1;35mwarning:\x1B[m odd radial 3 is stored as 2 [odd-radial]\n"
+              "    3\x1B[1;36m | \x1B[mTCC 3\n"
+              "     \x1B[1;36m | \x1B[m    \x1B[1;32m^\x1B[m\n"
+              "0 errors, 1 warning; 1 fixable with --fix\n");
+    EXPECT_EQ(lint("ROUTE ABQ ATL\nDIRECT\nTCC 3\n", {"--color=auto"}).out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(lint("ROUTE ABQ ATL\nDIRECT\nTCC 3\n", {"--color=blue"}).status, 2);
+}
+
 TEST_F(Lint, WritesJsonWithFixesAndAppliesTheSafeOnes)
 {
     RunResult json = lint("ROUTE ABQ ATL\nDIRECT\nTCX 3\n", {"--format=json"});
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(json.out,
-              "{\"code\":\"unknown-node\",\"column\":1,\"end_column\":4,\"end_line\":3,\"file\":\"p.txt\","
-              "\"fixes\":[{\"edits\":[{\"column\":1,\"end_column\":4,\"end_line\":3,\"line\":3,\"text\":\"TCC\"}],"
-              "\"safe\":false,\"title\":\"replace with TCC\"}],\"kesp_line\":3,\"line\":3,"
-              "\"message\":\"node TCX not found in database\",\"severity\":\"error\"}\n"
-              "{\"code\":\"closest-names\",\"column\":1,\"end_column\":4,\"end_line\":3,\"file\":\"p.txt\","
-              "\"fixes\":[],\"kesp_line\":3,\"line\":3,\"message\":\"closest names in NODES.BIN: TCC\","
-              "\"severity\":\"warning\"}\n");
+              "{\"code\":\"unknown-node\",\"column\":1,\"end_column\":4,\"end_line\":3,\"file\":\"p.txt\",\"fixes\":[{\"edits\":[{\"column\":1,\"end_column\":4,\"end_line\":3,\"line\":3,\"text\":\"TCC\"}],\"safe\":false,\"title\":\"replace with TCC\"}],\"kesp_line\":3,\"line\":3,\"message\":\"node TCX not found in database\",\"notes\":[{\"column\":1,\"end_column\":4,\"end_line\":3,\"line\":3,\"message\":\"closest names in NODES.BIN: TCC\"}],\"severity\":\"error\"}\n"
+              "{\"code\":\"odd-radial\",\"column\":5,\"end_column\":6,\"end_line\":3,\"file\":\"p.txt\",\"fixes\":[{\"edits\":[{\"column\":5,\"end_column\":6,\"end_line\":3,\"line\":3,\"text\":\"2\"}],\"safe\":true,\"title\":\"write 2\"}],\"kesp_line\":0,\"line\":3,\"message\":\"odd radial 3 is stored as 2\",\"notes\":[],\"severity\":\"warning\"}\n");
 
     const std::string plan = "\xEF\xBB\xBFROUTE ABQ ATL EXTRA\nDIRECT\nTCC 3 ZUN\nABQ-91\n";
     RunResult fixed = lint(plan, {"--fix"});

@@ -148,6 +148,7 @@ Platform memory_platform()
         return true;
     };
     table.exit_process = throw_run_ended;
+    table.stream_is_terminal = [](int) { return false; };
     return table;
 }
 

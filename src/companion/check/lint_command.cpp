@@ -3,6 +3,7 @@
 // --fix applies the safe fixes.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "companion/companion.h"
 #include "companion/output_guard.h"
 #include "companion/cli/plan_input.h"
+#include "companion/check/lint_text.h"
 #include "companion/check/plan_lint.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
@@ -27,71 +29,44 @@ struct LintOptions {
     std::vector<std::string> plans;
     bool json = false;
     bool fix = false;
+    bool colour = false;
 };
+
+// Colour on a terminal, unless NO_COLOR is set to anything.
+bool colour_wanted(const std::string& when)
+{
+    if (when == "always")
+        return true;
+    if (when == "never")
+        return false;
+    const char* no_colour = std::getenv("NO_COLOR");
+    return (no_colour == nullptr || *no_colour == '\0') && platform.stream_is_terminal(1);
+}
 
 LintOptions parse_options(const Words& words)
 {
-    enum { format, fix };
+    enum { format, fix, color };
     CommandLine line = command_line("lint", words, lint_rules.options);
     LintOptions options;
+    std::string colour = "auto";
     for (const GivenOption& option : line.options) {
         if (option.rule == format && option.value != "text" && option.value != "json")
             usage_error("lint", "--format is text or json, not " + option.value);
         if (option.rule == format)
             options.json = option.value == "json";
+        if (option.rule == color && option.value != "auto" && option.value != "always" && option.value != "never")
+            usage_error("lint", "--color is auto, always or never, not " + option.value);
+        if (option.rule == color)
+            colour = option.value;
         options.fix = options.fix || option.rule == fix;
     }
+    options.colour = !options.json && colour_wanted(colour);
     options.plans = line.operands;
     if (options.plans.empty())
         usage_error("lint", "lint needs a plan file");
     if (options.fix && options.plans.size() == 1 && options.plans[0] == "-")
         usage_error("lint", "--fix needs a plan file, not standard input");
     return options;
-}
-
-// One line of text output, made at `at`, which has room for it; its end.
-char* put_text_finding(char* at, const std::string& plan, const Finding& finding, std::size_t message_length,
-                       std::size_t code_length)
-{
-    at = put_bytes(at, plan.data(), plan.size());
-    *at++ = ':';
-    if (finding.span.line != 0) {
-        at = put_decimal(at, finding.span.line);
-        *at++ = ':';
-        at = put_decimal(at, finding.span.first_column + 1u);
-        *at++ = ':';
-    }
-    if (finding.severity == Severity::error)
-        at = put_string(at, " error: ");
-    else
-        at = put_string(at, " warning: ");
-    at = put_bytes(at, finding.message.data(), message_length);
-    // kesp numbers its errors by 127-character pieces; say so where that differs.
-    if (finding.severity == Severity::error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
-        at = put_string(at, " (kesp: line ");
-        at = put_decimal(at, finding.kesp_line);
-        *at++ = ')';
-    }
-    at = put_string(at, " [");
-    at = put_bytes(at, finding.code, code_length);
-    return put_string(at, "]\n");
-}
-
-// Made in place in the output, where it fits: a long plan may give a million of these.
-void print_text_finding(const std::string& plan, const Finding& finding)
-{
-    std::size_t length = finding.message.size();
-    // The numbers, the words around them and the code's brackets take less than 100.
-    std::size_t code_length = std::strlen(finding.code);
-    std::size_t most = plan.size() + length + code_length + 100;
-    if (char* start = output_room(Stream::out, most)) {
-        output_made(Stream::out,
-                    static_cast<std::size_t>(put_text_finding(start, plan, finding, length, code_length) - start));
-        return;
-    }
-    std::vector<char> line(most);
-    char* end = put_text_finding(line.data(), plan, finding, length, code_length);
-    put_text(Stream::out, line.data(), static_cast<std::size_t>(end - line.data()));
 }
 
 nlohmann::json span_json(const PlanSpan& span)
@@ -123,8 +98,16 @@ std::string lint_json_line(const std::string& plan, const Finding& finding)
     line["severity"] = finding.severity == Severity::error ? "error" : "warning";
     line["code"] = finding.code;
     line["message"] = finding.message;
-    line["kesp_line"] = finding.kesp_line;
+    // kesp prints a line number only with its errors.
+    line["kesp_line"] = finding.severity == Severity::error ? finding.kesp_line : 0;
     line["fixes"] = fixes;
+    nlohmann::json notes = nlohmann::json::array();
+    for (const FindingNote& note : finding.notes) {
+        nlohmann::json n = span_json(note.span.line == 0 ? finding.span : note.span);
+        n["message"] = note.message;
+        notes.push_back(n);
+    }
+    line["notes"] = notes;
     // Plans are 8-bit text: bytes that are not UTF-8 are replaced, not refused.
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -175,6 +158,9 @@ int apply_safe_fixes(std::string& bytes, const std::vector<Finding>& findings)
 struct Printing {
     const std::string* plan;
     bool json;
+    bool colour;
+    SourceLines source;  // text: the plan's lines, shown under their findings
+    TextCounts* counts;
     bool errors;
     bool read_failed;            // the plan could not be read to its end
     std::vector<Finding>* kept;  // --fix: the findings are kept for their fixes
@@ -193,7 +179,7 @@ void print_finding(const Finding& finding, void* context)
     if (printing.json)
         print_json_finding(*printing.plan, finding);
     else
-        print_text_finding(*printing.plan, finding);
+        print_text_finding(*printing.plan, finding, printing.source, printing.colour, *printing.counts);
 }
 
 [[noreturn]] void plan_too_large(const std::string& plan, const char* what_then)
@@ -206,10 +192,16 @@ void print_finding(const Finding& finding, void* context)
 // `fixed`: the plan as --fix has just written it, linted from memory.
 bool lint_one(const std::string& plan, Printing& printing, const std::string* fixed)
 {
+    // Text shows each finding's line: the plan is read whole, and kept.
+    std::string bytes;
     if (fixed != nullptr) {
+        printing.source.bytes = fixed;
         start_plan_from_bytes(*fixed);
+    } else if (!printing.json && plan != "-" && platform.file_kind(work_path(plan).c_str()) == kind_regular &&
+               read_plan(plan, &bytes) == ReadResult::read) {
+        printing.source.bytes = &bytes;
+        start_plan_from_bytes(bytes);
     } else if (plan == "-") {
-        std::string bytes;
         ReadResult result = read_plan(plan, &bytes);
         if (result == ReadResult::too_large)
             plan_too_large(plan, "lint stopped there");
@@ -217,14 +209,16 @@ bool lint_one(const std::string& plan, Printing& printing, const std::string* fi
             print_text(Stream::err, "kesp-db: error reading standard input: %s\n", std::strerror(errno));
             return false;
         }
+        printing.source.bytes = printing.json ? nullptr : &bytes;
         start_plan_from_bytes(bytes);
     } else if (!open_plan_within_limit(plan)) {
         // Read as kesp reads it, piece by piece: a line with no end costs no memory.
         print_text(Stream::err, "kesp-db: can't open flight plan file %s: %s\n", plan.c_str(), std::strerror(errno));
         return false;
     }
+    bool counted = printing.source.bytes == nullptr && fixed == nullptr && plan != "-";
     lint_started_plan(print_finding, &printing, printing.json);
-    bool too_large = stop_counting_plan();
+    bool too_large = counted && stop_counting_plan();
     // Closed at once: Windows would refuse to replace it while it is open.
     start_plan_from_bytes(std::string());
     if (too_large)
@@ -255,7 +249,7 @@ int fix_plan(const std::string& plan, std::string* fixed)
     int applied = 0;
     for (int round = 0; round < 4; ++round) {
         std::vector<Finding> findings;
-        Printing keeping{&plan, false, false, false, &findings};
+        Printing keeping{&plan, false, false, {}, nullptr, false, false, &findings};
         start_plan_from_bytes(bytes);
         lint_started_plan(print_finding, &keeping, true, no_chain_fix);
         int now = apply_safe_fixes(bytes, findings);
@@ -277,7 +271,12 @@ int fix_plan(const std::string& plan, std::string* fixed)
 } // namespace
 
 const CommandRules lint_rules = {
-    "lint", ValueKind::plan, true, {{"format", 0, true, ValueKind::choice, "text|json"}, {"fix", 0, false}}};
+    "lint",
+    ValueKind::plan,
+    true,
+    {{"format", 0, true, ValueKind::choice, "text|json"},
+     {"fix", 0, false},
+     {"color", 0, true, ValueKind::choice, "auto|always|never"}}};
 
 int lint_command(const Words& words)
 {
@@ -291,16 +290,21 @@ int lint_command(const Words& words)
     if (options.fix)
         loaded_routes = route_store;
     int status = 0;
+    TextCounts counts;
     for (const std::string& plan : options.plans) {
         std::string fixed;
         bool was_fixed = options.fix && fix_plan(plan, &fixed) > 0;
         if (was_fixed)
             restore_loaded_routes(loaded_routes);
-        Printing printing{&plan, options.json, false, false, nullptr};
+        Printing printing{&plan, options.json, options.colour, {}, &counts, false, false, nullptr};
         if (!lint_one(plan, printing, was_fixed ? &fixed : nullptr))
             status = 2;
         else if (printing.errors && status == 0)
             status = 1;
+    }
+    if (!options.json) {
+        std::string summary = text_summary(counts);
+        put_text(Stream::out, summary.data(), summary.size());
     }
     return status;
 }

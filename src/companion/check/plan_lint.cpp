@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "companion/suggest/chain_fix.h"
 #include "companion/cli/edit_distance.h"
+#include "companion/suggest/chain_fix.h"
 #include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
@@ -45,21 +45,32 @@ Finding* next_slot()
     return &(*kept)[kept_count];
 }
 
+void name_likely_cause(Finding& finding);
+
+// The block's first leg line is a misspelt keyword: lint reads it as the leg
+// it was meant to be, so that its node lines are checked too.
+bool misspelt_leg_follows = false;
+// The findings of the block (by index) of a DIRECT read as a node, which may
+// start a block whose ROUTE line is missing: settled once its legs are read.
+std::vector<std::size_t> route_line_candidates;
+// Legs where a ROUTE line was wanted: read on as a block with no pair.
+bool legs_without_route = false;
+
 void keep(Finding& finding)
 {
     bool error = finding.severity == Severity::error;
-    // Once a node line was dropped, "no nodes" says only what dropping it made true.
-    bool follows_dropped_lines =
-        errors_in_block > 0 && error && std::strcmp(finding.code, "leg-without-nodes") == 0;
+    if (error)
+        name_likely_cause(finding);
     bool in_next_slot = kept_count < kept->size() && &finding == &(*kept)[kept_count];
-    if (in_next_slot && !follows_dropped_lines) {
+    if (in_next_slot) {
         ++kept_count;
-    } else if (!follows_dropped_lines) {
+    } else {
         Finding& slot = *next_slot();
         ++kept_count;
         take_text(slot.message, finding.message);
         take_text(slot.token, finding.token);
         slot.fixes.swap(finding.fixes);
+        slot.notes.swap(finding.notes);
         slot.code = finding.code;
         slot.severity = finding.severity;
         slot.kesp_line = finding.kesp_line;
@@ -78,49 +89,160 @@ void keep(Finding& finding)
         throw RunEnded{finding.status};
 }
 
-// The names of NODES.BIN at edit distance 2 or less, nearest first, at most 3.
-std::vector<std::string> closest_names(const std::string& name)
+// ---- the likely causes lint names beside kesp's errors
+
+bool is_code(const Finding& finding, const char* code)
 {
-    std::vector<std::pair<int, std::string>> near;
-    for (int k = 1; k <= node_database.count; ++k) {
-        int distance = edit_distance(name, node_database.nodes[k].name);
-        if (distance <= 2)
-            near.push_back({distance, node_database.nodes[k].name});
-    }
-    std::sort(near.begin(), near.end());
-    near.erase(std::unique(near.begin(), near.end()), near.end());
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < near.size() && i < 3; ++i)
-        names.push_back(near[i].second);
-    return names;
+    return std::strcmp(finding.code, code) == 0;
 }
 
-// An unknown name gets each close name as a fix; never a safe one.
-void add_closest_names()
+// The candidates at edit distance 2 or less from `word`, nearest first, at
+// most 3; `rank` orders those at the same distance (lower first).
+template <typename Rank>
+std::vector<std::string> closest_words(const std::string& word, const std::vector<std::string>& candidates, Rank rank)
 {
-    if (errors_in_block == 0)
-        return;  // no unknown name among them
-    std::vector<Finding>& findings = *kept;
-    for (std::size_t k = 0, found = kept_count; k < found; ++k) {
-        if (findings[k].severity != Severity::error || std::strcmp(findings[k].code, "unknown-node") != 0)
-            continue;
-        std::vector<std::string> names = closest_names(findings[k].token);
-        if (names.empty())
-            continue;
-        std::string list;
-        for (const std::string& name : names) {
-            if (finding_sink.wants_fixes)
-                findings[k].fixes.push_back({"replace with " + name, false, {{findings[k].span, name}}});
-            list += (list.empty() ? "" : ", ") + name;
+    struct Near {
+        int distance;
+        int rank;
+        const std::string* name;
+    };
+    std::vector<Near> near;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        int distance = edit_distance(word, candidates[k]);
+        if (distance <= 2 && candidates[k] != word)
+            near.push_back({distance, rank(k), &candidates[k]});
+    }
+    std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+        return a.distance != b.distance ? a.distance < b.distance
+               : a.rank != b.rank       ? a.rank < b.rank
+                                        : *a.name < *b.name;
+    });
+    std::vector<std::string> words;
+    for (const Near& n : near)
+        if (words.size() < 3 && (words.empty() || words.back() != *n.name))
+            words.push_back(*n.name);
+    return words;
+}
+
+// "closest names in NODES.BIN: A, B" as the finding's help, each a fix (never a safe one).
+void suggest_words(Finding& finding, const std::vector<std::string>& words, const char* what)
+{
+    if (words.empty())
+        return;
+    std::string list;
+    for (const std::string& word : words) {
+        if (finding_sink.wants_fixes)
+            finding.fixes.push_back({"replace with " + word, false, {{finding.span, word}}});
+        list += (list.empty() ? "" : ", ") + word;
+    }
+    finding.notes.push_back({{}, std::string(what) + list});
+}
+
+// The names of NODES.BIN, those in range of the node filed before the error first.
+void suggest_node_names(Finding& finding)
+{
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(node_database.count));
+    for (int k = 1; k <= node_database.count; ++k)
+        names.push_back(node_database.nodes[k].name);
+    int previous = flight_plan.node_count > 0 ? flight_plan.nodes[flight_plan.node_count - 1].node_index : -1;
+    suggest_words(finding,
+                  closest_words(finding.token, names,
+                                [previous](std::size_t k) {
+                                    unsigned amount = 0;
+                                    return previous > 0 && !out_of_range(node_database.nodes[previous],
+                                                                         node_database.nodes[k + 1], &amount)
+                                               ? 0
+                                               : 1;
+                                }),
+                  "closest names in NODES.BIN: ");
+}
+
+void suggest_primary_airports(Finding& finding)
+{
+    static std::vector<std::string> airports(PrimaryAirportTable, PrimaryAirportTable + primary_airport_count);
+    suggest_words(finding, closest_words(finding.token, airports, [](std::size_t) { return 0; }),
+                  "closest primary airports: ");
+}
+
+// The line end of the plan, for a line a fix inserts.
+const char* plan_line_end()
+{
+    return plan_reader.text.dropped_carriage_return ? "\r\n" : "\n";
+}
+
+// A leg keyword where a ROUTE line was wanted, or read as a node: the ROUTE
+// line for the user to complete, inserted above it.
+void suggest_route_line(Finding& finding)
+{
+    finding.notes.push_back({{}, "a ROUTE line may be missing above this leg"});
+    if (finding_sink.wants_fixes)
+        finding.fixes.push_back({"insert a ROUTE line above this leg to complete", false,
+                                 {{{finding.span.line, 0, 0}, std::string("ROUTE ?\?\?-?\?\?") + plan_line_end()}}});
+}
+
+// The first word of the line kesp read last (given back or not), and its place.
+std::string first_word(PlanSpan* span)
+{
+    const char* start = skip_separators(plan_reader.line);
+    const char* end = end_of_token(start);
+    *span = plan_span(start, end);
+    return std::string(start, end);
+}
+
+// A word of `keywords` misspelt at the start of the line kesp read last: a
+// note at the word, with the keyword as a fix. Whether one was found.
+bool suggest_keyword(Finding& finding, const std::vector<std::string>& keywords)
+{
+    PlanSpan span{};
+    std::string word = first_word(&span);
+    std::vector<std::string> close = closest_words(word, keywords, [](std::size_t) { return 0; });
+    if (word.size() < 3 || close.empty() || span.line == 0)
+        return false;
+    finding.notes.push_back({span, word + " may be a misspelt " + close[0]});
+    if (finding_sink.wants_fixes)
+        finding.fixes.push_back({"replace " + word + " with " + close[0], false, {{span, close[0]}}});
+    return true;
+}
+
+// Where kesp's message points away from the mistake, or a repair is near,
+// lint says so beside it.
+void name_likely_cause(Finding& finding)
+{
+    static const std::vector<std::string> leg_keywords = {"DIRECT", "AIRWAY"};
+    static const std::vector<std::string> block_keywords = {"ROUTE", "REPORT"};
+    misspelt_leg_follows = false;
+    legs_without_route = false;
+    if (is_code(finding, "unknown-node")) {
+        // DIRECT after node lines starts a leg kesp does not see; after a
+        // leg line with none, that leg is missing its nodes instead.
+        if (finding.token != "DIRECT")
+            suggest_node_names(finding);
+        else if (flight_plan.leg_count > 0 && flight_plan.legs[flight_plan.leg_count - 1].node_count > 0)
+            route_line_candidates.push_back(kept_count);
+    } else if (is_code(finding, "origin-not-primary") || is_code(finding, "destination-not-primary") ||
+               is_code(finding, "unknown-airport")) {
+        suggest_primary_airports(finding);
+    } else if (is_code(finding, "invalid-radial") || is_code(finding, "radial-out-of-range")) {
+        finding.notes.push_back({{}, "a radial is a whole number from 0 to 359"});
+    } else if (is_code(finding, "no-legs") && plan_reader.pushed_back) {
+        // The line after the ROUTE line, which kesp did not take for a leg.
+        misspelt_leg_follows = suggest_keyword(finding, leg_keywords);
+        if (!misspelt_leg_follows) {
+            PlanSpan span{};
+            std::string word = first_word(&span);
+            if (span.line != 0 && find_node_in_word(word.data(), word.size()) >= 0)
+                finding.notes.push_back({span, "a DIRECT or AIRWAY line may be missing above this node line"});
         }
-        Finding closest = findings[k];
-        closest.code = "closest-names";
-        closest.severity = Severity::warning;
-        closest.message = "closest names in NODES.BIN: " + list;
-        closest.kesp_silent = true;
-        closest.fixes.clear();
-        *next_slot() = std::move(closest);
-        ++kept_count;
+    } else if (is_code(finding, "expected-route-or-report")) {
+        PlanSpan span{};
+        std::string word = first_word(&span);
+        if (match_keyword("DIRECT", word.c_str()) != nullptr || match_keyword("AIRWAY", word.c_str()) != nullptr) {
+            suggest_route_line(finding);
+            legs_without_route = true;
+        }
+        else
+            suggest_keyword(finding, block_keywords);
     }
 }
 
@@ -174,10 +296,17 @@ bool skip_to_next_block()
 void (*emit_finding)(const Finding&, void*) = nullptr;
 void* emit_context = nullptr;
 
+// An error kesp finds about a line only after reading on: after the line's
+// own errors, which kesp reports first.
+bool found_late(const Finding& finding)
+{
+    return finding.severity == Severity::error &&
+           (is_code(finding, "no-legs") || is_code(finding, "leg-without-nodes"));
+}
+
 // The findings so far, in plan order: once a new block starts, none of them can move.
 void pass_on_block()
 {
-    add_closest_names();
     // Put in order by their places, kept apart: a finding is large to move.
     struct Place {
         std::uint64_t line;
@@ -188,7 +317,7 @@ void pass_on_block()
     order.resize(kept_count);
     const std::vector<Finding>& findings = *kept;
     for (std::uint32_t k = 0; k < order.size(); ++k)
-        order[k] = {findings[k].span.line, findings[k].span.first_column, k};
+        order[k] = {findings[k].span.line, found_late(findings[k]) ? UINT32_MAX : findings[k].span.first_column, k};
     auto before = [](const Place& a, const Place& b) {
         return a.line != b.line ? a.line < b.line : a.column != b.column ? a.column < b.column : a.index < b.index;
     };
@@ -228,6 +357,7 @@ bool filed[primary_airport_count][primary_airport_count];
 
 void start_block()
 {
+    route_line_candidates.clear();
     pass_on_block();
     errors_in_block = 0;
 }
@@ -238,9 +368,38 @@ void check_report(const char* pair)
     read_report_pair(pair, false);
 }
 
+// A DIRECT that kesp read as a node, with node lines after it before the
+// next leg line, is a leg whose ROUTE line is missing.
+void settle_route_line_candidates()
+{
+    for (std::size_t index : route_line_candidates) {
+        Finding& finding = (*kept)[index];
+        std::uint64_t line = finding.span.line;
+        std::uint64_t next_leg = UINT64_MAX;
+        for (int k = 0; k < flight_plan.leg_count; ++k)
+            if (flight_plan.legs[k].span.line > line)
+                next_leg = std::min(next_leg, flight_plan.legs[k].span.line);
+        bool node_lines = false;
+        for (int k = 0; k < flight_plan.node_count; ++k)
+            node_lines = node_lines || (flight_plan.nodes[k].span.line > line && flight_plan.nodes[k].span.line < next_leg);
+        // A leg with no nodes below would be named after the new block: left to the user.
+        bool empty_leg_below = false;
+        for (std::size_t k = 0; k < kept_count; ++k) {
+            const Finding& other = (*kept)[k];
+            node_lines = node_lines || (other.span.line > line && other.span.line < next_leg &&
+                                        !(is_code(other, "unknown-node") && other.token == "DIRECT"));
+            empty_leg_below = empty_leg_below || (other.span.line > line && is_code(other, "leg-without-nodes"));
+        }
+        if (node_lines && !empty_leg_below)
+            suggest_route_line(finding);
+    }
+    route_line_candidates.clear();
+}
+
 // A block kesp would not get through is not checked or filed.
 bool without_errors()
 {
+    settle_route_line_candidates();
     return errors_in_block == 0;
 }
 
@@ -259,6 +418,29 @@ void note_filed_pair()
     seen = true;
 }
 
+// The legs of a block whose first leg line is misspelt, as if it were not,
+// or that have no ROUTE line: their errors are shown, the block is not filed.
+void read_legs_after_error()
+{
+    flight_plan.leg_count = 0;
+    flight_plan.node_count = 0;
+    std::strcpy(flight_plan.origin_id, "???");
+    std::strcpy(flight_plan.destination_id, "???");
+    bool misspelt = misspelt_leg_follows;
+    misspelt_leg_follows = false;
+    legs_without_route = false;
+    if (misspelt) {
+        next_line();
+        flight_plan.leg_count = 1;
+        std::strcpy(flight_plan.legs[0].name, "DIRECT");
+        flight_plan.legs[0].span = whole_line_span();
+        parse_nodes();
+    } else {
+        push_back();
+    }
+    parse_legs();
+}
+
 // Files the blocks from here on, first skipping to the next block after an
 // error; true when an error ended a block and lint goes on after it. Apart
 // from the loop: a try in a loop is more than some WebAssembly tools read.
@@ -267,6 +449,8 @@ void note_filed_pair()
     bool skipping = after_error;
     bool go_on = false;
     try {
+        if (after_error && (misspelt_leg_follows || legs_without_route))
+            read_legs_after_error();
         if (!after_error || skip_to_next_block()) {
             skipping = false;
             file_blocks(hooks);
@@ -307,6 +491,9 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     kept = &findings;
     kept_count = 0;
     reading_failed = false;
+    misspelt_leg_follows = false;
+    legs_without_route = false;
+    route_line_candidates.clear();
     emit_finding = emit;
     emit_context = context;
     FindingSink saved_sink = finding_sink;

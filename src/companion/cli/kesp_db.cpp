@@ -113,16 +113,19 @@ const Command commands[] = {
      "  --force          put the backup back over a data file that changed\n",
      restore_command},
     {"lint", "read a plan as kesp would, and say what is wrong with it",
-     "usage: kesp-db lint [--format=text|json] [--fix] PLAN...\n"
+     "usage: kesp-db lint [--format=text|json] [--fix] [--color=WHEN] PLAN...\n"
      "\n"
      "Reads each PLAN exactly as kesp would and writes nothing. Reports every\n"
-     "error as PLAN:LINE:COLUMN: error: TEXT [code] (a bad node line does not\n"
-     "hide the lines after it; other errors go on at the next ROUTE or REPORT\n"
-     "line) and warns where kesp is silent or misleading. - reads standard input.\n"
-     "Status 0 when kesp would file the plans without error, 1 when not, 2 when\n"
-     "a plan cannot be read, or is larger than 256 MiB.\n"
+     "error as PLAN:LINE:COLUMN: error: TEXT [code], the plan's line with the\n"
+     "place underlined, and lint's help: the closest names, the likely cause.\n"
+     "An error costs only its line: lint goes on at the next one it can read.\n"
+     "Warns where kesp is silent or misleading; a summary line ends the text.\n"
+     "- reads standard input. Status 0 when kesp would file the plans without\n"
+     "error, 1 when not, 2 when a plan cannot be read, or is larger than 256 MiB.\n"
      "\n"
-     "  --format=json    one JSON object a line, with each finding's fixes\n"
+     "  --format=json    one JSON object a line, with each finding's fixes and notes\n"
+     "  --color=WHEN     colour the text: auto (on a terminal, unless NO_COLOR is\n"
+     "                   set), always or never\n"
      "  --fix            apply the safe fixes in place (even radials, words kesp\n"
      "                   ignores, a dash before a radial, a byte-order mark);\n"
      "                   NODES.BIN, ROUTES.BIN and files with NUL bytes are refused\n",

@@ -275,11 +275,25 @@ Json finding_diagnostic(const Request& request, const Finding& finding)
     std::size_t end = finding.span.end_column;
     if (first == 0 && end == 0)
         end = line_length(document, line);  // no token: the whole line
-    return Json{{"range", range_json(request, line, first, line, end)},
-                {"severity", finding.severity == Severity::error ? 1 : 2},
-                {"code", finding.code},
-                {"source", "kesp"},
-                {"message", finding.message}};
+    Json diagnostic{{"range", range_json(request, line, first, line, end)},
+                    {"severity", finding.severity == Severity::error ? 1 : 2},
+                    {"code", finding.code},
+                    {"source", "kesp"},
+                    {"message", finding.message}};
+    // Lint's notes: the closest names, the likely cause, each at its place.
+    if (!finding.notes.empty()) {
+        Json related = Json::array();
+        for (const FindingNote& note : finding.notes) {
+            const PlanSpan& at = note.span.line == 0 ? finding.span : note.span;
+            std::size_t note_line = at.line == 0 ? 0 : std::min<std::size_t>(at.line - 1, document.line_starts.size() - 1);
+            related.push_back(Json{{"location",
+                                    {{"uri", document.uri},
+                                     {"range", range_json(request, note_line, at.first_column, note_line, at.end_column)}}},
+                                   {"message", note.message}});
+        }
+        diagnostic["relatedInformation"] = related;
+    }
+    return diagnostic;
 }
 
 // The diagnostic of `finding` as JSON text, made once for each place and text.
@@ -295,6 +309,8 @@ const std::string& diagnostic_text(const Request& request, const Finding& findin
     std::string key = std::to_string(first.line) + ":" + std::to_string(first.character) + ":" +
                       std::to_string(end.character) + ":" + std::to_string(static_cast<int>(finding.severity)) + ":" +
                       finding.code + ":" + finding.message;
+    for (const FindingNote& note : finding.notes)
+        key += "\n" + std::to_string(note.span.line) + ":" + std::to_string(note.span.first_column) + ":" + note.message;
     auto found = server.sent_diagnostics.find(key);
     if (found != server.sent_diagnostics.end())
         return found->second;

@@ -210,13 +210,25 @@ std::vector<Proposed> server_fixes(const std::string& folder, const std::string&
 }
 
 // (code, message) of each finding, errors alone when `errors_only`.
+// An error's message without the pair of its flight ("leg 2 of flight ABQ-XXX
+// has no nodes!"): lint reads on after a bad pair, and a fix that mends the
+// pair renames the errors of its block, which stay the same errors.
+std::string without_pair(const std::string& message)
+{
+    std::size_t at = message.find("flight ");
+    if (at == std::string::npos)
+        return message;
+    std::size_t end = message.find(' ', at + 7);
+    return message.substr(0, at + 7) + "?" + (end == std::string::npos ? "" : message.substr(end));
+}
+
 std::multiset<std::pair<std::string, std::string>> findings_of(const std::string& plan, bool errors_only)
 {
     load_sample();
     std::multiset<std::pair<std::string, std::string>> found;
     for (const Finding& finding : lint_plan_text(plan, no_chain_fix))
         if (!errors_only || finding.severity == Severity::error)
-            found.insert({finding.code, finding.message});
+            found.insert({finding.code, errors_only ? without_pair(finding.message) : finding.message});
     return found;
 }
 
@@ -284,7 +296,7 @@ void check_fix(const std::string& plan, const Proposed& fix, int* chains)
     auto errors_before = findings_of(plan, true);
     load_sample();
     for (const Finding& finding : lint_plan_text(fixed, no_chain_fix)) {
-        if (finding.severity != Severity::error || errors_before.count({finding.code, finding.message}) > 0)
+        if (finding.severity != Severity::error || errors_before.count({finding.code, without_pair(finding.message)}) > 0)
             continue;
         bool hidden_on_its_line = !chain && finding.span.line == fix.line + 1;
         EXPECT_TRUE(hidden_on_its_line) << "new error: " << finding.message << "\nfixed:\n" << fixed;

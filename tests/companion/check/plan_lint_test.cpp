@@ -61,11 +61,10 @@ TEST(PlanLint, CodesPlacesAndFixesOnTheStandardNodes)
         {"route abq-phx\n  direct\n    abq 10\n", {}},
         // A name with no close one has no fix.
         {head + "    QQQQ 10\n", {"error unknown-node 3:4-8"}},
-        // A close name is offered, nearest first, never as safe; the names follow as a warning.
+        // A close name is offered, nearest first, never as safe (the names are the error's help).
         {head + "    ABX 10\n",
          {"error unknown-node 3:4-7 | replace with AB (unsafe) 3:4-3:7 \"AB\" | replace with ABQ (unsafe) 3:4-3:7 "
-          "\"ABQ\" | replace with ATL (unsafe) 3:4-3:7 \"ATL\"",
-          "warning closest-names 3:4-7"}},
+          "\"ABQ\" | replace with ATL (unsafe) 3:4-3:7 \"ATL\""}},
         // Out of range with no station between: no chain to offer.
         {head + "    ABQ 10\n    FAR 20\n", {"warning out-of-vor-range 4:4-7"}},
         // Words after the radial: deleting them (and the blank before) keeps what kesp files.
@@ -76,9 +75,16 @@ TEST(PlanLint, CodesPlacesAndFixesOnTheStandardNodes)
         // A missing token is placed where it should stand, empty.
         {head + "    ABQ\n", {"error missing-token 3:7-7"}},
         {"ROUTE ABQ-PHX\n  AIRWAY\n    ABQ 10\n", {"error missing-token 2:8-8"}},
-        {head, {"error leg-without-nodes 2:0-8"}},
-        {"ROUTE ABQ-XXX\n  DIRECT\n    ABQ 10\n", {"error destination-not-primary 1:10-13"}},
-        {"  DIRECT\n    ABQ 10\n", {"error expected-route-or-report 1:0-8"}},
+        // A line's place starts at its first word.
+        {head, {"error leg-without-nodes 2:2-8"}},
+        // An airport that is no primary gets the closest primaries.
+        {"ROUTE ABQ-XXX\n  DIRECT\n    ABQ 10\n",
+         {"error destination-not-primary 1:10-13 | replace with LAX (unsafe) 1:10-1:13 \"LAX\" | replace with PHX "
+          "(unsafe) 1:10-1:13 \"PHX\""}},
+        // A leg before any ROUTE line: the ROUTE line to complete.
+        {"  DIRECT\n    ABQ 10\n",
+         {"error expected-route-or-report 1:2-8 | insert a ROUTE line above this leg to complete (unsafe) 1:0-1:0 "
+          "\"ROUTE ?\?\?-?\?\?\n\""}},
         // The second ROUTE of a pair: kesp keeps only the last.
         {head + "    ABQ 10\n" + head + "    ZUN 10\n", {"warning filed-twice 4:6-13"}},
         // CR LF line ends: the columns are the same, the CR is in no span.
@@ -86,7 +92,9 @@ TEST(PlanLint, CodesPlacesAndFixesOnTheStandardNodes)
         // lint goes on after an error: the next node line and the next block are read too.
         {head + "    QQQQ 10\n    ABQ 11\nROUTE ABQ-XXX\n",
          {"error unknown-node 3:4-8", "warning odd-radial 4:8-10 | write 10 (safe) 4:8-4:10 \"10\"",
-          "error destination-not-primary 5:10-13"}},
+          "error destination-not-primary 5:10-13 | replace with LAX (unsafe) 5:10-5:13 \"LAX\" | replace with PHX "
+          "(unsafe) 5:10-5:13 \"PHX\"",
+          "error no-legs 5:6-13"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lint_texts(c.plan), c.findings) << c.plan;
@@ -115,6 +123,31 @@ TEST(PlanLint, TheChainFixIsMadeOnlyForTheLinesAsked)
     EXPECT_EQ(lint_texts("ROUTE ABQ-PHX\r\n  DIRECT\r\n    WEST 90\r\n    EAST 90\r\n"),
               std::vector<std::string>{bare + " | bridge WEST to EAST in radio range through MID (unsafe) 4:0-4:0 "
                                               "\"    MID 90\r\n\""});
+}
+
+// Closest names of the same edit distance: those in range of the node filed
+// before the error first, whatever their order in NODES.BIN.
+TEST(PlanLint, ClosestNamesInRangeOfThePreviousNodeComeFirst)
+{
+    ASSERT_TRUE(load_in_memory(nodes_bin({{"ABA", 1200, 0, 357}, {"ABB", 600, 0, 357}, {"P", 0, 0, 357}}),
+                               full_routes_bin()))
+        << memory_err;
+    struct Case {
+        std::string plan;
+        std::string help;
+        std::string first_fix;
+    } cases[] = {
+        {"ROUTE ABQ-PHX\n  DIRECT\n    P 10\n    ABC 10\n", "closest names in NODES.BIN: ABB, ABA", "ABB"},
+        // No node before it: by name.
+        {"ROUTE ABQ-PHX\n  DIRECT\n    ABC 10\n", "closest names in NODES.BIN: ABA, ABB", "ABA"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Finding> findings = lint_plan_text(c.plan);
+        ASSERT_EQ(findings.size(), 1u) << c.plan;
+        ASSERT_EQ(findings[0].notes.size(), 1u) << c.plan;
+        EXPECT_EQ(findings[0].notes[0].message, c.help) << c.plan;
+        EXPECT_EQ(findings[0].fixes.at(0).edits.at(0).replacement, c.first_fix) << c.plan;
+    }
 }
 
 } // namespace

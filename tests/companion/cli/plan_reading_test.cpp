@@ -125,7 +125,7 @@ TEST_F(PlanReading, AFailedReadIsStatusTwo)
     table.read = read_failing_plan;
     Ran ran = run_command(lint_command, {"p.txt"}, folder.path(), table);
     EXPECT_EQ(ran.status, 2);
-    EXPECT_EQ(ran.out, "p.txt: error: error reading flight plan file p.txt [plan-read-error]\n");
+    EXPECT_EQ(ran.out, "p.txt: error: error reading flight plan file p.txt [plan-read-error]\n1 error, 0 warnings\n");
 }
 
 int opens = 0;

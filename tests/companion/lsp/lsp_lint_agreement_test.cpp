@@ -142,8 +142,8 @@ TEST(LspAgreesWithLint, OnACorpusOfPlans)
         const char* codes;  // what lint finds, so that the corpus covers what it says it does
     } cases[] = {
         {"a clean plan", "; a comment\nROUTE ABQ ATL\n  DIRECT\n    TCC 2\n    ZUN 4\n  AIRWAY V12\n    ABQ 90\n", ""},
-        {"unknown nodes, one with closest names", "ROUTE ABQ ATL\nDIRECT\nTCX 2\nNOPE 2\n",
-         "unknown-node closest-names unknown-node"},
+        {"unknown nodes, one with closest names (as its notes)", "ROUTE ABQ ATL\nDIRECT\nTCX 2\nNOPE 2\n",
+         "unknown-node unknown-node"},
         {"bad radials", "ROUTE ABQ ATL\nDIRECT\nTCC 360\nTCC 3\nTCC 9X\nTCC 1000\nTCC\nABQ-91\nABQ -91\n",
          "radial-out-of-range odd-radial invalid-radial token-too-long missing-token dash-before-radial odd-radial "
          "dash-before-radial odd-radial"},
@@ -154,17 +154,18 @@ TEST(LspAgreesWithLint, OnACorpusOfPlans)
         {"long lines, one read by kesp as a line of its own", long_comment + long_node_line + "ROUTE ABQ ATL\nDIRECT\n" + long_node_line,
          "long-line expected-route-or-report long-line long-line"},
         {"CR LF line ends", "; plan\r\nROUTE ABQ ATL\r\nDIRECT\r\nTCC 3\r\nNOPE 2\r\nROUTE ABQ TCC\r\n",
-         "odd-radial unknown-node destination-not-primary"},
+         "odd-radial unknown-node destination-not-primary no-legs"},
         {"a byte-order mark that makes a comment a word", "\xEF\xBB\xBF; plan\nROUTE ABQ ATL\nDIRECT\nTCC 3\n",
          "byte-order-mark expected-route-or-report odd-radial"},
         {"a byte-order mark before ROUTE", "\xEF\xBB\xBFROUTE ABQ ATL\nDIRECT\nTCC 2\n",
          "byte-order-mark expected-route-or-report"},
         {"several errors in one block", "ROUTE ABQ ATL\nDIRECT\nNOPE 2\nTCC 360\nTCC 4\nTCC 1000\nFAR 6\n",
          "unknown-node radial-out-of-range token-too-long"},
-        {"header errors, each skipping its block",
+        {"header errors, each costing only its line",
          "ROUTE ABQ\nDIRECT\nNOPE 2\nROUTE ABQ XXX\nROUTE ABQ ABQ\nROUTE BOS\nROUTE ABQ ATL\nAIRWAY\nAIRWAY TOOLONG\n"
          "DIRECT\nPLAIN 2\n",
-         "missing-token destination-not-primary same-airport missing-token missing-token"},
+         "missing-token unknown-node destination-not-primary no-legs same-airport no-legs missing-token no-legs "
+         "missing-token leg-without-nodes token-too-long unknown-node unknown-node"},
         {"REPORT lines", "REPORT ABQ ATL\nREPORT ABQ ORD\nREPORT ABQ XXX\nREPORT ABQ ABQ\nREPORT ABQ\nREPORT ABQ ATL NOW\n",
          "unknown-airport same-airport missing-token ignored-words"},
         {"a leg with no nodes, and a pair filed twice",

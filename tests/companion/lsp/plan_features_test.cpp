@@ -229,6 +229,8 @@ TEST(PlanCodeActions, TheFixesOfTheFindingsOnTheLinesAsked)
         "replace with AB (unsafe) [unknown-node 3] 2:4-2:7 \"AB\"",
         "replace with ABQ (unsafe) [unknown-node 3] 2:4-2:7 \"ABQ\"",
         "replace with ATL (unsafe) [unknown-node 3] 2:4-2:7 \"ATL\"",
+        // The radial of an unknown node is checked too.
+        "write 10 (safe, preferred) [odd-radial 3] 2:8-2:10 \"10\"",
     };
     const std::vector<std::string> on_line_3 = {
         "write 10 (safe, preferred) [odd-radial 4] 3:8-3:10 \"10\"",
