@@ -52,7 +52,7 @@ TEST(PlanReader, ReturnsSignificantLinesUpperCasedAndNumbered)
         EXPECT_EQ(show(lines_of(c.bytes)), c.lines) << c.why;
 }
 
-// Each significant line with its place, "LINE:FIRST-END", as whole_line_span() gives it.
+// Each significant line with its place, "LINE:FIRST-END", as whole_line_span() gives it (from its first word).
 std::string places_of(const std::string& bytes)
 {
     start_plan_from_bytes(bytes);
@@ -75,7 +75,7 @@ TEST(PlanReader, LinesOnEitherSideOfSixteenBytesKeepTheirPlaces)
         std::string bytes;
         std::string lines;
     } cases[] = {
-        {"short lines", "a\n  b c\n", "A@1:0-1|B C@2:0-5|"},
+        {"short lines, the place from the first word", "a\n  b c\n", "A@1:0-1|B C@2:2-5|"},
         {"line feed at byte 15 and 16", "x\n" + a15 + "\n" + b16 + "\nc\n",
          "X@1:0-1|" + std::string(15, 'A') + "@2:0-15|" + std::string(16, 'B') + "@3:0-16|C@4:0-1|"},
         {"CR LF at bytes 14 and 15, 15 and 16", "x\n" + a15.substr(1) + "\r\n" + a15 + "\r\nc\r\n",

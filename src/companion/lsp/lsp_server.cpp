@@ -296,35 +296,43 @@ Json finding_diagnostic(const Request& request, const Finding& finding)
     return diagnostic;
 }
 
-// The diagnostic of `finding` as JSON text, made once for each place and text.
-const std::string& diagnostic_text(const Request& request, const Finding& finding)
+// ROUTES.BIN as loaded kept aside, when a lint may file in memory.
+void keep_routes(LanguageServer& server)
 {
-    const TextDocument& document = *request.document;
-    LanguageServer& server = *request.server;
-    std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
-    if (line >= document.line_starts.size())
-        line = document.line_starts.size() - 1;
-    TextPosition first = document_position(document, line, finding.span.first_column, server.encoding);
-    TextPosition end = document_position(document, line, finding.span.end_column, server.encoding);
-    std::string key = std::to_string(first.line) + ":" + std::to_string(first.character) + ":" +
-                      std::to_string(end.character) + ":" + std::to_string(static_cast<int>(finding.severity)) + ":" +
-                      finding.code + ":" + finding.message;
-    for (const FindingNote& note : finding.notes)
-        key += "\n" + std::to_string(note.span.line) + ":" + std::to_string(note.span.first_column) + ":" + note.message;
-    auto found = server.sent_diagnostics.find(key);
-    if (found != server.sent_diagnostics.end())
-        return found->second;
-    std::string text = finding_diagnostic(request, finding).dump(-1, ' ', false, Json::error_handler_t::replace);
-    return server.sent_diagnostics.emplace(std::move(key), std::move(text)).first->second;
+    if (server.database.nodes && server.database.routes)
+        keep_loaded_routes(&server.loaded_routes, server.database.folder + "\n" + server.database.signature);
+}
+
+// Lints `document`'s text block by block where its plan allows (true), or
+// else whole, its diagnostics comma-separated in *list.
+bool lint_diagnostics(LanguageServer& server, TextDocument& document, std::string* list)
+{
+    keep_routes(server);
+    PlanBlocks& blocks = server.blocks[document.uri];
+    std::vector<Finding>& findings = server.findings[document.uri];
+    if (!server.whole_plan_lint && lint_blocks(&blocks, document.text, &server.loaded_routes, server.encoding))
+        return true;
+    findings = lint_plan_text(document.text, no_chain_fix);
+    server.loaded_routes.dirty = true;
+    put_back_loaded_routes(&server.loaded_routes);
+    const Request request{&server, &document, {0, 0}, {0, 0}};
+    for (const Finding& finding : findings) {
+        if (!list->empty())
+            *list += ',';
+        *list += finding_diagnostic(request, finding).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    return false;
 }
 
 void publish(LanguageServer& server, TextDocument& document)
 {
     const Request request{&server, &document, {0, 0}, {0, 0}};
     Json diagnostics = Json::array();
-    std::vector<Finding>& findings = server.findings[document.uri];
-    findings.clear();
+    server.findings[document.uri].clear();
+    server.blocks[document.uri].placed.clear();
     std::string looked = document.refused_size > 0 ? "" : prepare_database(server, document.uri);
+    std::string list;
+    bool by_blocks = false;
     if (document.refused_size > 0) {
         diagnostics.push_back(Json{{"range", range_json(request, 0, 0, 0, 0)},
                                    {"severity", 2},
@@ -347,27 +355,32 @@ void publish(LanguageServer& server, TextDocument& document)
                                    {"code", "database"},
                                    {"message", server.database.problem + " (in " + server.database.folder + ")"}});
     } else {
-        findings = lint_plan_text(document.text, no_chain_fix);
+        by_blocks = lint_diagnostics(server, document, &list);
     }
     Json params{{"uri", document.uri}, {"diagnostics", diagnostics}};
     if (document.version >= 0)
         params["version"] = document.version;
     Json message{{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}};
-    std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (!findings.empty()) {
-        // The diagnostics, each dumped once, go into the empty array the dump holds.
-        if (server.sent_diagnostics.size() > 4 * findings.size() + 1024)
-            server.sent_diagnostics.clear();
-        std::string list;
-        for (const Finding& finding : findings) {
-            if (!list.empty())
-                list += ',';
-            list += diagnostic_text(request, finding);
-        }
-        const std::string empty = "\"diagnostics\":[]";
-        body.insert(body.find(empty) + empty.size() - 1, list);
+    std::string frame = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const PlanBlocks& blocks = server.blocks[document.uri];
+    std::size_t size = by_blocks ? block_diagnostics_size(blocks) : list.size();
+    if (size == 0) {
+        send_body(&server, std::move(frame));
+        return;
     }
-    send_body(&server, std::move(body));
+    // The diagnostics go into the empty array of the dump, straight into the output.
+    const std::string empty = "\"diagnostics\":[]";
+    std::size_t split = frame.find(empty) + empty.size() - 1;
+    std::string header = "Content-Length: " + std::to_string(frame.size() + size) + "\r\n\r\n";
+    std::string& output = server.output;
+    output.reserve(output.size() + header.size() + frame.size() + size);
+    output += header;
+    output.append(frame, 0, split);
+    if (by_blocks)
+        write_block_diagnostics(blocks, size, &output);
+    else
+        output += list;
+    output.append(frame, split, std::string::npos);
 }
 
 // ---- methods
@@ -476,8 +489,7 @@ Json did_close(void* raw, const Json& params)
     std::string uri = params.at("textDocument").at("uri").get<std::string>();
     server.documents.erase(uri);
     server.findings.erase(uri);
-    // Made again by the next diagnostics of another plan; a closed large plan's would stay for nothing.
-    server.sent_diagnostics = std::unordered_map<std::string, std::string>();
+    server.blocks.erase(uri);
     notify(server, "textDocument/publishDiagnostics", Json{{"uri", uri}, {"diagnostics", Json::array()}});
     return nullptr;
 }
@@ -539,12 +551,23 @@ Json hover(void* raw, const Json& params)
 Json code_action(void* raw, const Json& params)
 {
     Request request = read_request(raw, params, Names::range);
-    const std::vector<Finding>& findings = request.server->findings[request.document->uri];
-    if (wants_chain_fixes(findings, request.start.line, request.end.line))
-        prepare_database(*request.server, request.document->uri);
+    LanguageServer& server = *request.server;
+    const PlanBlocks& blocks = server.blocks[request.document->uri];
+    std::vector<Finding> findings = blocks.placed.empty() ? server.findings[request.document->uri]
+                                                          : block_findings(blocks, request.start.line, request.end.line);
+    bool chains = wants_chain_fixes(findings, request.start.line, request.end.line);
+    if (chains) {
+        prepare_database(server, request.document->uri);
+        keep_routes(server);
+    }
+    std::vector<CodeAction> found = plan_code_actions(request.document->text, findings, request.start.line, request.end.line);
+    if (chains && server.database.nodes && server.database.routes) {
+        // Its lint filed the plan in memory.
+        server.loaded_routes.dirty = true;
+        put_back_loaded_routes(&server.loaded_routes);
+    }
     Json actions = Json::array();
-    for (const CodeAction& action :
-         plan_code_actions(request.document->text, findings, request.start.line, request.end.line)) {
+    for (const CodeAction& action : found) {
         Json edits = Json::array();
         for (const LineEdit& edit : action.edits)
             edits.push_back(text_edit_json(request, edit));

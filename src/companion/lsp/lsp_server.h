@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "companion/lsp/block_cache.h"
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/text_document.h"
 #include "platform/finding.h"
@@ -39,11 +40,13 @@ struct LanguageServer {
     PositionEncoding encoding;
     std::string configured_database;  // initializationOptions.database or kesp.database
     std::map<std::string, TextDocument> documents;
-    std::map<std::string, std::vector<Finding>> findings;  // of each document's last diagnostics
+    // The last diagnostics of each document: block by block, or when its
+    // plan had to be linted whole, the findings of that lint.
+    std::map<std::string, PlanBlocks> blocks;
+    std::map<std::string, std::vector<Finding>> findings;
     LoadedDatabase database;
-    // Each diagnostic as sent, by its place and text: a change to one line
-    // leaves the thousands of others of a large plan as they were.
-    std::unordered_map<std::string, std::string> sent_diagnostics;
+    LoadedRoutes loaded_routes;
+    bool whole_plan_lint;  // every plan linted whole, as a check of the block by block lint
 };
 
 // A server waiting for `initialize`.

@@ -1,5 +1,7 @@
 #include "companion/lsp/text_document.h"
 
+#include <algorithm>
+
 namespace {
 
 // The length of the UTF-8 sequence that starts with `lead`; a byte that
@@ -109,5 +111,15 @@ void change_document(TextDocument* document, TextPosition from, TextPosition to,
     if (last < first)
         std::swap(first, last);
     document->text.replace(first, last - first, text);
-    index_lines(document);
+    // Only the lines the change touched are found again: a plan may be long, and a change one character.
+    std::vector<std::size_t>& starts = document->line_starts;
+    std::size_t kept = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), first) - starts.begin());
+    std::size_t after = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), last) - starts.begin());
+    for (std::size_t k = after; k < starts.size(); ++k)
+        starts[k] = starts[k] - last + first + text.size();
+    std::vector<std::size_t> made;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        made.push_back(first + at + 1);
+    starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(kept), starts.begin() + static_cast<std::ptrdiff_t>(after));
+    starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(kept), made.begin(), made.end());
 }
