@@ -192,15 +192,10 @@ void print_finding(const Finding& finding, void* context)
 // `fixed`: the plan as --fix has just written it, linted from memory.
 bool lint_one(const std::string& plan, Printing& printing, const std::string* fixed)
 {
-    // Text shows each finding's line: the plan is read whole, and kept.
     std::string bytes;
     if (fixed != nullptr) {
         printing.source.bytes = fixed;
         start_plan_from_bytes(*fixed);
-    } else if (!printing.json && plan != "-" && platform.file_kind(work_path(plan).c_str()) == kind_regular &&
-               read_plan(plan, &bytes) == ReadResult::read) {
-        printing.source.bytes = &bytes;
-        start_plan_from_bytes(bytes);
     } else if (plan == "-") {
         ReadResult result = read_plan(plan, &bytes);
         if (result == ReadResult::too_large)
@@ -217,7 +212,12 @@ bool lint_one(const std::string& plan, Printing& printing, const std::string* fi
         return false;
     }
     bool counted = printing.source.bytes == nullptr && fixed == nullptr && plan != "-";
+    // Each finding's line is read again from the file as it is shown.
+    if (counted && !printing.json && platform.file_kind(work_path(plan).c_str()) == kind_regular)
+        printing.source.path = work_path(plan);
     lint_started_plan(print_finding, &printing, printing.json);
+    close_source_lines(printing.source);
+    printing.source = SourceLines{};
     bool too_large = counted && stop_counting_plan();
     // Closed at once: Windows would refuse to replace it while it is open.
     start_plan_from_bytes(std::string());

@@ -1,5 +1,7 @@
 #include "companion/check/lint_text.h"
 
+#include "platform/platform.h"
+
 #include <cstring>
 #include <vector>
 
@@ -189,10 +191,88 @@ char* put_note(char* at, const void* context)
 
 } // namespace
 
+namespace {
+
+// Takes the next line of the file into source.current, without its line
+// end; false past the end.
+bool take_file_line(SourceLines& source)
+{
+    source.current.clear();
+    for (;;) {
+        const char* start = source.pending.data() + source.offset;
+        std::size_t left = source.pending.size() - source.offset;
+        const void* end = std::memchr(start, '\n', left);
+        if (end != nullptr) {
+            std::size_t length = static_cast<std::size_t>(static_cast<const char*>(end) - start);
+            source.current.append(start, length);
+            source.offset += length + 1;
+            break;
+        }
+        source.current.append(start, left);
+        source.pending.clear();
+        source.offset = 0;
+        if (source.ended)
+            return !source.current.empty();
+        char block[65536];
+        long count = source.file == nullptr ? -1 : platform.read(source.file, block, sizeof block);
+        if (count <= 0) {
+            source.ended = true;
+            return !source.current.empty();
+        }
+        source.pending.assign(block, static_cast<std::size_t>(count));
+    }
+    if (!source.current.empty() && source.current.back() == '\r')
+        source.current.pop_back();
+    return true;
+}
+
+std::string_view file_line(SourceLines& source, std::uint64_t line)
+{
+    if (line < source.line || source.file == nullptr) {
+        close_source_lines(source);
+        source.file = platform.open_for_reading(source.path.c_str(), false);
+        if (source.file == nullptr)
+            return {};
+        source.line = 1;
+    }
+    while (source.line <= line) {
+        if (!take_file_line(source))
+            return {};
+        ++source.line;
+    }
+    return source.current;
+}
+
+} // namespace
+
+bool shows_lines(const SourceLines& source)
+{
+    return source.bytes != nullptr || !source.path.empty();
+}
+
+void close_source_lines(SourceLines& source)
+{
+    if (source.file != nullptr)
+        platform.close_read(source.file);
+    source.file = nullptr;
+    source.pending.clear();
+    source.current.clear();
+    source.offset = 0;
+    source.ended = false;
+}
+
 std::string_view source_line(SourceLines& source, std::uint64_t line)
 {
-    if (source.bytes == nullptr || line == 0)
+    if (line == 0)
         return {};
+    if (source.bytes == nullptr) {
+        if (source.path.empty())
+            return {};
+        // The line taken last is asked for again by the notes of its finding.
+        if (line + 1 == source.line && source.file != nullptr)
+            return source.current;
+        return file_line(source, line);
+    }
     const std::string& bytes = *source.bytes;
     if (line < source.line) {
         source.line = 1;
@@ -232,7 +312,7 @@ void print_text_finding(const std::string& plan, const Finding& finding, SourceL
     if (code_has_safe_fix(finding.code))
         ++counts.fixable;
     std::size_t code_length = std::strlen(finding.code);
-    FindingToMake made{&plan, &finding, source_line(source, finding.span.line), source.bytes != nullptr, colour,
+    FindingToMake made{&plan, &finding, source_line(source, finding.span.line), shows_lines(source), colour,
                        code_length};
     // The numbers, the words around them, the colours and the code's brackets take less than 160.
     std::size_t most = 2 * plan.size() + finding.message.size() + code_length + 2 * shown_width + 320;
@@ -244,7 +324,7 @@ void print_text_finding(const std::string& plan, const Finding& finding, SourceL
              &made);
     for (const FindingNote& note : finding.notes) {
         NoteToMake to_make{&plan, &note, note.span.line == 0 ? std::string_view() : source_line(source, note.span.line),
-                           source.bytes != nullptr, colour};
+                           shows_lines(source), colour};
         put_made(2 * plan.size() + note.message.size() + 2 * shown_width + 320, put_note, &to_make);
     }
 }

@@ -10,13 +10,25 @@
 
 #include "platform/finding.h"
 
-// The lines of a plan's bytes, looked up mostly in order: from where the
-// last one was found, or from the start when an earlier one is asked.
+struct PlatformFile;
+
+// The lines of a plan, looked up mostly in order: from where the last one
+// was found, or from the start when an earlier one is asked. From its bytes
+// in memory, or read from its file as they are asked for, so that a long
+// plan costs no more than its longest line.
 struct SourceLines {
-    const std::string* bytes = nullptr;  // nullptr: no source lines are shown
+    const std::string* bytes = nullptr;  // nullptr: from `path`, or none when it is ""
     std::uint64_t line = 1;
-    std::size_t offset = 0;  // where `line` starts
+    std::size_t offset = 0;  // where `line` starts in `bytes`
+    std::string path;
+    PlatformFile* file = nullptr;
+    std::string pending;  // read from the file, from `offset` on not yet taken
+    std::string current;  // line `line - 1`, the one taken last
+    bool ended = false;
 };
+
+// Closes the file of `source`, if one is open.
+void close_source_lines(SourceLines& source);
 
 // Physical line `line` (from 1) without its line end; empty past the end.
 std::string_view source_line(SourceLines& source, std::uint64_t line);
