@@ -172,6 +172,7 @@ const Platform& real_platform()
         [](void*, std::size_t) { return 0L; },
         web_write_stream,
         web_exit,
+        [](int) { return false; },
     };
     return table;
 }

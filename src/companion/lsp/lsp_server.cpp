@@ -285,7 +285,7 @@ Json finding_diagnostic(const Request& request, const Finding& finding)
         Json related = Json::array();
         for (const FindingNote& note : finding.notes) {
             const PlanSpan& at = note.span.line == 0 ? finding.span : note.span;
-            std::size_t note_line = at.line == 0 ? 0 : std::min<std::size_t>(at.line - 1, document.line_starts.size() - 1);
+            std::size_t note_line = at.line == 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(at.line - 1), document.line_starts.size() - 1);
             related.push_back(Json{{"location",
                                     {{"uri", document.uri},
                                      {"range", range_json(request, note_line, at.first_column, note_line, at.end_column)}}},
