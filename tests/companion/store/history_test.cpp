@@ -139,7 +139,13 @@ TEST(Diff, FilesAreReadWithTheNodesBesideThemOrNamed)
     EXPECT_EQ(companion({"-C", folder.path(), "diff", "--stat", "old.bin", "lone/new.bin"}, catching_platform(),
                         folder.path()),
               2);
-    EXPECT_EQ(err, "kesp-db: can't read NODES.BIN in DIR/lone: No such file or directory; name one with --nodes\n");
+    // The folder as the system names it: Windows writes its own separator.
+#ifdef _WIN32
+    const std::string lone = "DIR\\lone";
+#else
+    const std::string lone = "DIR/lone";
+#endif
+    EXPECT_EQ(err, "kesp-db: can't read NODES.BIN in " + lone + ": No such file or directory; name one with --nodes\n");
     EXPECT_EQ(companion({"-C", folder.path(), "diff", "--stat", "--nodes", "NODES.BIN", "old.bin", "lone/new.bin"}), 1);
     EXPECT_EQ(out, "ABQ-ATL: removed, +0 -6\n");
     write_file(folder.file("short.bin"), "short");
