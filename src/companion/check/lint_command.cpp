@@ -13,6 +13,7 @@
 #include "companion/companion.h"
 #include "companion/output_guard.h"
 #include "companion/cli/plan_input.h"
+#include "companion/check/finding_codes.h"
 #include "companion/check/lint_text.h"
 #include "companion/check/plan_lint.h"
 #include "database/node_database.h"
@@ -30,6 +31,8 @@ struct LintOptions {
     bool json = false;
     bool fix = false;
     bool colour = false;
+    bool explaining = false;  // --explain: the code to explain, and nothing linted
+    std::string explain;
 };
 
 // Colour on a terminal, unless NO_COLOR is set to anything.
@@ -45,7 +48,7 @@ bool colour_wanted(const std::string& when)
 
 LintOptions parse_options(const Words& words)
 {
-    enum { format, fix, color };
+    enum { format, fix, color, explain };
     CommandLine line = command_line("lint", words, lint_rules.options);
     LintOptions options;
     std::string colour = "auto";
@@ -59,7 +62,12 @@ LintOptions parse_options(const Words& words)
         if (option.rule == color)
             colour = option.value;
         options.fix = options.fix || option.rule == fix;
+        if (option.rule == explain)
+            options.explain = option.value;
     }
+    options.explaining = given(line, explain) >= 0;
+    if (options.explaining)
+        return options;
     options.colour = !options.json && colour_wanted(colour);
     options.plans = line.operands;
     if (options.plans.empty())
@@ -276,11 +284,35 @@ const CommandRules lint_rules = {
     true,
     {{"format", 0, true, ValueKind::choice, "text|json"},
      {"fix", 0, false},
-     {"color", 0, true, ValueKind::choice, "auto|always|never"}}};
+     {"color", 0, true, ValueKind::choice, "auto|always|never"},
+     {"explain", 0, true, ValueKind::word}}};
+
+namespace {
+
+// --explain CODE: its explanation; an unknown code is a usage error naming the closest.
+int explain_code(const std::string& code)
+{
+    int index = finding_code_index(code);
+    if (index < 0) {
+        std::vector<std::string> names;
+        for (const FindingCode& known : finding_codes)
+            names.push_back(known.code);
+        std::string close = closest_name(code, names);
+        usage_error("lint", "no finding has the code " + code +
+                                (close.empty() ? "; kesp-db(1) lists the codes" : "; did you mean " + close + "?"));
+    }
+    const FindingCode& known = finding_codes[static_cast<std::size_t>(index)];
+    print_text(Stream::out, "%s: %s\n", known.code, known.explanation);
+    return 0;
+}
+
+} // namespace
 
 int lint_command(const Words& words)
 {
     LintOptions options = parse_options(words);
+    if (options.explaining)
+        return explain_code(options.explain);
     // Before anything is read or written, so that no plan is rewritten when one is refused.
     if (options.fix)
         for (const std::string& plan : options.plans)

@@ -114,6 +114,7 @@ const Command commands[] = {
      restore_command},
     {"lint", "read a plan as kesp would, and say what is wrong with it",
      "usage: kesp-db lint [--format=text|json] [--fix] [--color=WHEN] PLAN...\n"
+     "       kesp-db lint --explain CODE\n"
      "\n"
      "Reads each PLAN exactly as kesp would and writes nothing. Reports every\n"
      "error as PLAN:LINE:COLUMN: error: TEXT [code], the plan's line with the\n"
@@ -128,7 +129,8 @@ const Command commands[] = {
      "                   set), always or never\n"
      "  --fix            apply the safe fixes in place (even radials, words kesp\n"
      "                   ignores, a dash before a radial, a byte-order mark);\n"
-     "                   NODES.BIN, ROUTES.BIN and files with NUL bytes are refused\n",
+     "                   NODES.BIN, ROUTES.BIN and files with NUL bytes are refused\n"
+     "  --explain CODE   say what the finding code CODE (such as unknown-node) means\n",
      lint_command},
     {"map", "draw the nodes and routes as an SVG picture or an HTML page",
      "usage: kesp-db map [PAIR...] [--plan PLAN] [--html] [--flip-north] [-o FILE]\n"
