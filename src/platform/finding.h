@@ -37,6 +37,7 @@ struct Fix {
     std::string title;
     bool safe;
     std::vector<TextEdit> edits;
+    bool to_complete = false;  // inserts what the user must complete: never applied by lint
 };
 
 // What lint adds to a finding to name its likely cause or its repair: at

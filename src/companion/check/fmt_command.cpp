@@ -1,6 +1,6 @@
 // kesp-db fmt: plans put in the canonical layout, in place (through kesp's
 // atomic replace), or from standard input to standard output with "-";
-// --check only names the files that would change.
+// --check only names the files that would change, --diff shows how.
 #include <vector>
 
 #include "companion/cli/command_options.h"
@@ -9,6 +9,7 @@
 #include "companion/cli/plan_input.h"
 #include "platform/platform.h"
 #include "companion/check/plan_format.h"
+#include "companion/check/unified_diff.h"
 #include "companion/cli/standard_input.h"
 #include "platform/atomic_replace.h"
 #include "platform/process_output.h"
@@ -44,7 +45,7 @@ std::string read_plan_to_format(const std::string& path)
 } // namespace
 
 const char* const fmt_usage =
-    "usage: kesp-db fmt [--check] PLAN...\n"
+    "usage: kesp-db fmt [--check] [--diff] PLAN...\n"
     "\n"
     "Rewrites each PLAN in the canonical layout: keywords and names in upper\n"
     "case, ROUTE and REPORT at column 1, legs indented two spaces, nodes four;\n"
@@ -53,14 +54,17 @@ const char* const fmt_usage =
     "NODES.BIN, ROUTES.BIN, files with NUL bytes and plans over 256 MiB are refused.\n"
     "\n"
     "  --check          change nothing; name the files that would change, and\n"
-    "                   end with status 1 when there are any\n";
+    "                   end with status 1 when there are any\n"
+    "  --diff           change nothing; print what fmt would change as a unified\n"
+    "                   diff, and end with status 1 when there is any\n";
 
-const CommandRules fmt_rules = {"fmt", ValueKind::plan, true, {{"check", 0, false}}};
+const CommandRules fmt_rules = {"fmt", ValueKind::plan, true, {{"check", 0, false}, {"diff", 0, false}}};
 
 int fmt_command(const Words& words)
 {
     CommandLine line = command_line("fmt", words, fmt_rules.options);
     bool check = given(line, 0) >= 0;
+    bool diff = given(line, 1) >= 0;
     const std::vector<std::string>& plans = line.operands;
     if (plans.empty())
         usage_error("fmt", "fmt needs a plan file, or - for standard input");
@@ -71,6 +75,14 @@ int fmt_command(const Words& words)
     int status = 0;
     for (const std::string& path : plans) {
         std::string bytes = read_plan_to_format(path);
+        if (diff) {
+            if (!plan_is_formatted(bytes)) {
+                std::string text = unified_diff(path, bytes, format_plan(bytes));
+                put_text(Stream::out, text.data(), text.size());
+                status = 1;
+            }
+            continue;
+        }
         if (check) {
             if (!plan_is_formatted(bytes)) {
                 print_text(Stream::out, "%s\n", path == "-" ? "<standard input>" : path.c_str());

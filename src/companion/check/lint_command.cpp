@@ -13,7 +13,10 @@
 #include "companion/companion.h"
 #include "companion/output_guard.h"
 #include "companion/cli/plan_input.h"
+#include "companion/check/finding_codes.h"
+#include "companion/check/fix_apply.h"
 #include "companion/check/lint_text.h"
+#include "companion/check/unified_diff.h"
 #include "companion/check/plan_lint.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
@@ -29,7 +32,11 @@ struct LintOptions {
     std::vector<std::string> plans;
     bool json = false;
     bool fix = false;
+    bool diff = false;    // --diff: what --fix would write, as a diff, and nothing written
+    bool unsafe = false;  // --unsafe-fixes: also the first fix that needs a look
     bool colour = false;
+    bool explaining = false;  // --explain: the code to explain, and nothing linted
+    std::string explain;
 };
 
 // Colour on a terminal, unless NO_COLOR is set to anything.
@@ -45,7 +52,7 @@ bool colour_wanted(const std::string& when)
 
 LintOptions parse_options(const Words& words)
 {
-    enum { format, fix, color };
+    enum { format, fix, color, explain, diff, unsafe_fixes };
     CommandLine line = command_line("lint", words, lint_rules.options);
     LintOptions options;
     std::string colour = "auto";
@@ -59,11 +66,20 @@ LintOptions parse_options(const Words& words)
         if (option.rule == color)
             colour = option.value;
         options.fix = options.fix || option.rule == fix;
+        options.diff = options.diff || option.rule == diff;
+        options.unsafe = options.unsafe || option.rule == unsafe_fixes;
+        if (option.rule == explain)
+            options.explain = option.value;
     }
+    options.explaining = given(line, explain) >= 0;
+    if (options.explaining)
+        return options;
     options.colour = !options.json && colour_wanted(colour);
     options.plans = line.operands;
     if (options.plans.empty())
         usage_error("lint", "lint needs a plan file");
+    if ((options.diff || options.unsafe) && !options.fix)
+        usage_error("lint", std::string(options.diff ? "--diff" : "--unsafe-fixes") + " goes with --fix");
     if (options.fix && options.plans.size() == 1 && options.plans[0] == "-")
         usage_error("lint", "--fix needs a plan file, not standard input");
     return options;
@@ -118,41 +134,6 @@ void print_json_finding(const std::string& plan, const Finding& finding)
 {
     std::string text = lint_json_line(plan, finding);
     put_text(Stream::out, text.data(), text.size());
-}
-
-// The byte offset of (line, column) in `bytes`; lines end at line feeds.
-std::size_t offset_of(const std::string& bytes, std::uint64_t line, std::uint32_t column)
-{
-    std::size_t at = 0;
-    for (std::uint64_t l = 1; l < line && at < bytes.size(); ++l) {
-        std::size_t end = bytes.find('\n', at);
-        at = end == std::string::npos ? bytes.size() : end + 1;
-    }
-    return std::min(bytes.size(), at + column);
-}
-
-// Applies the safe fixes, last first, skipping any that overlap; the count applied.
-int apply_safe_fixes(std::string& bytes, const std::vector<Finding>& findings)
-{
-    std::vector<std::pair<std::size_t, std::pair<std::size_t, std::string>>> edits;
-    for (const Finding& finding : findings)
-        for (const Fix& fix : finding.fixes)
-            if (fix.safe)
-                for (const TextEdit& edit : fix.edits)
-                    edits.push_back({offset_of(bytes, edit.span.line, edit.span.first_column),
-                                     {offset_of(bytes, edit.end_line != 0 ? edit.end_line : edit.span.line, edit.span.end_column),
-                                      edit.replacement}});
-    std::sort(edits.begin(), edits.end());
-    int applied = 0;
-    std::size_t limit = bytes.size() + 1;
-    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
-        if (edit->second.first > limit)
-            continue;
-        bytes.replace(edit->first, edit->second.first - edit->first, edit->second.second);
-        limit = edit->first;
-        ++applied;
-    }
-    return applied;
 }
 
 struct Printing {
@@ -233,7 +214,7 @@ RouteStore loaded_routes;
 // Applies the safe fixes in rounds (one can uncover others: a byte-order mark
 // hides its whole block), in memory, then rewrites the plan once; the count
 // applied. *fixed: the plan as written.
-int fix_plan(const std::string& plan, std::string* fixed)
+int fix_plan(const std::string& plan, const LintOptions& options, std::string* fixed)
 {
     // Rewritten in place, it must be a regular file: a FIFO would be waited on, then replaced.
     if (platform.file_kind(work_path(plan).c_str()) == kind_other)
@@ -246,24 +227,34 @@ int fix_plan(const std::string& plan, std::string* fixed)
     if (result != ReadResult::read)
         companion_fail(2, "can't read flight plan file %s: %s", plan.c_str(), std::strerror(errno));
     refuse_binary_plan(plan, bytes, "--fix rewrites only plans");
+    const std::string original = options.diff ? bytes : std::string();
     int applied = 0;
     for (int round = 0; round < 4; ++round) {
         std::vector<Finding> findings;
         Printing keeping{&plan, false, false, {}, nullptr, false, false, &findings};
         start_plan_from_bytes(bytes);
-        lint_started_plan(print_finding, &keeping, true, no_chain_fix);
-        int now = apply_safe_fixes(bytes, findings);
+        lint_started_plan(print_finding, &keeping, true, options.unsafe ? every_chain_fix : no_chain_fix);
+        int now = apply_fixes(bytes, findings, options.unsafe, nullptr);
         if (now == 0)
             break;
         applied += now;
         restore_loaded_routes(loaded_routes);
     }
+    if (options.diff) {
+        std::string diff = unified_diff(plan, original, bytes);
+        put_text(Stream::out, diff.data(), diff.size());
+    }
     if (applied == 0)
         return 0;
+    if (options.diff) {
+        *fixed = std::move(bytes);
+        return applied;
+    }
     if (write_output_file(work_path(plan), {{bytes.data(), bytes.size()}}) != WriteResult::written)
         companion_fail(2, "error writing %s; it is unchanged", plan.c_str());
     // Said at once: whatever fails after this, the plan holds the fixes.
-    print_text(Stream::err, "kesp-db: %s: applied %d safe fix%s\n", plan.c_str(), applied, applied == 1 ? "" : "es");
+    print_text(Stream::err, "kesp-db: %s: applied %d %sfix%s\n", plan.c_str(), applied, options.unsafe ? "" : "safe ",
+               applied == 1 ? "" : "es");
     *fixed = std::move(bytes);
     return applied;
 }
@@ -276,11 +267,37 @@ const CommandRules lint_rules = {
     true,
     {{"format", 0, true, ValueKind::choice, "text|json"},
      {"fix", 0, false},
-     {"color", 0, true, ValueKind::choice, "auto|always|never"}}};
+     {"color", 0, true, ValueKind::choice, "auto|always|never"},
+     {"explain", 0, true, ValueKind::word},
+     {"diff", 0, false},
+     {"unsafe-fixes", 0, false}}};
+
+namespace {
+
+// --explain CODE: its explanation; an unknown code is a usage error naming the closest.
+int explain_code(const std::string& code)
+{
+    int index = finding_code_index(code);
+    if (index < 0) {
+        std::vector<std::string> names;
+        for (const FindingCode& known : finding_codes)
+            names.push_back(known.code);
+        std::string close = closest_name(code, names);
+        usage_error("lint", "no finding has the code " + code +
+                                (close.empty() ? "; kesp-db(1) lists the codes" : "; did you mean " + close + "?"));
+    }
+    const FindingCode& known = finding_codes[static_cast<std::size_t>(index)];
+    print_text(Stream::out, "%s: %s\n", known.code, known.explanation);
+    return 0;
+}
+
+} // namespace
 
 int lint_command(const Words& words)
 {
     LintOptions options = parse_options(words);
+    if (options.explaining)
+        return explain_code(options.explain);
     // Before anything is read or written, so that no plan is rewritten when one is refused.
     if (options.fix)
         for (const std::string& plan : options.plans)
@@ -293,16 +310,19 @@ int lint_command(const Words& words)
     TextCounts counts;
     for (const std::string& plan : options.plans) {
         std::string fixed;
-        bool was_fixed = options.fix && fix_plan(plan, &fixed) > 0;
+        bool was_fixed = options.fix && fix_plan(plan, options, &fixed) > 0;
         if (was_fixed)
             restore_loaded_routes(loaded_routes);
-        Printing printing{&plan, options.json, options.colour, {}, &counts, false, false, nullptr};
+        // --diff: the findings of the plan as fixed count for the status, and are not shown.
+        std::vector<Finding> unshown;
+        Printing printing{&plan, options.json, options.colour, {}, &counts, false, false,
+                          options.diff ? &unshown : nullptr};
         if (!lint_one(plan, printing, was_fixed ? &fixed : nullptr))
             status = 2;
         else if (printing.errors && status == 0)
             status = 1;
     }
-    if (!options.json) {
+    if (!options.json && !options.diff) {
         std::string summary = text_summary(counts);
         put_text(Stream::out, summary.data(), summary.size());
     }

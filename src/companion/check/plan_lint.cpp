@@ -178,7 +178,8 @@ void suggest_route_line(Finding& finding)
     finding.notes.push_back({{}, "a ROUTE line may be missing above this leg"});
     if (finding_sink.wants_fixes)
         finding.fixes.push_back({"insert a ROUTE line above this leg to complete", false,
-                                 {{{finding.span.line, 0, 0}, std::string("ROUTE ?\?\?-?\?\?") + plan_line_end()}}});
+                                 {{{finding.span.line, 0, 0}, std::string("ROUTE ?\?\?-?\?\?") + plan_line_end()}},
+                                 true});
 }
 
 // The first word of the line kesp read last (given back or not), and its place.

@@ -1,0 +1,16 @@
+#pragma once
+// The codes of the findings kesp-db reports (lint, the server, the file
+// errors), each with a short explanation, for lint --explain and kesp-db.1.
+
+#include <string>
+#include <vector>
+
+struct FindingCode {
+    const char* code;
+    const char* explanation;
+};
+
+extern const std::vector<FindingCode> finding_codes;
+
+// The index of `code` in finding_codes, or -1.
+int finding_code_index(const std::string& code);

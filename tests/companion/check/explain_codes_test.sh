@@ -1,0 +1,28 @@
+#!/bin/bash
+# Every finding code the sources give has an explanation in lint --explain and
+# in kesp-db.1, and an unknown code is a usage error naming the closest one.
+# usage: explain_codes_test.sh SOURCE_DIR KESP_DB
+set -u
+src=$1 kesp_db=$2
+failed=0
+# The codes handed to the functions that make findings (their first argument,
+# both sides of a ?: included), and those set on a finding or a diagnostic.
+codes=$( (grep -rhozP '(report_error|report_warning|report_lint_warning|fatal|file_error|plan_error|report_bad_radial)\(\s*[^,;]*' "$src/src" |
+            tr '\0' '\n' | grep -oE '"[a-z0-9]+(-[a-z0-9]+)+"'
+          grep -rhoE '(\.code = |\{"code", )"[a-z0-9-]+"' "$src/src" | grep -oE '"[a-z0-9-]+"$') | tr -d '"' | sort -u)
+[ "$(echo "$codes" | wc -l)" -ge 30 ] || { echo "only $(echo "$codes" | wc -l) codes found in the sources"; exit 1; }
+cd "$(mktemp -d)" || exit 1
+for code in $codes; do
+    out=$("$kesp_db" lint --explain "$code" 2>&1)
+    case $out in
+        "$code: "?*) ;;
+        *) echo "lint --explain $code: $out"; failed=1 ;;
+    esac
+    grep -qF ".B ${code//-/\\-}" "$src/doc/kesp-db.1" || { echo "kesp-db.1 does not list $code"; failed=1; }
+done
+out=$("$kesp_db" lint --explain unknwn-node 2>&1)
+status=$?
+expected="kesp-db: no finding has the code unknwn-node; did you mean unknown-node?
+kesp-db: try 'kesp-db lint --help' for more information"
+[ $status = 2 ] && [ "$out" = "$expected" ] || { echo "unknown code: status $status, $out"; failed=1; }
+exit $failed
