@@ -58,6 +58,19 @@ std::string airport(std::mt19937& random)
 
 } // namespace
 
+std::vector<std::string> physical_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos)
+            return lines;
+        at = end + 1;
+    }
+}
+
 std::string random_plan(std::mt19937& random, const std::vector<std::string>& node_names)
 {
     std::vector<std::string> lines;

@@ -8,6 +8,23 @@
 #include <string>
 #include <vector>
 
+// How many random plans a property test checks: fewer under the sanitizers,
+// which make every run tens of times slower; the same properties.
+constexpr int plans_to_check(int normally, int under_sanitizers)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)normally;
+    return under_sanitizers;
+#else
+    (void)under_sanitizers;
+    return normally;
+#endif
+}
+
+// The lines of `text` split at each line feed, without it (a carriage return
+// before it kept); the part after the last line feed is the last line.
+std::vector<std::string> physical_lines(const std::string& text);
+
 // The plan text for seed `seed`, with names from `node_names` (as kesp
 // finds them) and airports from the primary airports.
 std::string random_plan(std::mt19937& random, const std::vector<std::string>& node_names);

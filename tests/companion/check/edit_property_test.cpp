@@ -29,25 +29,7 @@
 
 namespace {
 
-// Sanitizers make every run tens of times slower: fewer plans there, the same properties.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int plans_checked = 30;
-#else
-constexpr int plans_checked = 300;
-#endif
-
-std::vector<std::string> physical_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos)
-            return lines;
-        at = end + 1;
-    }
-}
+constexpr int plans_checked = plans_to_check(300, 30);
 
 enum class Kind { blank, comment, route, report, leg, node };
 

@@ -23,11 +23,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int plans_checked = 20;
-#else
-constexpr int plans_checked = 200;
-#endif
+constexpr int plans_checked = plans_to_check(200, 20);
 
 // The lines of `text`, each with its line end if it has one.
 std::vector<std::string> lines_with_ends(const std::string& text)

@@ -97,12 +97,7 @@ TEST(PlanBlock, RefusesAPlanThatKespReadsOtherwise)
               spaces + "\n" + new_lf);
 }
 
-// The property over random plans: sanitizers make every run tens of times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int plans_checked = 60;
-#else
-constexpr int plans_checked = 1000;
-#endif
+constexpr int plans_checked = plans_to_check(1000, 60);
 
 // Runs kesp-db suggest with `words` on memory_files; the status.
 int suggest_in_memory(const Words& words)
@@ -123,20 +118,6 @@ int suggest_in_memory(const Words& words)
     return status;
 }
 
-
-// The lines of `text` split at each line feed, a carriage return before it kept.
-std::vector<std::string> physical_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos)
-            return lines;
-        at = end + 1;
-    }
-}
 
 std::string upper(std::string text)
 {
