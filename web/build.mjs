@@ -1,6 +1,9 @@
 // Builds kesp.html: the page's code bundled by esbuild, the worker's code
 // (kesp_core.js and emscripten's glue) in it as text, the module's .wasm
-// inlined as base64, and the style, all in one file that needs nothing else.
+// gzipped and inlined as base64, and the style, all in one file that needs
+// nothing else. Base64 hides the module's repeats from a later gzip, so it
+// is compressed before: the page inflates it with the browser's own
+// DecompressionStream.
 //   node build.mjs MODULE.js MODULE.wasm EXAMPLE-PLAN OUTPUT.html
 import { build } from "esbuild";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -37,7 +40,7 @@ const appSource = app.outputFiles[0].text.replace(/<\/(script)/gi, "<\\/$1");
 
 const page = readFileSync(join(here, "src/page.html"), "utf8")
   .replace("@@STYLE@@", () => readFileSync(join(here, "src/page.css"), "utf8").trim())
-  .replace("@@WASM@@", () => readFileSync(moduleWasm).toString("base64"))
+  .replace("@@WASM@@", () => gzipSync(readFileSync(moduleWasm), { level: 9 }).toString("base64"))
   .replace("@@APP@@", () => appSource.trim());
 writeFileSync(output, page);
 const gzipped = gzipSync(Buffer.from(page), { level: 9 }).length;

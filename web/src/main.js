@@ -22,11 +22,13 @@ const $ = (id) => document.getElementById(id);
 
 // ---- the worker
 
-function wasmBytes() {
+// The module, inlined gzipped as base64 (build.mjs).
+async function wasmBytes() {
   const text = atob($("kesp-wasm").textContent.trim());
-  const bytes = new Uint8Array(text.length);
-  for (let k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
-  return bytes;
+  const gzipped = new Uint8Array(text.length);
+  for (let k = 0; k < text.length; ++k) gzipped[k] = text.charCodeAt(k);
+  const inflated = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream("gzip"));
+  return new Uint8Array(await new Response(inflated).arrayBuffer());
 }
 
 const worker = new Worker(URL.createObjectURL(new Blob([KESP_WORKER_SOURCE], { type: "text/javascript" })));
@@ -50,10 +52,7 @@ worker.onmessage = (event) => {
   if (message.error) call.reject(new Error(message.error));
   else call.resolve(message.dropped ? null : { ...message.result, ms: message.ms });
 };
-{
-  const wasm = wasmBytes();
-  worker.postMessage({ type: "init", wasm: wasm.buffer }, [wasm.buffer]);
-}
+wasmBytes().then((wasm) => worker.postMessage({ type: "init", wasm: wasm.buffer }, [wasm.buffer]));
 
 // One operation of the worker (kesp_core.js makeOperations); null when dropped for a later lint.
 function call(op, args = [], options = {}) {
