@@ -36,6 +36,13 @@ cmp -s ROUTES.BIN expected-routes.bin || { echo "bench: the plan with CR LF line
 # fmt leaves the plan as it is, so that fmt - writes what cat does.
 "$tools/kesp-db" fmt - < plan.txt | cmp -s - plan.txt || { echo "bench: fmt changes plan.txt" >&2; exit 1; }
 "$tools/kesp" REPORT $(cat report-args.txt) > report.txt 2>/dev/null
+# What lint prints of the long plan (the line and its caret under each of
+# its half a million findings), to price its bytes alone: lint does kesp's
+# work and writes eight times kesp's bytes.
+"$tools/kesp-db" lint plan-100.txt > lint-100.txt
+cat > floor-lint.sh <<'FLOOR'
+"$1" plan-100.txt && exec /bin/cat lint-100.txt
+FLOOR
 
 # The maps of every stored route, written once to be the floor's bytes: the
 # SVG, and the HTML page that holds each route's drawing. The same for the
@@ -73,6 +80,8 @@ memory, full plan (against a null C program) | $work | $tools/kesp plan.txt | $t
 lint, full-database plan (against kesp filing it) | $work | $tools/kesp-db lint plan.txt | $tools/kesp plan.txt
 lint, full-database plan, CR LF line ends (against kesp filing it) | $work | $tools/kesp-db lint plan-crlf.txt | $tools/kesp plan-crlf.txt
 lint, plan repeated 100 times (against kesp filing it) | $work | $tools/kesp-db lint plan-100.txt | $tools/kesp plan-100.txt
+lint's text of the plan repeated 100 times alone (cat of it, against kesp filing the plan) | $work | /bin/cat lint-100.txt | $tools/kesp plan-100.txt
+lint, plan repeated 100 times (against kesp filing it, then cat of lint's text) | $work | $tools/kesp-db lint plan-100.txt | /bin/sh floor-lint.sh $tools/kesp
 lint memory, plan repeated 100 times (against a null C program) | $work | $tools/kesp-db lint plan-100.txt | $tools/null
 fmt -, full-database plan (kesp-db against cat) | $work | $tools/kesp-db fmt - <plan.txt | /bin/cat plan.txt
 fmt -, full-database plan, CR LF line ends (kesp-db against cat) | $work | $tools/kesp-db fmt - <plan-crlf.txt | /bin/cat plan-crlf.txt
