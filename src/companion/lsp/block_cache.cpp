@@ -203,35 +203,78 @@ std::string json_string(const std::string& text)
     return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The diagnostic of `finding` as a dump of its JSON object writes it (keys in
-// order), with the two line numbers left out.
-DiagnosticText append_diagnostic(const TextDocument& block, const Finding& finding, PositionEncoding encoding,
-                                 std::string* json)
+void append_number(std::string* json, std::uint64_t value)
 {
+    char digits[24];
+    *json += std::string_view(digits, static_cast<std::size_t>(put_number(digits, value) - digits));
+}
+
+// A line number of the block's JSON, left out.
+void leave_line(LintedBlock* block, std::size_t line)
+{
+    block->holes.push_back({static_cast<std::uint32_t>(block->json.size()), static_cast<std::uint32_t>(line)});
+}
+
+// {"end":{"character":E,"line":L},"start":{"character":S,"line":L}} of columns
+// first..end of `line`, with L left out.
+void append_range(LintedBlock* block, const TextDocument& text, std::size_t line, std::size_t first, std::size_t end,
+                  PositionEncoding encoding)
+{
+    TextPosition start = document_position(text, line, first, encoding);
+    TextPosition stop = document_position(text, line, end, encoding);
+    block->json += "{\"end\":{\"character\":";
+    append_number(&block->json, stop.character);
+    block->json += ",\"line\":";
+    leave_line(block, stop.line);
+    block->json += "},\"start\":{\"character\":";
+    append_number(&block->json, start.character);
+    block->json += ",\"line\":";
+    leave_line(block, start.line);
+    block->json += "}}";
+}
+
+// The diagnostic of `finding` as a dump of its JSON object writes it (keys in
+// order), with its line numbers left out.
+DiagnosticText append_diagnostic(LintedBlock* block, const TextDocument& text, const Finding& finding,
+                                 const std::string& uri, PositionEncoding encoding)
+{
+    std::string* json = &block->json;
     std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
-    if (line >= block.line_starts.size())
-        line = block.line_starts.size() - 1;
+    if (line >= text.line_starts.size())
+        line = text.line_starts.size() - 1;
     std::size_t first = finding.span.first_column;
     std::size_t end = finding.span.end_column;
     if (first == 0 && end == 0)
-        end = line_length(block, line);  // no token: the whole line
-    TextPosition start = document_position(block, line, first, encoding);
-    TextPosition stop = document_position(block, line, end, encoding);
-    DiagnosticText text{};
-    text.begin = static_cast<std::uint32_t>(json->size());
+        end = line_length(text, line);  // no token: the whole line
+    DiagnosticText diagnostic{};
+    diagnostic.begin = static_cast<std::uint32_t>(json->size());
+    diagnostic.first_hole = static_cast<std::uint32_t>(block->holes.size());
     *json += "{\"code\":";
     *json += json_string(finding.code);
     *json += ",\"message\":";
     *json += json_string(finding.message);
-    *json += ",\"range\":{\"end\":{\"character\":" + std::to_string(stop.character) + ",\"line\":";
-    text.first_hole = static_cast<std::uint32_t>(json->size());
-    *json += "},\"start\":{\"character\":" + std::to_string(start.character) + ",\"line\":";
-    text.second_hole = static_cast<std::uint32_t>(json->size());
-    *json += finding.severity == Severity::error ? "}},\"severity\":1,\"source\":\"kesp\"}"
-                                                 : "}},\"severity\":2,\"source\":\"kesp\"}";
-    text.end = static_cast<std::uint32_t>(json->size());
-    text.line = static_cast<std::uint32_t>(start.line);
-    return text;
+    *json += ",\"range\":";
+    append_range(block, text, line, first, end, encoding);
+    // Lint's notes, each at its place: the finding's own where it has none.
+    if (!finding.notes.empty()) {
+        *json += ",\"relatedInformation\":[";
+        for (const FindingNote& note : finding.notes) {
+            const PlanSpan& at = note.span.line == 0 ? finding.span : note.span;
+            std::size_t note_line = at.line == 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(at.line - 1), text.line_starts.size() - 1);
+            *json += &note == &finding.notes.front() ? "{\"location\":{\"range\":" : ",{\"location\":{\"range\":";
+            append_range(block, text, note_line, at.first_column, at.end_column, encoding);
+            *json += ",\"uri\":";
+            *json += json_string(uri);
+            *json += "},\"message\":";
+            *json += json_string(note.message);
+            *json += '}';
+        }
+        *json += ']';
+    }
+    *json += finding.severity == Severity::error ? ",\"severity\":1,\"source\":\"kesp\"}" : ",\"severity\":2,\"source\":\"kesp\"}";
+    diagnostic.end = static_cast<std::uint32_t>(json->size());
+    diagnostic.hole_count = static_cast<std::uint32_t>(block->holes.size()) - diagnostic.first_hole;
+    return diagnostic;
 }
 
 // ---- linting one block
@@ -263,12 +306,16 @@ bool placed_alone(const std::vector<Finding>& findings, std::uint64_t lines)
     for (const Finding& finding : findings) {
         if (finding.span.line == 0 || finding.span.line > lines || std::strcmp(finding.code, "route-does-not-fit") == 0)
             return false;
-        // A note's place is written as the whole plan's diagnostics write it.
-        if (!finding.notes.empty())
-            return false;
+        // A note elsewhere than in the block is placed by the whole plan's lint.
+        for (const FindingNote& note : finding.notes)
+            if (note.span.line > lines)
+                return false;
         for (const Fix& fix : finding.fixes)
             for (const TextEdit& edit : fix.edits)
                 if (edit.span.line == 0 || edit.span.line > lines + 1 || edit.end_line > lines + 1)
+                    return false;
+                // A line it inserts ends as the lines read before it in the plan end.
+                else if (edit.replacement.find('\n') != std::string::npos)
                     return false;
     }
     return true;
@@ -277,7 +324,7 @@ bool placed_alone(const std::vector<Finding>& findings, std::uint64_t lines)
 // Lints block->text alone, after filing the blocks `replay` (those that file
 // what its REPORT lines ask for) on ROUTES.BIN as loaded.
 void lint_block(LintedBlock* block, const std::vector<std::string_view>& replay, LoadedRoutes* routes,
-                PositionEncoding encoding)
+                const std::string& uri, PositionEncoding encoding)
 {
     put_back_loaded_routes(routes);
     routes->dirty = true;
@@ -298,9 +345,10 @@ void lint_block(LintedBlock* block, const std::vector<std::string_view>& replay,
     set_document_text(&text, block->text);
     block->alone = placed_alone(findings, text.line_starts.size());
     block->json.clear();
+    block->holes.clear();
     block->diagnostics.clear();
     for (const Finding& finding : findings)
-        block->diagnostics.push_back(append_diagnostic(text, finding, encoding, &block->json));
+        block->diagnostics.push_back(append_diagnostic(block, text, finding, uri, encoding));
     block->twice = Finding{};
     block->twice_at = 0;
     if (block->files) {
@@ -308,7 +356,7 @@ void lint_block(LintedBlock* block, const std::vector<std::string_view>& replay,
         // Where a sort of the block's findings by place puts it, as the last found.
         while (block->twice_at < findings.size() && !before(block->twice.span, findings[block->twice_at].span))
             ++block->twice_at;
-        block->diagnostics.push_back(append_diagnostic(text, block->twice, encoding, &block->json));
+        block->diagnostics.push_back(append_diagnostic(block, text, block->twice, uri, encoding));
     }
 }
 
@@ -360,21 +408,28 @@ bool in_plan_order(const PlacedBlock& placed)
 
 std::size_t diagnostic_size(const PlacedBlock& placed, std::size_t k)
 {
-    const DiagnosticText& text = placed.block->diagnostics[k];
-    return text.end - text.begin + 2 * number_size(placed.first_line + text.line);
+    const LintedBlock& block = *placed.block;
+    const DiagnosticText& text = block.diagnostics[k];
+    std::size_t size = text.end - text.begin;
+    for (std::uint32_t h = text.first_hole; h < text.first_hole + text.hole_count; ++h)
+        size += number_size(placed.first_line + block.holes[h].line);
+    return size;
 }
 
 char* put_diagnostic(const PlacedBlock& placed, std::size_t k, char* at)
 {
-    const DiagnosticText& text = placed.block->diagnostics[k];
-    const char* json = placed.block->json.data();
-    std::uint64_t line = placed.first_line + text.line;
-    std::memcpy(at, json + text.begin, text.first_hole - text.begin);
-    at = put_number(at + (text.first_hole - text.begin), line);
-    std::memcpy(at, json + text.first_hole, text.second_hole - text.first_hole);
-    at = put_number(at + (text.second_hole - text.first_hole), line);
-    std::memcpy(at, json + text.second_hole, text.end - text.second_hole);
-    return at + (text.end - text.second_hole);
+    const LintedBlock& block = *placed.block;
+    const DiagnosticText& text = block.diagnostics[k];
+    const char* json = block.json.data();
+    std::uint32_t from = text.begin;
+    for (std::uint32_t h = text.first_hole; h < text.first_hole + text.hole_count; ++h) {
+        const LineHole& hole = block.holes[h];
+        std::memcpy(at, json + from, hole.at - from);
+        at = put_number(at + (hole.at - from), placed.first_line + hole.line);
+        from = hole.at;
+    }
+    std::memcpy(at, json + from, text.end - from);
+    return at + (text.end - from);
 }
 
 } // namespace
@@ -426,7 +481,8 @@ void put_back_loaded_routes(LoadedRoutes* routes)
     routes->dirty = false;
 }
 
-bool lint_blocks(PlanBlocks* blocks, const std::string& text, LoadedRoutes* routes, PositionEncoding encoding)
+bool lint_blocks(PlanBlocks* blocks, const std::string& uri, const std::string& text, LoadedRoutes* routes,
+                 PositionEncoding encoding)
 {
     if (blocks->generation != routes->generation)
         blocks->cache.clear();
@@ -459,7 +515,7 @@ bool lint_blocks(PlanBlocks* blocks, const std::string& text, LoadedRoutes* rout
             }
             block->reported = reported;
             block->replayed = replayed;
-            lint_block(block, replay_of(replayed, filer), routes, encoding);
+            lint_block(block, replay_of(replayed, filer), routes, uri, encoding);
         }
         block->stamp = stamp;
         apart = block->alone;
@@ -543,6 +599,9 @@ std::vector<Finding> block_findings(const PlanBlocks& blocks, std::size_t first_
             finding.span.line += placed.first_line;
             if (finding.kesp_line != 0)
                 finding.kesp_line += placed.kesp_lines;
+            for (FindingNote& note : finding.notes)
+                if (note.span.line != 0)
+                    note.span.line += placed.first_line;
             for (Fix& fix : finding.fixes)
                 for (TextEdit& edit : fix.edits) {
                     edit.span.line += placed.first_line;

@@ -38,14 +38,20 @@ void keep_loaded_routes(LoadedRoutes* routes, const std::string& signature);
 // Puts route_store back as loaded, when a lint has changed it.
 void put_back_loaded_routes(LoadedRoutes* routes);
 
-// One diagnostic of a block as JSON text in LintedBlock::json, up to its two
-// line numbers (the range's end and start), which depend on where the block is.
+// A line number left out of a block's JSON text: where it goes, and the
+// line within the block (from 0); the plan's number depends on where the block is.
+struct LineHole {
+    std::uint32_t at;
+    std::uint32_t line;
+};
+
+// One diagnostic of a block as JSON text in LintedBlock::json, with its line
+// numbers (its range's, then its notes' ranges') left out.
 struct DiagnosticText {
     std::uint32_t begin;
-    std::uint32_t first_hole;
-    std::uint32_t second_hole;
     std::uint32_t end;
-    std::uint32_t line;  // the line number, within the block, from 0
+    std::uint32_t first_hole;  // in LintedBlock::holes
+    std::uint32_t hole_count;
 };
 
 // A block linted alone, from its ROUTE line to the next ROUTE line.
@@ -53,6 +59,7 @@ struct LintedBlock {
     std::string text;
     std::vector<Finding> findings;  // lint's, in its order; lines from 1 within the block
     std::string json;
+    std::vector<LineHole> holes;
     std::vector<DiagnosticText> diagnostics;  // of each finding, then of `twice` when it files
     bool files;                  // it gets through to filing its pair
     int pair;                    // the pair it files, lower airport first: 26 * low + high
@@ -86,7 +93,9 @@ struct PlanBlocks {
 // Lints `text` block by block, again only where a block's text or setting
 // changed, against the loaded database (route_store as loaded). false when
 // the plan has to be linted whole; the blocks are then left out.
-bool lint_blocks(PlanBlocks* blocks, const std::string& text, LoadedRoutes* routes, PositionEncoding encoding);
+// `uri` names the plan in its notes' places.
+bool lint_blocks(PlanBlocks* blocks, const std::string& uri, const std::string& text, LoadedRoutes* routes,
+                 PositionEncoding encoding);
 
 // The bytes write_block_diagnostics appends.
 std::size_t block_diagnostics_size(const PlanBlocks& blocks);

@@ -310,7 +310,7 @@ bool lint_diagnostics(LanguageServer& server, TextDocument& document, std::strin
     keep_routes(server);
     PlanBlocks& blocks = server.blocks[document.uri];
     std::vector<Finding>& findings = server.findings[document.uri];
-    if (!server.whole_plan_lint && lint_blocks(&blocks, document.text, &server.loaded_routes, server.encoding))
+    if (!server.whole_plan_lint && lint_blocks(&blocks, document.uri, document.text, &server.loaded_routes, server.encoding))
         return true;
     findings = lint_plan_text(document.text, no_chain_fix);
     server.loaded_routes.dirty = true;
