@@ -1,8 +1,9 @@
 // The page's figures: kesp.html's size, how soon it is ready from file://,
 // the worker's lint of the full-database plan (~10,000 lines) against native
-// kesp-db lint, and how soon the findings are on screen after the last
-// keystroke. Measures and fails nothing but a broken run.
-//   node web_bench.mjs KESP.HTML MAKE_WORKLOAD KESP-DB WORK-FOLDER [--quick]
+// kesp-db lint and against the same work done natively, and how soon the
+// findings are on screen after the last keystroke. Measures and fails nothing
+// but a broken run.
+//   node web_bench.mjs KESP.HTML MAKE_WORKLOAD KESP-DB WORK-FOLDER WEB-LINT-NATIVE [--quick]
 import { spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
@@ -10,7 +11,7 @@ import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launch, openPage } from "../tests/web/browser.mjs";
 
-const [html, makeWorkload, kespDb, work] = process.argv.slice(2, 6).map((path) => resolve(path));
+const [html, makeWorkload, kespDb, work, webLintNative] = process.argv.slice(2, 7).map((path) => resolve(path));
 const rounds = process.argv.includes("--quick") ? 3 : 11;
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -35,6 +36,10 @@ function nativeMs(args) {
 }
 const nativeJson = nativeMs(["lint", "--format=json", "plan.txt"]);
 const nativeText = nativeMs(["lint", "plan.txt"]);
+// The worker's own work (web_lint_native.cpp), in one process: no start, no chain searched.
+const sameWork = spawnSync(webLintNative, [work, String(rounds)], { encoding: "utf8" });
+if (sameWork.status !== 0) throw new Error(`web_lint_native failed: ${sameWork.stderr}`);
+const nativeSameWork = Number(sameWork.stdout.split(" ")[0]);
 
 const page = readFileSync(html);
 const browser = await launch();
@@ -76,15 +81,18 @@ for (let k = 0; k < rounds; ++k) {
 }
 await browser.close();
 
-const row = (label, value, goal) => console.log(`${label.padEnd(58)} ${value.padStart(14)}   ${goal}`);
+const row = (label, value, goal) => console.log(`${label.padEnd(68)} ${value.padStart(14)}   ${goal}`);
 console.log(`kesp.html in chromium, median of ${rounds}; the plan: ${lines} lines, ${figures.findings} findings`);
 row("kesp.html size", `${(page.length / 1024).toFixed(0)} KB`, "");
 row("kesp.html gzip -9 (everything included)", `${(gzipSync(page, { level: 9 }).length / 1024).toFixed(0)} KB`, "goal <= 450 KB");
 row("ready from file:// (navigation to module ready)", `${median(ready).toFixed(0)} ms`, "goal <= 300 ms");
-row("native kesp-db lint --format=json (every chain fix searched)", `${nativeJson.toFixed(1)} ms`, "");
-row("native kesp-db lint (text, no fixes)", `${nativeText.toFixed(1)} ms`, "");
-// The worker makes the JSON records with their fixes, but searches chains only when asked.
-row("lint in the worker (JSON records with fixes, no chains)", `${median(figures.worker).toFixed(1)} ms`,
-  `${(median(figures.worker) / nativeText).toFixed(1)}x native text, ${(median(figures.worker) / nativeJson).toFixed(2)}x native JSON; goal <= 2x`);
-row("lint, page to worker and back", `${median(figures.roundTrip).toFixed(1)} ms`, "");
-row("findings on screen after the last keystroke", `${median(onScreen).toFixed(0)} ms`, "goal <= 100 ms");
+row("native kesp-db lint (a process: text, no fixes)", `${nativeText.toFixed(1)} ms`, "the goal's measure");
+row("native kesp-db lint --format=json (a process; every chain searched)", `${nativeJson.toFixed(1)} ms`, "not the worker's work");
+row("native, in one process: the worker's work (JSON lines, no chains)", `${nativeSameWork.toFixed(1)} ms`, "");
+// The worker: the database put in and loaded, the plan linted with its fixes
+// (chains searched only when asked), its JSON lines made and handed to the page.
+const worker = median(figures.worker);
+row("lint in the worker (the same work, in wasm)", `${worker.toFixed(1)} ms`,
+  `${(worker / nativeText).toFixed(1)}x native kesp-db lint (goal <= 2x), ${(worker / nativeSameWork).toFixed(1)}x the same work natively`);
+row("lint, page to worker and back (the lines parsed into records)", `${median(figures.roundTrip).toFixed(1)} ms`, "");
+row("findings on screen after the last keystroke (10 ms pause included)", `${median(onScreen).toFixed(0)} ms`, "goal <= 100 ms");

@@ -22,6 +22,7 @@
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
 
+#include "companion/check/lint_json.h"
 #include "companion/check/plan_lint.h"
 #include "companion/cli/kesp_db.h"
 #include "companion/companion.h"

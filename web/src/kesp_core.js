@@ -17,6 +17,18 @@ export function bytesToText(bytes) {
 // Bytes of text made by bytesToText; a character above 255 (typed, never read
 // from a plan) becomes its UTF-8 bytes, so that nothing typed is lost.
 export function textToBytes(text) {
+  // Nearly always every character is a byte: one pass, no list of bytes (a
+  // long plan took longer to turn into bytes than to lint).
+  const quick = new Uint8Array(text.length);
+  for (let k = 0; k < text.length; ++k) {
+    const code = text.charCodeAt(k);
+    if (code > 255) return textToBytesTyped(text);
+    quick[k] = code;
+  }
+  return quick;
+}
+
+function textToBytesTyped(text) {
   const bytes = [];
   for (const character of text) {
     const code = character.codePointAt(0);
@@ -160,30 +172,38 @@ function runResult(outcome) {
   };
 }
 
+// A reader of lint's lines, chunk by chunk, however they are cut: each
+// chunk's whole lines go to onRecords as records, the rest waits for the next.
+export function recordReader(onRecords) {
+  let pending = "";
+  const decoder = new TextDecoder();
+  return (bytes) => {
+    pending += decoder.decode(bytes, { stream: true });
+    const end = pending.lastIndexOf("\n");
+    if (end < 0) return;
+    // One parse of the chunk's lines as an array: a long plan gives thousands.
+    const records = JSON.parse(`[${pending.slice(0, end).replace(/\n/g, ",")}]`);
+    pending = pending.slice(end + 1);
+    onRecords(records);
+  };
+}
+
 // The operations of the page, each a function of the database {nodes, routes} and its arguments.
 export function makeOperations(core) {
   let databasePut = null;
   const operations = {
-    // kesp-db lint --format=json's findings as records, handed to onRecords a chunk at a time;
+    // kesp-db lint --format=json's lines, their bytes handed to onLines a chunk
+    // at a time as they are printed (recordReader makes records of them);
     // chain fixes only for lines first..last (from 1; none by default).
-    lint(database, plan, onRecords, first = 1, last = 0) {
+    lint(database, plan, onLines, first = 1, last = 0) {
       databasePut = null;
-      let pending = "";
-      const decoder = new TextDecoder();
       const outcome = core.lint(databaseFiles(database), plan, first, last, (stream, bytes) => {
-        if (stream !== 1) return;
-        pending += decoder.decode(bytes, { stream: true });
-        const end = pending.lastIndexOf("\n");
-        if (end < 0) return;
-        // One parse of the chunk's lines as an array: a long plan gives thousands.
-        const records = JSON.parse(`[${pending.slice(0, end).replace(/\n/g, ",")}]`);
-        pending = pending.slice(end + 1);
-        if (onRecords) onRecords(records);
+        if (stream === 1 && onLines) onLines(bytes);
       });
-      // The lines went to onRecords; the result is what the run ended with.
+      // The lines went to onLines; the result is what the run ended with.
       return {
         status: outcome.status,
-        stdout: onRecords ? new Uint8Array(0) : concat(outcome.chunks.filter((chunk) => chunk.stream === 1)),
+        stdout: onLines ? new Uint8Array(0) : concat(outcome.chunks.filter((chunk) => chunk.stream === 1)),
         stderr: concat(outcome.chunks.filter((chunk) => chunk.stream === 2)),
         messages: printed(outcome.chunks.filter((chunk) => chunk.stream === 2)),
       };

@@ -8,7 +8,7 @@ import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { setDiagnostics, lintGutter, lintKeymap } from "@codemirror/lint";
 import { autocompletion, completionKeymap } from "@codemirror/autocomplete";
 import { planLanguage, planHighlighting } from "./plan_language.js";
-import { bytesToText, textToBytes } from "./kesp_core.js";
+import { bytesToText, recordReader, textToBytes } from "./kesp_core.js";
 
 /* global KESP_WORKER_SOURCE, KESP_EXAMPLE_PLAN */
 
@@ -44,8 +44,8 @@ worker.onmessage = (event) => {
   }
   const call = calls.get(message.id);
   if (!call) return;
-  if (message.type === "records") {
-    if (call.onRecords) call.onRecords(message.records);
+  if (message.type === "lines") {
+    if (call.readLines) call.readLines(message.bytes);
     return;
   }
   calls.delete(message.id);
@@ -58,7 +58,7 @@ wasmBytes().then((wasm) => worker.postMessage({ type: "init", wasm: wasm.buffer 
 function call(op, args = [], options = {}) {
   const id = nextId++;
   return new Promise((resolve, reject) => {
-    calls.set(id, { resolve, reject, onRecords: options.onRecords });
+    calls.set(id, { resolve, reject, readLines: options.onRecords && recordReader(options.onRecords) });
     worker.postMessage({ type: "call", id, op, args, latestOnly: options.latestOnly, records: Boolean(options.onRecords) });
   });
 }

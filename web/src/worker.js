@@ -19,8 +19,11 @@ function perform(call) {
     let result;
     if (call.op === "lint") {
       const [plan, first, last] = call.args;
-      const onRecords = call.records ? (records) => answer({ type: "records", id: call.id, records }) : null;
-      result = operations.lint(database, plan, onRecords, first, last);
+      // The lines go to the page as the bytes they are, each chunk moved, not copied: a
+      // structured clone of the records cost more than the lint, and the page parses
+      // them as fast as the worker would.
+      const onLines = call.records ? (bytes) => self.postMessage({ type: "lines", id: call.id, bytes }, [bytes.buffer]) : null;
+      result = operations.lint(database, plan, onLines, first, last);
     } else {
       result = operations[call.op](database, ...call.args);
     }

@@ -7,14 +7,13 @@
 #include <cstring>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "companion/output_guard.h"
 #include "companion/cli/plan_input.h"
 #include "companion/check/finding_codes.h"
 #include "companion/check/fix_apply.h"
+#include "companion/check/lint_json.h"
 #include "companion/check/lint_text.h"
 #include "companion/check/unified_diff.h"
 #include "companion/check/plan_lint.h"
@@ -84,51 +83,6 @@ LintOptions parse_options(const Words& words)
         usage_error("lint", "--fix needs a plan file, not standard input");
     return options;
 }
-
-nlohmann::json span_json(const PlanSpan& span)
-{
-    return {{"line", span.line},
-            {"column", span.first_column + 1},
-            {"end_line", span.line},
-            {"end_column", span.end_column + 1}};
-}
-
-} // namespace
-
-std::string lint_json_line(const std::string& plan, const Finding& finding)
-{
-    nlohmann::json fixes = nlohmann::json::array();
-    for (const Fix& fix : finding.fixes) {
-        nlohmann::json edits = nlohmann::json::array();
-        for (const TextEdit& edit : fix.edits) {
-            nlohmann::json e = span_json(edit.span);
-            if (edit.end_line != 0)
-                e["end_line"] = edit.end_line;
-            e["text"] = edit.replacement;
-            edits.push_back(e);
-        }
-        fixes.push_back({{"title", fix.title}, {"safe", fix.safe}, {"edits", edits}});
-    }
-    nlohmann::json line = span_json(finding.span);
-    line["file"] = plan;
-    line["severity"] = finding.severity == Severity::error ? "error" : "warning";
-    line["code"] = finding.code;
-    line["message"] = finding.message;
-    // kesp prints a line number only with its errors.
-    line["kesp_line"] = finding.severity == Severity::error ? finding.kesp_line : 0;
-    line["fixes"] = fixes;
-    nlohmann::json notes = nlohmann::json::array();
-    for (const FindingNote& note : finding.notes) {
-        nlohmann::json n = span_json(note.span.line == 0 ? finding.span : note.span);
-        n["message"] = note.message;
-        notes.push_back(n);
-    }
-    line["notes"] = notes;
-    // Plans are 8-bit text: bytes that are not UTF-8 are replaced, not refused.
-    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
-namespace {
 
 void print_json_finding(const std::string& plan, const Finding& finding)
 {

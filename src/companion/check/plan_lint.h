@@ -30,7 +30,3 @@ std::vector<Finding> lint_plan_text(const std::string& bytes, ChainFixLines chai
 // Without `with_fixes` the findings carry no fixes.
 void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context, bool with_fixes,
                        ChainFixLines chains = every_chain_fix);
-
-// The line kesp-db lint --format=json writes for `finding` of plan file
-// `plan`, its line feed included.
-std::string lint_json_line(const std::string& plan, const Finding& finding);

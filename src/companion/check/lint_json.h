@@ -1,0 +1,22 @@
+#pragma once
+// kesp-db lint --format=json's line for a finding, written directly: its
+// keys in sorted order, no spaces, numbers in decimal, and the plan's bytes
+// that are not UTF-8 each replaced by U+FFFD, so that any plan gives valid
+// JSON. The same bytes whoever asks (lint, the page).
+
+#include <string>
+#include <string_view>
+
+#include "platform/finding.h"
+
+// Appends `text` as a JSON string, quotes included: \" \\ \b \f \n \r \t,
+// other bytes below 0x20 as \u00xx, '/', DEL and UTF-8 as they are; each
+// ill-formed part of a sequence (its longest start that a valid sequence
+// could have, or else one byte) becomes one U+FFFD.
+void append_json_string(std::string& out, std::string_view text);
+
+// Appends the line of `finding` of plan file `plan`, its line feed included.
+void append_lint_json_line(std::string& out, const std::string& plan, const Finding& finding);
+
+// The line of `finding` of plan file `plan`, its line feed included.
+std::string lint_json_line(const std::string& plan, const Finding& finding);
