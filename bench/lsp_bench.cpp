@@ -1,5 +1,6 @@
 // The language server on the full-database plan, in-process: diagnostics
-// after a one-character change against lint_plan_text on the same text and
+// after a one-character change against a whole-plan lint_plan_text of the
+// same text (fixes made, no chain searched: what the server does) and
 // against a kesp-db lint run, completion on an empty node line, and the peak
 // resident memory after 10 and after 1000 changes. Prints figures; fails
 // nothing.
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
     std::vector<double> in_process_lint;
     for (int round = 0; round < 11; ++round) {
         auto start = Clock::now();
-        std::vector<Finding> findings = lint_plan_text(server.documents[uri].text);
+        std::vector<Finding> findings = lint_plan_text(server.documents[uri].text, no_chain_fix);
         in_process_lint.push_back(milliseconds_since(start));
     }
 
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
 
     std::printf("plan: %zu lines, %d nodes\n", lines, node_database.count);
     std::printf("kesp-db lint plan.txt (process):        %8.2f ms\n", median(lint_runs));
-    std::printf("lint_plan_text (in-process):             %8.2f ms\n", median(in_process_lint));
+    std::printf("whole-plan lint, no chains (in-process): %8.2f ms\n", median(in_process_lint));
     std::printf("diagnostics after a 1-character change:  %8.2f ms  (%.2f x kesp-db lint)\n", median(changes),
                 median(changes) / median(lint_runs));
     std::printf("completion on an empty node line:        %8.2f ms\n", median(completions));

@@ -210,7 +210,7 @@ void append_number(std::string* json, std::uint64_t value)
 }
 
 // A line number of the block's JSON, left out.
-void leave_line(LintedBlock* block, std::size_t line)
+void leave_line(LintedBlock* block, std::uint64_t line)
 {
     block->holes.push_back({static_cast<std::uint32_t>(block->json.size()), static_cast<std::uint32_t>(line)});
 }
