@@ -71,13 +71,31 @@ const figures = await tab.evaluate(async (b64, rounds) => {
 await tab.evaluate((b64) => window.kesp.setPlan(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)), "plan.txt"), plan.toString("base64"));
 await tab.waitForFunction(() => window.kesp.timings.lastLint && window.kesp.timings.lastLint.findings > 0, { timeout: 60000 });
 const onScreen = [];
-await tab.evaluate(() => window.kesp.view.dispatch({ selection: { anchor: window.kesp.view.state.doc.length } }));
+// At the end of the plan, on the empty line after its last line end: a ";"
+// there is a comment, so that the plan stays one kesp files and maps.
 await tab.click(".cm-content");
+await tab.evaluate(() => window.kesp.view.dispatch({ selection: { anchor: window.kesp.view.state.doc.length } }));
 for (let k = 0; k < rounds; ++k) {
   const before = await tab.evaluate(() => document.body.dataset.linted);
   await tab.keyboard.type(k % 2 === 0 ? ";" : "\b");
   await tab.waitForFunction((was) => document.body.dataset.linted !== was, { timeout: 60000 }, before);
   onScreen.push(await tab.evaluate(() => window.kesp.timings.lastLint.onScreenMs));
+}
+const mapMs = await tab.evaluate(async () => {
+  const started = performance.now();
+  const outcome = await window.kesp.call("map", [window.kesp.planBytes()]);
+  if (outcome.status !== 0) throw new Error(`the map of the plan failed: ${new TextDecoder().decode(outcome.stderr)}`);
+  return performance.now() - started;
+});
+// A keystroke while the map of the last pause is being drawn (it starts 250 ms after it).
+const duringMap = [];
+for (let k = 0; k < rounds; ++k) {
+  await tab.keyboard.type(k % 2 === 0 ? ";" : "\b");
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const before = await tab.evaluate(() => document.body.dataset.linted);
+  await tab.keyboard.type(k % 2 === 0 ? "\b" : ";");
+  await tab.waitForFunction((was) => document.body.dataset.linted !== was, { timeout: 60000 }, before);
+  duringMap.push(await tab.evaluate(() => window.kesp.timings.lastLint.onScreenMs));
 }
 await browser.close();
 
@@ -96,3 +114,5 @@ row("lint in the worker (the same work, in wasm)", `${worker.toFixed(1)} ms`,
   `${(worker / nativeText).toFixed(1)}x native kesp-db lint (goal <= 2x), ${(worker / nativeSameWork).toFixed(1)}x the same work natively`);
 row("lint, page to worker and back (the lines parsed into records)", `${median(figures.roundTrip).toFixed(1)} ms`, "");
 row("findings on screen after the last keystroke (10 ms pause included)", `${median(onScreen).toFixed(0)} ms`, "goal <= 100 ms");
+row("the map of the plan (in the other worker)", `${mapMs.toFixed(0)} ms`, "");
+row("the same, a keystroke while the map is drawn: median, largest", `${median(duringMap).toFixed(0)}, ${Math.max(...duringMap).toFixed(0)} ms`, "goal <= 100 ms");

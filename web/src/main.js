@@ -1,5 +1,5 @@
 // The page: the plan in an editor, checked by kesp-db lint as it is typed,
-// the map beside it, and kesp's filing, all run in a worker inside the page.
+// the map beside it, and kesp's filing, all run in workers inside the page.
 // Nothing is fetched and nothing is sent: the module and the page are in the
 // one file, and the files the user opens stay in memory here.
 import { EditorView, keymap, lineNumbers, highlightSpecialChars, drawSelection, hoverTooltip, highlightActiveLine } from "@codemirror/view";
@@ -31,32 +31,49 @@ async function wasmBytes() {
   return new Uint8Array(await new Response(inflated).arrayBuffer());
 }
 
-const worker = new Worker(URL.createObjectURL(new Blob([KESP_WORKER_SOURCE], { type: "text/javascript" })));
+// Two workers, each with its own module: one for what answers typing (lint,
+// completion, hover), one for the rest, so that a map of a long plan (half a
+// second) never holds up the findings of the next keystroke.
+const typingOperations = new Set(["lint", "complete", "hover"]);
 let nextId = 1;
 const calls = new Map();
-let resolveReady;
-const ready = new Promise((resolve) => (resolveReady = resolve));
-worker.onmessage = (event) => {
-  const message = event.data;
-  if (message.type === "ready") {
-    resolveReady(message.ms);
-    return;
-  }
-  const call = calls.get(message.id);
-  if (!call) return;
-  if (message.type === "lines") {
-    if (call.readLines) call.readLines(message.bytes);
-    return;
-  }
-  calls.delete(message.id);
-  if (message.error) call.reject(new Error(message.error));
-  else call.resolve(message.dropped ? null : { ...message.result, ms: message.ms });
-};
-wasmBytes().then((wasm) => worker.postMessage({ type: "init", wasm: wasm.buffer }, [wasm.buffer]));
 
-// One operation of the worker (kesp_core.js makeOperations); null when dropped for a later lint.
+function startWorker() {
+  const worker = new Worker(URL.createObjectURL(new Blob([KESP_WORKER_SOURCE], { type: "text/javascript" })));
+  let resolveReady;
+  const ready = new Promise((resolve) => (resolveReady = resolve));
+  worker.onmessage = (event) => {
+    const message = event.data;
+    if (message.type === "ready") {
+      resolveReady(message.ms);
+      return;
+    }
+    const call = calls.get(message.id);
+    if (!call) return;
+    if (message.type === "lines") {
+      if (call.readLines) call.readLines(message.bytes);
+      return;
+    }
+    calls.delete(message.id);
+    if (message.error) call.reject(new Error(message.error));
+    else call.resolve(message.dropped ? null : { ...message.result, ms: message.ms });
+  };
+  return { worker, ready };
+}
+
+const typing = startWorker();
+const other = startWorker();
+const workers = [typing.worker, other.worker];
+const ready = Promise.all([typing.ready, other.ready]).then(([ms]) => ms);
+wasmBytes().then((wasm) => {
+  other.worker.postMessage({ type: "init", wasm: wasm.slice().buffer });
+  typing.worker.postMessage({ type: "init", wasm: wasm.buffer }, [wasm.buffer]);
+});
+
+// One operation of a worker (kesp_core.js makeOperations); null when dropped for a later lint.
 function call(op, args = [], options = {}) {
   const id = nextId++;
+  const worker = typingOperations.has(op) ? typing.worker : other.worker;
   return new Promise((resolve, reject) => {
     calls.set(id, { resolve, reject, readLines: options.onRecords && recordReader(options.onRecords) });
     worker.postMessage({ type: "call", id, op, args, latestOnly: options.latestOnly, records: Boolean(options.onRecords) });
@@ -69,7 +86,7 @@ let database = { nodes: null, routes: null, label: "no database" };
 
 function setDatabase(nodes, routes, label) {
   database = { nodes, routes, label };
-  worker.postMessage({ type: "database", nodes, routes });
+  for (const worker of workers) worker.postMessage({ type: "database", nodes, routes });
   $("database").textContent = label;
   scheduleLint();
   mapShownFor = null;
