@@ -323,6 +323,7 @@ function scheduleMap() {
 async function drawMap() {
   if (!database.nodes) return;
   const version = ++mapVersion;
+  const doc = view.state.doc;
   const bytes = planBytes();
   let outcome = await call("map", [bytes]);
   let note = "the plan's routes";
@@ -331,7 +332,9 @@ async function drawMap() {
     note = "the stored routes (the plan has errors)";
     outcome = await call("map", [null]);
   }
-  if (!outcome || version !== mapVersion) return;
+  // Typed on since: the drawing of a long plan's map would hold up the page
+  // while its findings come; the map after the next pause shows it.
+  if (!outcome || version !== mapVersion || view.state.doc !== doc) return;
   const svg = new TextDecoder().decode(outcome.stdout);
   $("map-note").textContent = outcome.status === 0 ? note : bytesToText(outcome.stderr).trim();
   if (mapShownFor === svg) return;
