@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/process_output.h"
+
 namespace {
 
 // The bytes a sequence that starts with `lead` may have next: [low, high],
@@ -67,13 +69,7 @@ void append_escaped_control(std::string& out, unsigned char byte)
 void append_number(std::string& out, std::uint64_t value)
 {
     char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0)
-        out.push_back(digits[--count]);
+    out.append(digits, static_cast<std::size_t>(put_decimal(digits, value) - digits));
 }
 
 // ,"key": and the number.

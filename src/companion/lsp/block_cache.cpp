@@ -10,6 +10,7 @@
 #include "database/route_record.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
+#include "platform/process_output.h"
 #include "platform/text_case.h"
 
 namespace {
@@ -177,19 +178,6 @@ std::vector<int> reported_pairs(const std::string& text)
 
 // ---- the diagnostics as text
 
-char* put_number(char* at, std::uint64_t value)
-{
-    char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0)
-        *at++ = digits[--count];
-    return at;
-}
-
 std::size_t number_size(std::uint64_t value)
 {
     std::size_t size = 1;
@@ -206,7 +194,7 @@ std::string json_string(const std::string& text)
 void append_number(std::string* json, std::uint64_t value)
 {
     char digits[24];
-    *json += std::string_view(digits, static_cast<std::size_t>(put_number(digits, value) - digits));
+    *json += std::string_view(digits, static_cast<std::size_t>(put_decimal(digits, value) - digits));
 }
 
 // A line number of the block's JSON, left out.
@@ -425,7 +413,7 @@ char* put_diagnostic(const PlacedBlock& placed, std::size_t k, char* at)
     for (std::uint32_t h = text.first_hole; h < text.first_hole + text.hole_count; ++h) {
         const LineHole& hole = block.holes[h];
         std::memcpy(at, json + from, hole.at - from);
-        at = put_number(at + (hole.at - from), placed.first_line + hole.line);
+        at = put_decimal(at + (hole.at - from), placed.first_line + hole.line);
         from = hole.at;
     }
     std::memcpy(at, json + from, text.end - from);
