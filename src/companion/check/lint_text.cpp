@@ -54,27 +54,6 @@ inline char* put_run(char* at, const char* from, std::size_t size)
     return at + size;
 }
 
-// `size` bytes of `from`, none read past them: loads that overlap, as a
-// finding's message is short.
-inline char* put_short(char* at, const char* from, std::size_t size)
-{
-    if (size >= 16) {
-        for (std::size_t k = 0; k + 16 < size; k += 16)
-            copy_sixteen(at + k, from + k);
-        copy_sixteen(at + size - 16, from + size - 16);
-    } else if (size >= 8) {
-        std::uint64_t first, last;
-        std::memcpy(&first, from, 8);
-        std::memcpy(&last, from + size - 8, 8);
-        std::memcpy(at, &first, 8);
-        std::memcpy(at + size - 8, &last, 8);
-    } else {
-        for (std::size_t k = 0; k < size; ++k)
-            at[k] = from[k];
-    }
-    return at + size;
-}
-
 // `count` times `c`.
 inline char* put_repeated(char* at, char c, std::size_t count)
 {
@@ -122,13 +101,16 @@ TextPiece text_piece(const std::string& text)
     return piece;
 }
 
-// The number of decimal digits of `value`.
-inline int decimal_length(std::uint64_t value)
+// A number's decimal digits, made once for the two places that show it,
+// with room after them.
+struct Digits {
+    char text[24 + 16];
+    std::size_t size;
+};
+
+inline void make_digits(Digits& digits, std::uint64_t value)
 {
-    int count = 1;
-    for (; value >= 10; value /= 10)
-        ++count;
-    return count;
+    digits.size = static_cast<std::size_t>(put_decimal(digits.text, value) - digits.text);
 }
 
 // The part of `text` shown for a span from `first` to `end`: *from, the
@@ -150,7 +132,7 @@ Shown shown_part(std::size_t length, std::size_t first)
 // The source line and the underline of `span` in it: "   12 | text" and
 // "      | ^~~"; `text` has sixteen readable bytes past its end.
 // Room: 2 * shown_width + 160 and written_past.
-char* put_source(char* at, const TextStyle& style, std::string_view text, const PlanSpan& span)
+char* put_source(char* at, const TextStyle& style, std::string_view text, const PlanSpan& span, const Digits& line)
 {
     std::size_t first = span.first_column < text.size() ? span.first_column : text.size();
     std::size_t end = span.end_column < text.size() ? span.end_column : text.size();
@@ -159,10 +141,9 @@ char* put_source(char* at, const TextStyle& style, std::string_view text, const 
     Shown part = shown_part(text.size(), first);
     if (end > part.to)
         end = part.to;
-    int digits = decimal_length(span.line);
-    std::size_t width = static_cast<std::size_t>(digits < 5 ? 5 : digits);
-    at = put_repeated(at, ' ', width - static_cast<std::size_t>(digits));
-    at = put_decimal(at, span.line);
+    std::size_t width = line.size < 5 ? 5 : line.size;
+    at = put_repeated(at, ' ', width - line.size);
+    at = put_run(at, line.text, line.size);
     at = put_piece(at, style.gutter);
     if (part.from > 0)
         at = put_string(at, "...");
@@ -181,11 +162,11 @@ char* put_source(char* at, const TextStyle& style, std::string_view text, const 
 }
 
 // "plan:LINE:COLUMN:" in bold, the colour's end not included.
-char* put_place(char* at, const TextStyle& style, const PlanSpan& span)
+char* put_place(char* at, const TextStyle& style, const PlanSpan& span, const Digits& line)
 {
     at = put_piece(at, style.place);
     if (span.line != 0) {
-        at = put_decimal(at, span.line);
+        at = put_run(at, line.text, line.size);
         *at++ = ':';
         at = put_decimal(at, span.first_column + 1u);
         *at++ = ':';
@@ -223,10 +204,12 @@ const CodeText& code_text(const char* code)
 char* put_finding(char* at, const TextStyle& style, const Finding& finding, const CodeText& code,
                   std::string_view text, bool shown)
 {
-    at = put_place(at, style, finding.span);
+    Digits line;
+    make_digits(line, finding.span.line);
+    at = put_place(at, style, finding.span, line);
     bool error = finding.severity == Severity::error;
     at = put_piece(at, error ? style.error_word : style.warning_word);
-    at = put_short(at, finding.message.data(), finding.message.size());
+    at = put_short_bytes(at, finding.message.data(), finding.message.size());
     // kesp's own message names another line: after a long line, or where it
     // finds the error only at the next line.
     if (error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
@@ -236,7 +219,7 @@ char* put_finding(char* at, const TextStyle& style, const Finding& finding, cons
     }
     at = put_piece(at, code.tail);
     if (shown && finding.span.line != 0)
-        at = put_source(at, style, text, finding.span);
+        at = put_source(at, style, text, finding.span, line);
     return at;
 }
 
@@ -250,14 +233,6 @@ void put_made(std::size_t most, char* (*make)(char* at, const void* context), co
     char* end = make(line.data(), context);
     put_text(Stream::out, line.data(), static_cast<std::size_t>(end - line.data()));
 }
-
-struct FindingToMake {
-    const TextStyle* style;
-    const Finding* finding;
-    const CodeText* code;
-    std::string_view text;
-    bool shown;  // the source line is shown
-};
 
 struct NoteToMake {
     const TextStyle* style;
@@ -283,7 +258,9 @@ char* put_note(char* at, const void* context)
         *at++ = '\n';
         return at;
     }
-    at = put_place(at, *made.style, note.span);
+    Digits line;
+    make_digits(line, note.span.line);
+    at = put_place(at, *made.style, note.span, line);
     at = put_colour(at, colour, reset);
     *at++ = ' ';
     at = put_colour(at, colour, cyan);
@@ -292,7 +269,7 @@ char* put_note(char* at, const void* context)
     *at++ = ' ';
     at = put_bytes(at, note.message.data(), note.message.size());
     *at++ = '\n';
-    return made.shown ? put_source(at, *made.style, made.text, note.span) : at;
+    return made.shown ? put_source(at, *made.style, made.text, note.span, line) : at;
 }
 
 } // namespace
@@ -374,15 +351,21 @@ void close_source_lines(SourceLines& source)
     source.start = 0;
     source.line = 1;
     source.ended = false;
+    source.given_line = 0;
+    source.given = {};
 }
 
 std::string_view source_line(SourceLines& source, std::uint64_t line)
 {
     if (line == 0 || (source.bytes == nullptr && source.path.empty()))
         return {};
+    // The notes of a finding, and the findings of one line, ask for the same line again.
+    if (line == source.given_line)
+        return source.given;
     bool in_memory = source.bytes != nullptr;
     // Asked for an earlier line: from the start again.
     if (line < source.line || (!in_memory && source.file == nullptr)) {
+        source.given_line = 0;
         if (in_memory) {
             source.line = 1;
             source.start = 0;
@@ -403,12 +386,20 @@ std::string_view source_line(SourceLines& source, std::uint64_t line)
             // The last line, with no line feed; none past it.
             if (source.line != line || source.start >= size)
                 return {};
-            return held_line(source, data, source.start, size, in_memory ? size : source.held.size());
+            source.given = held_line(source, data, source.start, size, in_memory ? size : source.held.size());
+            source.start = size;
+        } else if (source.line == line) {
+            source.given = held_line(source, data, source.start, feed, in_memory ? size : source.held.size());
+            source.start = feed + 1;
+        } else {
+            source.start = feed + 1;
+            ++source.line;
+            continue;
         }
-        if (source.line == line)
-            return held_line(source, data, source.start, feed, in_memory ? size : source.held.size());
-        source.start = feed + 1;
+        // Kept until the next call: the bytes after `start` move only when more is read.
         ++source.line;
+        source.given_line = line;
+        return source.given;
     }
 }
 
@@ -447,17 +438,17 @@ void print_text_finding(const TextStyle& style, const Finding& finding, SourceLi
     if (code.fixable)
         ++counts.fixable;
     bool shown = shows_lines(source);
-    FindingToMake made{&style, &finding, &code, shown ? source_line(source, finding.span.line) : std::string_view(),
-                       shown};
+    std::string_view text = shown ? source_line(source, finding.span.line) : std::string_view();
     // The numbers, the words around them, the colours and the code's brackets take less than 160.
     std::size_t most =
         2 * style.plan_size + finding.message.size() + code.tail.size + 2 * shown_width + 320 + written_past;
-    put_made(most,
-             [](char* at, const void* context) {
-                 const FindingToMake& m = *static_cast<const FindingToMake*>(context);
-                 return put_finding(at, *m.style, *m.finding, *m.code, m.text, m.shown);
-             },
-             &made);
+    if (char* start = output_room(Stream::out, most)) {
+        output_made(Stream::out, static_cast<std::size_t>(put_finding(start, style, finding, code, text, shown) - start));
+    } else {
+        std::vector<char> made(most);
+        char* end = put_finding(made.data(), style, finding, code, text, shown);
+        put_text(Stream::out, made.data(), static_cast<std::size_t>(end - made.data()));
+    }
     for (const FindingNote& note : finding.notes) {
         NoteToMake to_make{&style, &note,
                            note.span.line == 0 || !shown ? std::string_view() : source_line(source, note.span.line),

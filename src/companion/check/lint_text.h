@@ -26,6 +26,8 @@ struct SourceLines {
     std::size_t start = 0;    // where `line` starts in `bytes` or `held`
     std::uint64_t line = 1;
     bool ended = false;       // the file is read to its end
+    std::uint64_t given_line = 0;  // the line given last, 0: none
+    std::string_view given;
     std::vector<char> scratch;  // a line near the end of `bytes`, with room after it
 };
 
