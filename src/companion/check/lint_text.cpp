@@ -87,9 +87,14 @@ inline char* put_blanks_under(char* at, const char* text, std::size_t count)
     return at + count;
 }
 
+// Most pieces are shorter than sixteen bytes: one copy, and no loop.
 inline char* put_piece(char* at, const TextPiece& piece)
 {
-    return put_run(at, piece.bytes.data(), piece.size);
+    const char* from = piece.bytes.data();
+    copy_sixteen(at, from);
+    for (std::size_t k = 16; k < piece.size; k += 16)
+        copy_sixteen(at + k, from + k);
+    return at + piece.size;
 }
 
 TextPiece text_piece(const std::string& text)
@@ -110,7 +115,30 @@ struct Digits {
 
 inline void make_digits(Digits& digits, std::uint64_t value)
 {
-    digits.size = static_cast<std::size_t>(put_decimal(digits.text, value) - digits.text);
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (value >= 100000000) {
+        digits.size = static_cast<std::size_t>(put_decimal(digits.text, value) - digits.text);
+        return;
+    }
+    // Below 10^8, as nearly every line number is: eight digits made in two
+    // halves without a loop, then the leading zeros dropped.
+    std::uint32_t number = static_cast<std::uint32_t>(value);
+    std::uint32_t high = number / 10000;
+    std::uint32_t low = number % 10000;
+    char eight[16] = {};
+    std::memcpy(eight, pairs + 2 * (high / 100), 2);
+    std::memcpy(eight + 2, pairs + 2 * (high % 100), 2);
+    std::memcpy(eight + 4, pairs + 2 * (low / 100), 2);
+    std::memcpy(eight + 6, pairs + 2 * (low % 100), 2);
+    std::size_t size = 1;
+    for (std::uint32_t power : {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u})
+        size += number >= power ? 1u : 0u;
+    // Eight bytes from the first digit kept: the digits, then what the room after them holds.
+    std::memcpy(digits.text, eight + 8 - size, 8);
+    digits.size = size;
 }
 
 // The part of `text` shown for a span from `first` to `end`: *from, the
@@ -161,6 +189,19 @@ char* put_source(char* at, const TextStyle& style, std::string_view text, const 
     return put_piece(at, style.line_end);
 }
 
+// A column's digits: most are below 100, one or two digits from a table.
+inline char* put_column(char* at, std::uint32_t column)
+{
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (column >= 100)
+        return put_decimal(at, column);
+    std::memcpy(at, pairs + 2 * column + (column < 10), 2);
+    return at + 1 + (column >= 10);
+}
+
 // "plan:LINE:COLUMN:" in bold, the colour's end not included.
 char* put_place(char* at, const TextStyle& style, const PlanSpan& span, const Digits& line)
 {
@@ -168,7 +209,7 @@ char* put_place(char* at, const TextStyle& style, const PlanSpan& span, const Di
     if (span.line != 0) {
         at = put_run(at, line.text, line.size);
         *at++ = ':';
-        at = put_decimal(at, span.first_column + 1u);
+        at = put_column(at, span.first_column + 1u);
         *at++ = ':';
     }
     return at;
@@ -319,19 +360,24 @@ bool read_more(SourceLines& source)
     return true;
 }
 
+// A line near the end of a plan in memory, copied with room after it.
+[[gnu::noinline, gnu::cold]] std::string_view copied_line(SourceLines& source, const char* from, std::size_t size)
+{
+    source.scratch.assign(from, from + size);
+    source.scratch.resize(size + source_line_slack);
+    return std::string_view(source.scratch.data(), size);
+}
+
 // Bytes [from, to) of what is held, without the carriage return of a CR LF,
 // with source_line_slack readable bytes after them.
-std::string_view held_line(SourceLines& source, const char* data, std::size_t from, std::size_t to,
-                           std::size_t readable)
+inline std::string_view held_line(SourceLines& source, const char* data, std::size_t from, std::size_t to,
+                                  std::size_t readable)
 {
     if (to > from && data[to - 1] == '\r')
         --to;
     if (to + source_line_slack <= readable)
         return std::string_view(data + from, to - from);
-    // Near the end of a plan in memory: a copy, with room after it.
-    source.scratch.assign(data + from, data + to);
-    source.scratch.resize(to - from + source_line_slack);
-    return std::string_view(source.scratch.data(), to - from);
+    return copied_line(source, data + from, to - from);
 }
 
 } // namespace
