@@ -338,11 +338,13 @@ std::size_t find_line_feed(const char* data, std::size_t from, std::size_t size)
 }
 
 // Reads more of the file behind the bytes held, keeping those of line
-// `source.line` on; false at its end or on a read error.
-bool read_more(SourceLines& source)
+// `source.line` on; at its end, or on a read error, `ended` is set.
+void read_more(SourceLines& source)
 {
-    if (source.file == nullptr || source.ended)
-        return false;
+    if (source.file == nullptr) {
+        source.ended = true;
+        return;
+    }
     std::size_t kept = source.filled - source.start;
     if (source.start > 0 && kept > 0)
         std::memmove(source.held.data(), source.held.data() + source.start, kept);
@@ -354,10 +356,9 @@ bool read_more(SourceLines& source)
     long count = platform.read(source.file, source.held.data() + kept, source_read_size);
     if (count <= 0) {
         source.ended = true;
-        return false;
+        return;
     }
     source.filled += static_cast<std::size_t>(count);
-    return true;
 }
 
 // A line near the end of a plan in memory, copied with room after it.
@@ -395,6 +396,7 @@ void close_source_lines(SourceLines& source)
     source.held.clear();
     source.filled = 0;
     source.start = 0;
+    source.searched = 0;
     source.line = 1;
     source.ended = false;
     source.given_line = 0;
@@ -415,6 +417,7 @@ std::string_view source_line(SourceLines& source, std::uint64_t line)
         if (in_memory) {
             source.line = 1;
             source.start = 0;
+            source.searched = 0;
         } else {
             close_source_lines(source);
             source.file = platform.open_for_reading(source.path.c_str(), false);
@@ -425,20 +428,28 @@ std::string_view source_line(SourceLines& source, std::uint64_t line)
     for (;;) {
         const char* data = in_memory ? source.bytes->data() : source.held.data();
         std::size_t size = in_memory ? source.bytes->size() : source.filled;
-        std::size_t feed = find_line_feed(data, source.start, size);
+        std::size_t feed = find_line_feed(data, source.start + source.searched, size);
         if (feed == size) {
-            if (!in_memory && read_more(source))
+            // A long line read in parts is not searched again from its start.
+            source.searched = size - source.start;
+            // Read on: what is held may move, so it is looked at afresh.
+            if (!in_memory && !source.ended) {
+                read_more(source);
                 continue;
+            }
             // The last line, with no line feed; none past it.
             if (source.line != line || source.start >= size)
                 return {};
             source.given = held_line(source, data, source.start, size, in_memory ? size : source.held.size());
             source.start = size;
+            source.searched = 0;
         } else if (source.line == line) {
             source.given = held_line(source, data, source.start, feed, in_memory ? size : source.held.size());
             source.start = feed + 1;
+            source.searched = 0;
         } else {
             source.start = feed + 1;
+            source.searched = 0;
             ++source.line;
             continue;
         }

@@ -24,6 +24,7 @@ struct SourceLines {
     std::vector<char> held;   // read from the file: bytes [0, filled), and room after them
     std::size_t filled = 0;
     std::size_t start = 0;    // where `line` starts in `bytes` or `held`
+    std::size_t searched = 0;  // bytes from `start` on known to hold no line feed
     std::uint64_t line = 1;
     bool ended = false;       // the file is read to its end
     std::uint64_t given_line = 0;  // the line given last, 0: none
