@@ -369,12 +369,12 @@ void read_more(SourceLines& source)
     return std::string_view(source.scratch.data(), size);
 }
 
-// Bytes [from, to) of what is held, without the carriage return of a CR LF,
-// with source_line_slack readable bytes after them.
+// Bytes [from, to) of what is held, without the carriage return of a CR LF
+// (unless `keep_return`), with source_line_slack readable bytes after them.
 inline std::string_view held_line(SourceLines& source, const char* data, std::size_t from, std::size_t to,
-                                  std::size_t readable)
+                                  std::size_t readable, bool keep_return = false)
 {
-    if (to > from && data[to - 1] == '\r')
+    if (!keep_return && to > from && data[to - 1] == '\r')
         --to;
     if (to + source_line_slack <= readable)
         return std::string_view(data + from, to - from);
@@ -440,7 +440,9 @@ std::string_view source_line(SourceLines& source, std::uint64_t line)
             // The last line, with no line feed; none past it.
             if (source.line != line || source.start >= size)
                 return {};
-            source.given = held_line(source, data, source.start, size, in_memory ? size : source.held.size());
+            // From the file, the carriage return of a last line stays, as lint has always shown it.
+            source.given = held_line(source, data, source.start, size, in_memory ? size : source.held.size(),
+                                     !in_memory);
             source.start = size;
             source.searched = 0;
         } else if (source.line == line) {

@@ -14,8 +14,9 @@
 namespace {
 
 // The lines of `text` as lint shows them: split at line feeds, each without
-// the carriage return of a CR LF; nothing after a last line feed.
-std::vector<std::string> expected_lines(const std::string& text)
+// the carriage return of a CR LF; nothing after a last line feed. Read from
+// the file, a last line without a line feed keeps its carriage return.
+std::vector<std::string> expected_lines(const std::string& text, bool from_file = false)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -23,7 +24,7 @@ std::vector<std::string> expected_lines(const std::string& text)
         std::size_t feed = text.find('\n', start);
         std::size_t end = feed == std::string::npos ? text.size() : feed;
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r' && !(from_file && feed == std::string::npos))
             line.pop_back();
         lines.push_back(line);
         start = feed == std::string::npos ? text.size() : feed + 1;
@@ -42,7 +43,7 @@ long read_part(PlatformFile* file, void* buffer, std::size_t size)
 void check_lines(const std::string& what, const std::string& text, const std::vector<std::uint64_t>& order,
                  bool from_file)
 {
-    std::vector<std::string> lines = expected_lines(text);
+    std::vector<std::string> lines = expected_lines(text, from_file);
     Platform saved = platform;
     platform = memory_platform();
     platform.read = read_part;
@@ -79,6 +80,7 @@ TEST(SourceLines, GivesEachLineAsAskedTable)
         {"a last line without its line feed", "ROUTE ABQ-ATL\n  DIRECT\n    ABQ 90"},
         {"a last line without its line feed, after CR LF", "ROUTE ABQ-ATL\r\r\n  DIRECT\r\r\n    ABQ 90"},
         {"a last line of a carriage return alone", "ROUTE ABQ-ATL\n\r"},
+        {"a last line ending in a carriage return", "ROUTE ABQ-ATL\r\nREPORT bos-stl\r"},
         {"blank lines and a Ctrl-Z, shown as they are", "\n\nTCC 3\x1A rest\n\n"},
         {"nothing", ""},
         {"one line feed", "\n"},
