@@ -83,24 +83,36 @@ int read_airport(const char** p, char* id, const char* which)
                         {{"write a blank for the dash", true, {{plan_span(start - 1, start), " "}}}});
 }
 
+// The digits of a radial (below 1000), without a division loop.
+inline char* put_radial(char* at, unsigned value)
+{
+    if (value >= 100)
+        *at++ = static_cast<char>('0' + value / 100);
+    if (value >= 10)
+        *at++ = static_cast<char>('0' + value / 10 % 10);
+    *at++ = static_cast<char>('0' + value % 10);
+    return at;
+}
+
 [[gnu::noinline]] void report_odd_radial(std::string_view radial, int value, PlanSpan span)
 {
     // Made without printf or temporaries: a plan may hold thousands.
     char text[48];
     char* at = put_string(text, "odd radial ");
-    at = put_decimal(at, static_cast<unsigned>(value));
+    at = put_radial(at, static_cast<unsigned>(value));
     at = put_string(at, " is stored as ");
     char* stored = at;
-    at = put_decimal(at, static_cast<unsigned>(value - 1));
-    std::vector<Fix> fixes;
-    if (finding_sink.wants_fixes) {
-        fixes.resize(1);
-        fixes[0].title.assign("write ").append(stored, at);  // short enough to need no allocation
-        fixes[0].safe = true;
-        fixes[0].edits.push_back({span, std::string(stored, at)});
+    at = put_radial(at, static_cast<unsigned>(value - 1));
+    std::string_view message(text, static_cast<std::size_t>(at - text));
+    if (!finding_sink.wants_fixes) {
+        report_lint_warning("odd-radial", message, plan_reader.line_number, span, radial);
+        return;
     }
-    report_lint_warning("odd-radial", std::string_view(text, static_cast<std::size_t>(at - text)),
-                        plan_reader.line_number, span, radial, std::move(fixes));
+    std::vector<Fix> fixes(1);
+    fixes[0].title.assign("write ").append(stored, at);  // short enough to need no allocation
+    fixes[0].safe = true;
+    fixes[0].edits.push_back({span, std::string(stored, at)});
+    report_lint_warning("odd-radial", message, plan_reader.line_number, span, radial, std::move(fixes));
 }
 
 // What lint says of a radial kesp files; `radial` is NUL-terminated. Most

@@ -48,8 +48,22 @@ void print_for_kesp(Finding& finding)
     end_run(finding.status);
 }
 
+// `text` into `to`: over what it holds where that is as long (a reused
+// record's often is, and a short copy in place costs no call), else into
+// the room it has already (clear and append: the cheapest copy).
+[[gnu::always_inline]] inline void set_text(std::string& to, std::string_view text)
+{
+    std::size_t size = text.size();
+    if (size == to.size() && size <= 64) {
+        put_short_bytes(&to[0], text.data(), size);
+        return;
+    }
+    to.clear();
+    to.append(text.data(), size);
+}
+
 // Fills `finding` afresh; its texts are copied into the room they have
-// already (clear and append: the cheapest copy). Inlined where warnings are
+// already. Inlined where warnings are
 // made, so that their arguments go straight into the record: copied on as a
 // whole, an argument written in parts waits for those writes.
 [[gnu::always_inline]] inline void describe(Finding& finding, const char* code, Severity severity, std::string_view message,
@@ -57,12 +71,10 @@ void print_for_kesp(Finding& finding)
 {
     finding.code = code;
     finding.severity = severity;
-    finding.message.clear();
-    finding.message.append(message.data(), message.size());
+    set_text(finding.message, message);
     finding.kesp_line = kesp_line;
     finding.span = span;
-    finding.token.clear();
-    finding.token.append(token.data(), token.size());
+    set_text(finding.token, token);
     finding.fixes.clear();
     finding.notes.clear();
     finding.status = 1;
@@ -137,7 +149,7 @@ void report_warning(const char* code, std::string_view message, std::uint64_t ke
 }
 
 void report_lint_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
-                         std::string_view token, std::vector<Fix> fixes)
+                         std::string_view token, std::vector<Fix>&& fixes)
 {
     if (!finding_sink.wants_lint_findings)
         return;

@@ -106,7 +106,7 @@ void report_warning(const char* code, std::string_view message, std::uint64_t ke
 
 // A warning for lint only; nothing is made unless the sink wants it.
 void report_lint_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
-                         std::string_view token = {}, std::vector<Fix> fixes = {});
+                         std::string_view token = {}, std::vector<Fix>&& fixes = {});
 
 // An error that ends every run: kesp prints "kesp: message" (with the line
 // when not 0) and ends with status 1. Never returns.

@@ -116,7 +116,9 @@ void reset_output()
     out_failed = false;
 }
 
-char* output_room(Stream stream, std::size_t size)
+namespace {
+
+[[gnu::noinline]] char* output_room_after_writing(Stream stream, std::size_t size)
 {
     if (size > buffer_size)
         return nullptr;
@@ -125,6 +127,17 @@ char* output_room(Stream stream, std::size_t size)
     if (buffer_size - buffer.length < size)
         write_pending(stream);
     return buffer.bytes + buffer.length;
+}
+
+} // namespace
+
+char* output_room(Stream stream, std::size_t size)
+{
+    // Most text goes on after text of the same stream, with room for it: nothing to write first.
+    OutputBuffer& buffer = buffer_of(stream);
+    if (buffer_of(other(stream)).length == 0 && size <= buffer_size - buffer.length)
+        return buffer.bytes + buffer.length;
+    return output_room_after_writing(stream, size);
 }
 
 void output_made(Stream stream, std::size_t size)

@@ -83,6 +83,36 @@ inline char* put_bytes(char* at, const char* text, std::size_t size)
     return at + size;
 }
 
+// Writes `size` bytes of `text` at `at` and returns the end, with loads that
+// overlap instead of a call: for the short texts of findings, a million in a
+// long plan's lint.
+inline char* put_short_bytes(char* at, const char* text, std::size_t size)
+{
+    if (size >= 16) {
+        for (std::size_t k = 0; k + 16 < size; k += 16)
+            __builtin_memcpy(at + k, text + k, 16);
+        __builtin_memcpy(at + size - 16, text + size - 16, 16);
+    } else if (size >= 8) {
+        std::uint64_t first;
+        std::uint64_t last;
+        __builtin_memcpy(&first, text, 8);
+        __builtin_memcpy(&last, text + size - 8, 8);
+        __builtin_memcpy(at, &first, 8);
+        __builtin_memcpy(at + size - 8, &last, 8);
+    } else if (size >= 4) {
+        std::uint32_t first;
+        std::uint32_t last;
+        __builtin_memcpy(&first, text, 4);
+        __builtin_memcpy(&last, text + size - 4, 4);
+        __builtin_memcpy(at, &first, 4);
+        __builtin_memcpy(at + size - 4, &last, 4);
+    } else {
+        for (std::size_t k = 0; k < size; ++k)
+            at[k] = text[k];
+    }
+    return at + size;
+}
+
 // Writes the NUL-terminated `text` at `at` and returns the end.
 inline char* put_string(char* at, const char* text)
 {

@@ -95,6 +95,7 @@ struct Printing {
     bool json;
     bool colour;
     SourceLines source;  // text: the plan's lines, shown under their findings
+    TextStyle style;     // text: the parts of each finding's text made once
     TextCounts* counts;
     bool errors;
     bool read_failed;            // the plan could not be read to its end
@@ -105,7 +106,8 @@ void print_finding(const Finding& finding, void* context)
 {
     Printing& printing = *static_cast<Printing*>(context);
     printing.errors = printing.errors || finding.severity == Severity::error;
-    if (std::strcmp(finding.code, "plan-read-error") == 0)
+    // An error, as kesp's reader reports it: a million warnings cost no comparison.
+    if (finding.severity == Severity::error && std::strcmp(finding.code, "plan-read-error") == 0)
         printing.read_failed = true;
     if (printing.kept != nullptr) {
         printing.kept->push_back(finding);
@@ -114,7 +116,7 @@ void print_finding(const Finding& finding, void* context)
     if (printing.json)
         print_json_finding(*printing.plan, finding);
     else
-        print_text_finding(*printing.plan, finding, printing.source, printing.colour, *printing.counts);
+        print_text_finding(printing.style, finding, printing.source, *printing.counts);
 }
 
 [[noreturn]] void plan_too_large(const std::string& plan, const char* what_then)
@@ -150,6 +152,8 @@ bool lint_one(const std::string& plan, Printing& printing, const std::string* fi
     // Each finding's line is read again from the file as it is shown.
     if (counted && !printing.json && platform.file_kind(work_path(plan).c_str()) == kind_regular)
         printing.source.path = work_path(plan);
+    if (!printing.json)
+        printing.style = text_style(plan, printing.colour);
     lint_started_plan(print_finding, &printing, printing.json);
     close_source_lines(printing.source);
     printing.source = SourceLines{};
@@ -185,7 +189,7 @@ int fix_plan(const std::string& plan, const LintOptions& options, std::string* f
     int applied = 0;
     for (int round = 0; round < 4; ++round) {
         std::vector<Finding> findings;
-        Printing keeping{&plan, false, false, {}, nullptr, false, false, &findings};
+        Printing keeping{&plan, false, false, {}, {}, nullptr, false, false, &findings};
         start_plan_from_bytes(bytes);
         lint_started_plan(print_finding, &keeping, true, options.unsafe ? every_chain_fix : no_chain_fix);
         int now = apply_fixes(bytes, findings, options.unsafe, nullptr);
@@ -269,7 +273,7 @@ int lint_command(const Words& words)
             restore_loaded_routes(loaded_routes);
         // --diff: the findings of the plan as fixed count for the status, and are not shown.
         std::vector<Finding> unshown;
-        Printing printing{&plan, options.json, options.colour, {}, &counts, false, false,
+        Printing printing{&plan, options.json, options.colour, {}, {}, &counts, false, false,
                           options.diff ? &unshown : nullptr};
         if (!lint_one(plan, printing, was_fixed ? &fixed : nullptr))
             status = 2;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/process_output.h"
 
 namespace {
@@ -22,9 +26,119 @@ constexpr const char* reset = "\x1b[m";
 constexpr std::size_t shown_width = 160;
 constexpr std::size_t shown_before = 60;
 
+// The bytes the writers below may write past the end of what they make:
+// they store sixteen at a time.
+constexpr std::size_t written_past = 16;
+
 char* put_colour(char* at, bool colour, const char* code)
 {
     return colour ? put_string(at, code) : at;
+}
+
+// Sixteen bytes from `from` to `at`.
+inline void copy_sixteen(char* at, const char* from)
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+    std::memcpy(at, from, 16);
+#endif
+}
+
+// `size` bytes of `from`, which has sixteen readable bytes past them, copied
+// sixteen at a time; the end.
+inline char* put_run(char* at, const char* from, std::size_t size)
+{
+    for (std::size_t k = 0; k < size; k += 16)
+        copy_sixteen(at + k, from + k);
+    return at + size;
+}
+
+// `count` times `c`.
+inline char* put_repeated(char* at, char c, std::size_t count)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_set1_epi8(c);
+    for (std::size_t k = 0; k < count; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k), bytes);
+#else
+    std::memset(at, c, count);
+#endif
+    return at + count;
+}
+
+// A blank for each of the `count` characters at `text` (which has sixteen
+// readable bytes past them), a tab for a tab: the marks below then stand
+// under their characters.
+inline char* put_blanks_under(char* at, const char* text, std::size_t count)
+{
+#if defined(__SSE2__)
+    const __m128i tabs = _mm_set1_epi8('\t');
+    const __m128i blanks = _mm_set1_epi8(' ');
+    for (std::size_t k = 0; k < count; k += 16) {
+        __m128i is_tab = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k)), tabs);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k),
+                         _mm_or_si128(_mm_and_si128(is_tab, tabs), _mm_andnot_si128(is_tab, blanks)));
+    }
+#else
+    for (std::size_t k = 0; k < count; ++k)
+        at[k] = text[k] == '\t' ? '\t' : ' ';
+#endif
+    return at + count;
+}
+
+// Most pieces are shorter than sixteen bytes: one copy, and no loop.
+inline char* put_piece(char* at, const TextPiece& piece)
+{
+    const char* from = piece.bytes.data();
+    copy_sixteen(at, from);
+    for (std::size_t k = 16; k < piece.size; k += 16)
+        copy_sixteen(at + k, from + k);
+    return at + piece.size;
+}
+
+TextPiece text_piece(const std::string& text)
+{
+    TextPiece piece;
+    piece.size = text.size();
+    piece.bytes = text;
+    piece.bytes.append(written_past, '\0');
+    return piece;
+}
+
+// A number's decimal digits, made once for the two places that show it,
+// with room after them.
+struct Digits {
+    char text[24 + 16];
+    std::size_t size;
+};
+
+inline void make_digits(Digits& digits, std::uint64_t value)
+{
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (value >= 100000000) {
+        digits.size = static_cast<std::size_t>(put_decimal(digits.text, value) - digits.text);
+        return;
+    }
+    // Below 10^8, as nearly every line number is: eight digits made in two
+    // halves without a loop, then the leading zeros dropped.
+    std::uint32_t number = static_cast<std::uint32_t>(value);
+    std::uint32_t high = number / 10000;
+    std::uint32_t low = number % 10000;
+    char eight[16] = {};
+    std::memcpy(eight, pairs + 2 * (high / 100), 2);
+    std::memcpy(eight + 2, pairs + 2 * (high % 100), 2);
+    std::memcpy(eight + 4, pairs + 2 * (low / 100), 2);
+    std::memcpy(eight + 6, pairs + 2 * (low % 100), 2);
+    std::size_t size = 1;
+    for (std::uint32_t power : {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u})
+        size += number >= power ? 1u : 0u;
+    // Eight bytes from the first digit kept: the digits, then what the room after them holds.
+    std::memcpy(digits.text, eight + 8 - size, 8);
+    digits.size = size;
 }
 
 // The part of `text` shown for a span from `first` to `end`: *from, the
@@ -43,22 +157,10 @@ Shown shown_part(std::size_t length, std::size_t first)
     return {from, to};
 }
 
-// "   12 | " with the line's number, or as many blanks and "| " without one.
-char* put_gutter(char* at, std::uint64_t line, int width, bool colour)
-{
-    char digits[24];
-    char* end = line != 0 ? put_decimal(digits, line) : digits;
-    int count = static_cast<int>(end - digits);
-    for (int k = count; k < width; ++k)
-        *at++ = ' ';
-    at = put_bytes(at, digits, static_cast<std::size_t>(count));
-    at = put_colour(at, colour, cyan);
-    at = put_string(at, " | ");
-    return put_colour(at, colour, reset);
-}
-
-// The source line and the underline of `span` in it; room: 2 * shown_width + 160.
-char* put_source(char* at, std::string_view text, const PlanSpan& span, bool colour)
+// The source line and the underline of `span` in it: "   12 | text" and
+// "      | ^~~"; `text` has sixteen readable bytes past its end.
+// Room: 2 * shown_width + 160 and written_past.
+char* put_source(char* at, const TextStyle& style, std::string_view text, const PlanSpan& span, const Digits& line)
 {
     std::size_t first = span.first_column < text.size() ? span.first_column : text.size();
     std::size_t end = span.end_column < text.size() ? span.end_column : text.size();
@@ -67,58 +169,88 @@ char* put_source(char* at, std::string_view text, const PlanSpan& span, bool col
     Shown part = shown_part(text.size(), first);
     if (end > part.to)
         end = part.to;
-    char digits[24];
-    int width = static_cast<int>(put_decimal(digits, span.line) - digits);
-    width = width < 5 ? 5 : width;
-    at = put_gutter(at, span.line, width, colour);
+    std::size_t width = line.size < 5 ? 5 : line.size;
+    at = put_repeated(at, ' ', width - line.size);
+    at = put_run(at, line.text, line.size);
+    at = put_piece(at, style.gutter);
     if (part.from > 0)
         at = put_string(at, "...");
-    at = put_bytes(at, text.data() + part.from, part.to - part.from);
+    at = put_run(at, text.data() + part.from, part.to - part.from);
     if (part.to < text.size())
         at = put_string(at, "...");
     *at++ = '\n';
-    at = put_gutter(at, 0, width, colour);
+    at = put_repeated(at, ' ', width);
+    at = put_piece(at, style.gutter);
     if (part.from > 0)
         at = put_string(at, "   ");
-    // Tabs are kept, so that the marks stand under their characters.
-    for (std::size_t k = part.from; k < first; ++k)
-        *at++ = text[k] == '\t' ? '\t' : ' ';
-    at = put_colour(at, colour, green);
-    *at++ = '^';
-    for (std::size_t k = first + 1; k < end; ++k)
-        *at++ = '~';
-    at = put_colour(at, colour, reset);
-    *at++ = '\n';
+    at = put_blanks_under(at, text.data() + part.from, first - part.from);
+    at = put_piece(at, style.caret);
+    at = put_repeated(at, '~', end > first + 1 ? end - first - 1 : 0);
+    return put_piece(at, style.line_end);
+}
+
+// A column's digits: most are below 100, one or two digits from a table.
+inline char* put_column(char* at, std::uint32_t column)
+{
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (column >= 100)
+        return put_decimal(at, column);
+    std::memcpy(at, pairs + 2 * column + (column < 10), 2);
+    return at + 1 + (column >= 10);
+}
+
+// "plan:LINE:COLUMN:" in bold, the colour's end not included.
+char* put_place(char* at, const TextStyle& style, const PlanSpan& span, const Digits& line)
+{
+    at = put_piece(at, style.place);
+    if (span.line != 0) {
+        at = put_run(at, line.text, line.size);
+        *at++ = ':';
+        at = put_column(at, span.first_column + 1u);
+        *at++ = ':';
+    }
     return at;
 }
 
-// "plan:LINE:COLUMN: " in bold.
-char* put_place(char* at, const std::string& plan, const PlanSpan& span, bool colour)
+// What print_text_finding keeps of a finding's code: its text at the end of
+// the finding's line, and whether it has a safe fix.
+struct CodeText {
+    const char* code;
+    bool fixable;
+    TextPiece tail;  // " [code]" and the line end
+};
+
+// The codes met so far, by their address: a code is a string literal, and a
+// plan of a million findings has a handful of codes.
+std::vector<CodeText> code_texts;
+constexpr std::size_t most_code_texts = 64;
+
+const CodeText& code_text(const char* code)
 {
-    at = put_colour(at, colour, bold);
-    at = put_bytes(at, plan.data(), plan.size());
-    *at++ = ':';
-    if (span.line != 0) {
-        at = put_decimal(at, span.line);
-        *at++ = ':';
-        at = put_decimal(at, span.first_column + 1u);
-        *at++ = ':';
-    }
-    return put_colour(at, colour, reset);
+    for (const CodeText& known : code_texts)
+        if (known.code == code)
+            return known;
+    static CodeText unkept;
+    CodeText& made = code_texts.size() < most_code_texts ? code_texts.emplace_back() : unkept;
+    made.code = code;
+    made.fixable = code_has_safe_fix(code);
+    made.tail = text_piece(std::string(" [") + code + "]\n");
+    return made;
 }
 
 // One finding, made at `at`, which has room for it; its end.
-char* put_finding(char* at, const std::string& plan, const Finding& finding, std::string_view text, bool shown,
-                  bool colour, std::size_t code_length)
+char* put_finding(char* at, const TextStyle& style, const Finding& finding, const CodeText& code,
+                  std::string_view text, bool shown)
 {
-    at = put_place(at, plan, finding.span, colour);
+    Digits line;
+    make_digits(line, finding.span.line);
+    at = put_place(at, style, finding.span, line);
     bool error = finding.severity == Severity::error;
-    *at++ = ' ';
-    at = put_colour(at, colour, error ? red : magenta);
-    at = put_string(at, error ? "error:" : "warning:");
-    at = put_colour(at, colour, reset);
-    *at++ = ' ';
-    at = put_bytes(at, finding.message.data(), finding.message.size());
+    at = put_piece(at, error ? style.error_word : style.warning_word);
+    at = put_short_bytes(at, finding.message.data(), finding.message.size());
     // kesp's own message names another line: after a long line, or where it
     // finds the error only at the next line.
     if (error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
@@ -126,11 +258,9 @@ char* put_finding(char* at, const std::string& plan, const Finding& finding, std
         at = put_decimal(at, finding.kesp_line);
         *at++ = ')';
     }
-    at = put_string(at, " [");
-    at = put_bytes(at, finding.code, code_length);
-    at = put_string(at, "]\n");
+    at = put_piece(at, code.tail);
     if (shown && finding.span.line != 0)
-        at = put_source(at, text, finding.span, colour);
+        at = put_source(at, style, text, finding.span, line);
     return at;
 }
 
@@ -145,21 +275,11 @@ void put_made(std::size_t most, char* (*make)(char* at, const void* context), co
     put_text(Stream::out, line.data(), static_cast<std::size_t>(end - line.data()));
 }
 
-struct FindingToMake {
-    const std::string* plan;
-    const Finding* finding;
-    std::string_view text;
-    bool shown;  // the source line is shown
-    bool colour;
-    std::size_t code_length;
-};
-
 struct NoteToMake {
-    const std::string* plan;
+    const TextStyle* style;
     const FindingNote* note;
     std::string_view text;
     bool shown;
-    bool colour;
 };
 
 // A note at its own place: "plan:L:C: note: text" and its line; at the
@@ -168,79 +288,97 @@ char* put_note(char* at, const void* context)
 {
     const NoteToMake& made = *static_cast<const NoteToMake*>(context);
     const FindingNote& note = *made.note;
+    bool colour = made.style->colour;
     if (note.span.line == 0) {
         at = put_string(at, "      = ");
-        at = put_colour(at, made.colour, cyan);
+        at = put_colour(at, colour, cyan);
         at = put_string(at, "help:");
-        at = put_colour(at, made.colour, reset);
+        at = put_colour(at, colour, reset);
         *at++ = ' ';
         at = put_bytes(at, note.message.data(), note.message.size());
         *at++ = '\n';
         return at;
     }
-    at = put_place(at, *made.plan, note.span, made.colour);
+    Digits line;
+    make_digits(line, note.span.line);
+    at = put_place(at, *made.style, note.span, line);
+    at = put_colour(at, colour, reset);
     *at++ = ' ';
-    at = put_colour(at, made.colour, cyan);
+    at = put_colour(at, colour, cyan);
     at = put_string(at, "note:");
-    at = put_colour(at, made.colour, reset);
+    at = put_colour(at, colour, reset);
     *at++ = ' ';
     at = put_bytes(at, note.message.data(), note.message.size());
     *at++ = '\n';
-    return made.shown ? put_source(at, made.text, note.span, made.colour) : at;
+    return made.shown ? put_source(at, *made.style, made.text, note.span, line) : at;
 }
 
 } // namespace
 
 namespace {
 
-// Takes the next line of the file into source.current, without its line
-// end; false past the end.
-bool take_file_line(SourceLines& source)
+// The bytes read from the plan's file at a time.
+constexpr std::size_t source_read_size = 65536;
+
+// Where the first line feed in bytes [from, size) of `data` stands, or size.
+std::size_t find_line_feed(const char* data, std::size_t from, std::size_t size)
 {
-    source.current.clear();
-    for (;;) {
-        const char* start = source.pending.data() + source.offset;
-        std::size_t left = source.pending.size() - source.offset;
-        const void* end = std::memchr(start, '\n', left);
-        if (end != nullptr) {
-            std::size_t length = static_cast<std::size_t>(static_cast<const char*>(end) - start);
-            source.current.append(start, length);
-            source.offset += length + 1;
-            break;
-        }
-        source.current.append(start, left);
-        source.pending.clear();
-        source.offset = 0;
-        if (source.ended)
-            return !source.current.empty();
-        char block[65536];
-        long count = source.file == nullptr ? -1 : platform.read(source.file, block, sizeof block);
-        if (count <= 0) {
-            source.ended = true;
-            return !source.current.empty();
-        }
-        source.pending.assign(block, static_cast<std::size_t>(count));
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a plan's lines are short, and a finding's line is seldom far.
+    const __m128i feeds = _mm_set1_epi8('\n');
+    for (; size - from >= 16; from += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feeds)));
+        if (found != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(found));
     }
-    if (!source.current.empty() && source.current.back() == '\r')
-        source.current.pop_back();
-    return true;
+#endif
+    const void* end = from < size ? std::memchr(data + from, '\n', size - from) : nullptr;
+    return end == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(end) - data);
 }
 
-std::string_view file_line(SourceLines& source, std::uint64_t line)
+// Reads more of the file behind the bytes held, keeping those of line
+// `source.line` on; at its end, or on a read error, `ended` is set.
+void read_more(SourceLines& source)
 {
-    if (line < source.line || source.file == nullptr) {
-        close_source_lines(source);
-        source.file = platform.open_for_reading(source.path.c_str(), false);
-        if (source.file == nullptr)
-            return {};
-        source.line = 1;
+    if (source.file == nullptr) {
+        source.ended = true;
+        return;
     }
-    while (source.line <= line) {
-        if (!take_file_line(source))
-            return {};
-        ++source.line;
+    std::size_t kept = source.filled - source.start;
+    if (source.start > 0 && kept > 0)
+        std::memmove(source.held.data(), source.held.data() + source.start, kept);
+    source.filled = kept;
+    source.start = 0;
+    // A line longer than what is held makes the room grow, by as much as it needs.
+    if (source.held.size() < kept + source_read_size + source_line_slack)
+        source.held.resize(kept + source_read_size + source_line_slack);
+    long count = platform.read(source.file, source.held.data() + kept, source_read_size);
+    if (count <= 0) {
+        source.ended = true;
+        return;
     }
-    return source.current;
+    source.filled += static_cast<std::size_t>(count);
+}
+
+// A line near the end of a plan in memory, copied with room after it.
+[[gnu::noinline, gnu::cold]] std::string_view copied_line(SourceLines& source, const char* from, std::size_t size)
+{
+    source.scratch.assign(from, from + size);
+    source.scratch.resize(size + source_line_slack);
+    return std::string_view(source.scratch.data(), size);
+}
+
+// Bytes [from, to) of what is held, without the carriage return of a CR LF
+// (unless `keep_return`), with source_line_slack readable bytes after them.
+inline std::string_view held_line(SourceLines& source, const char* data, std::size_t from, std::size_t to,
+                                  std::size_t readable, bool keep_return = false)
+{
+    if (!keep_return && to > from && data[to - 1] == '\r')
+        --to;
+    if (to + source_line_slack <= readable)
+        return std::string_view(data + from, to - from);
+    return copied_line(source, data + from, to - from);
 }
 
 } // namespace
@@ -255,41 +393,73 @@ void close_source_lines(SourceLines& source)
     if (source.file != nullptr)
         platform.close_read(source.file);
     source.file = nullptr;
-    source.pending.clear();
-    source.current.clear();
-    source.offset = 0;
+    source.held.clear();
+    source.filled = 0;
+    source.start = 0;
+    source.searched = 0;
+    source.line = 1;
     source.ended = false;
+    source.given_line = 0;
+    source.given = {};
 }
 
 std::string_view source_line(SourceLines& source, std::uint64_t line)
 {
-    if (line == 0)
+    if (line == 0 || (source.bytes == nullptr && source.path.empty()))
         return {};
-    if (source.bytes == nullptr) {
-        if (source.path.empty())
-            return {};
-        // The line taken last is asked for again by the notes of its finding.
-        if (line + 1 == source.line && source.file != nullptr)
-            return source.current;
-        return file_line(source, line);
+    // The notes of a finding, and the findings of one line, ask for the same line again.
+    if (line == source.given_line)
+        return source.given;
+    bool in_memory = source.bytes != nullptr;
+    // Asked for an earlier line: from the start again.
+    if (line < source.line || (!in_memory && source.file == nullptr)) {
+        source.given_line = 0;
+        if (in_memory) {
+            source.line = 1;
+            source.start = 0;
+            source.searched = 0;
+        } else {
+            close_source_lines(source);
+            source.file = platform.open_for_reading(source.path.c_str(), false);
+            if (source.file == nullptr)
+                return {};
+        }
     }
-    const std::string& bytes = *source.bytes;
-    if (line < source.line) {
-        source.line = 1;
-        source.offset = 0;
-    }
-    while (source.line < line && source.offset < bytes.size()) {
-        const void* end = std::memchr(bytes.data() + source.offset, '\n', bytes.size() - source.offset);
-        source.offset = end == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()) + 1;
+    for (;;) {
+        const char* data = in_memory ? source.bytes->data() : source.held.data();
+        std::size_t size = in_memory ? source.bytes->size() : source.filled;
+        std::size_t feed = find_line_feed(data, source.start + source.searched, size);
+        if (feed == size) {
+            // A long line read in parts is not searched again from its start.
+            source.searched = size - source.start;
+            // Read on: what is held may move, so it is looked at afresh.
+            if (!in_memory && !source.ended) {
+                read_more(source);
+                continue;
+            }
+            // The last line, with no line feed; none past it.
+            if (source.line != line || source.start >= size)
+                return {};
+            // From the file, the carriage return of a last line stays, as lint has always shown it.
+            source.given = held_line(source, data, source.start, size, in_memory ? size : source.held.size(),
+                                     !in_memory);
+            source.start = size;
+            source.searched = 0;
+        } else if (source.line == line) {
+            source.given = held_line(source, data, source.start, feed, in_memory ? size : source.held.size());
+            source.start = feed + 1;
+            source.searched = 0;
+        } else {
+            source.start = feed + 1;
+            source.searched = 0;
+            ++source.line;
+            continue;
+        }
+        // Kept until the next call: the bytes after `start` move only when more is read.
         ++source.line;
+        source.given_line = line;
+        return source.given;
     }
-    if (source.line != line || source.offset >= bytes.size())
-        return {};
-    const void* end = std::memchr(bytes.data() + source.offset, '\n', bytes.size() - source.offset);
-    std::size_t stop = end == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data());
-    if (stop > source.offset && bytes[stop - 1] == '\r')
-        --stop;
-    return std::string_view(bytes.data() + source.offset, stop - source.offset);
 }
 
 bool code_has_safe_fix(const char* code)
@@ -302,30 +472,48 @@ bool code_has_safe_fix(const char* code)
     return false;
 }
 
-void print_text_finding(const std::string& plan, const Finding& finding, SourceLines& source, bool colour,
-                        TextCounts& counts)
+TextStyle text_style(const std::string& plan, bool colour)
+{
+    auto coloured = [colour](const char* code) { return colour ? std::string(code) : std::string(); };
+    TextStyle style;
+    style.colour = colour;
+    style.plan_size = plan.size();
+    style.place = text_piece(coloured(bold) + plan + ":");
+    style.error_word = text_piece(coloured(reset) + " " + coloured(red) + "error:" + coloured(reset) + " ");
+    style.warning_word = text_piece(coloured(reset) + " " + coloured(magenta) + "warning:" + coloured(reset) + " ");
+    style.gutter = text_piece(coloured(cyan) + " | " + coloured(reset));
+    style.caret = text_piece(coloured(green) + "^");
+    style.line_end = text_piece(coloured(reset) + "\n");
+    return style;
+}
+
+void print_text_finding(const TextStyle& style, const Finding& finding, SourceLines& source, TextCounts& counts)
 {
     if (finding.severity == Severity::error)
         ++counts.errors;
     else
         ++counts.warnings;
-    if (code_has_safe_fix(finding.code))
+    const CodeText& code = code_text(finding.code);
+    if (code.fixable)
         ++counts.fixable;
-    std::size_t code_length = std::strlen(finding.code);
-    FindingToMake made{&plan, &finding, source_line(source, finding.span.line), shows_lines(source), colour,
-                       code_length};
+    bool shown = shows_lines(source);
+    std::string_view text = shown ? source_line(source, finding.span.line) : std::string_view();
     // The numbers, the words around them, the colours and the code's brackets take less than 160.
-    std::size_t most = 2 * plan.size() + finding.message.size() + code_length + 2 * shown_width + 320;
-    put_made(most,
-             [](char* at, const void* context) {
-                 const FindingToMake& m = *static_cast<const FindingToMake*>(context);
-                 return put_finding(at, *m.plan, *m.finding, m.text, m.shown, m.colour, m.code_length);
-             },
-             &made);
+    std::size_t most =
+        2 * style.plan_size + finding.message.size() + code.tail.size + 2 * shown_width + 320 + written_past;
+    if (char* start = output_room(Stream::out, most)) {
+        output_made(Stream::out, static_cast<std::size_t>(put_finding(start, style, finding, code, text, shown) - start));
+    } else {
+        std::vector<char> made(most);
+        char* end = put_finding(made.data(), style, finding, code, text, shown);
+        put_text(Stream::out, made.data(), static_cast<std::size_t>(end - made.data()));
+    }
     for (const FindingNote& note : finding.notes) {
-        NoteToMake to_make{&plan, &note, note.span.line == 0 ? std::string_view() : source_line(source, note.span.line),
-                           shows_lines(source), colour};
-        put_made(2 * plan.size() + note.message.size() + 2 * shown_width + 320, put_note, &to_make);
+        NoteToMake to_make{&style, &note,
+                           note.span.line == 0 || !shown ? std::string_view() : source_line(source, note.span.line),
+                           shown};
+        put_made(2 * style.plan_size + note.message.size() + 2 * shown_width + 320 + written_past, put_note,
+                 &to_make);
     }
 }
 

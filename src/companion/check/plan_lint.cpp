@@ -81,7 +81,8 @@ void keep(Finding& finding)
         slot.line_skippable = finding.line_skippable;
     }
     bool skippable = finding.line_skippable;
-    if (std::strcmp(finding.code, "plan-read-error") == 0)
+    // An error, as kesp's reader reports it: a million warnings cost no comparison.
+    if (error && std::strcmp(finding.code, "plan-read-error") == 0)
         reading_failed = true;
     if (error)
         ++errors_in_block;
