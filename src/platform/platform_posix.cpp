@@ -394,8 +394,28 @@ long posix_read_input(void* buffer, std::size_t size)
     }
 }
 
+// A pipe that takes a long output in 64 KiB at a time wakes its reader and
+// waits for it at every buffer: once an output fills most of a buffer, its pipe
+// (where it is one) is widened to 1 MiB, where the system allows it.
+void widen_pipe_of_long_output(int stream, std::size_t size)
+{
+#ifdef F_SETPIPE_SZ
+    static bool tried[3];
+    if (size < 32 * 1024 || stream < 0 || stream > 2 || tried[stream])
+        return;
+    tried[stream] = true;
+    struct stat status {};
+    if (::fstat(stream, &status) == 0 && S_ISFIFO(status.st_mode))
+        ::fcntl(stream, F_SETPIPE_SZ, 1 << 20);  // a refusal leaves the pipe as it was
+#else
+    (void)stream;
+    (void)size;
+#endif
+}
+
 bool posix_write_stream(int stream, const void* bytes, std::size_t size)
 {
+    widen_pipe_of_long_output(stream, size);
     PlatformFile file{stream};
     return posix_write(&file, bytes, size) == static_cast<long>(size);
 }
