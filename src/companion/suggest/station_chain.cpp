@@ -28,7 +28,9 @@ bool in_range_at(const NodeRecord& a, const NodeRecord& b, double distance)
 }
 
 // The stretches in range from each node, in node order, with their lengths:
-// made once for the nodes loaded, so that a search pays no square roots.
+// made once for the nodes loaded, so that a search pays no square roots, and
+// each node's only when a search first goes on from it, so that one search
+// (a run of suggest) pays only for the nodes it settles.
 struct Stretch {
     int node;
     double distance;
@@ -37,6 +39,7 @@ struct Stretch {
 struct StationGraph {
     std::vector<NodeRecord> made_for;  // places and ranges it was made from
     std::vector<std::vector<Stretch>> in_range_from;
+    std::vector<bool> made;            // whether a node's in_range_from is made
 };
 
 bool same_places(const NodeRecord& a, const NodeRecord& b)
@@ -44,7 +47,7 @@ bool same_places(const NodeRecord& a, const NodeRecord& b)
     return a.coord_a == b.coord_a && a.coord_b == b.coord_b && a.range_nm == b.range_nm;
 }
 
-const StationGraph& station_graph()
+StationGraph& station_graph()
 {
     static StationGraph graph;
     int count = node_database.count;
@@ -56,13 +59,23 @@ const StationGraph& station_graph()
         return graph;
     graph.made_for.assign(nodes, nodes + count + 1);
     graph.in_range_from.assign(static_cast<std::size_t>(count + 1), {});
-    for (int here = 1; here <= count; ++here)
-        for (int there = 1; there <= count; ++there) {
-            double distance = node_distance(nodes[here], nodes[there]);
-            if (in_range_at(nodes[here], nodes[there], distance))
-                graph.in_range_from[static_cast<std::size_t>(here)].push_back({there, distance});
-        }
+    graph.made.assign(static_cast<std::size_t>(count + 1), false);
     return graph;
+}
+
+const std::vector<Stretch>& stretches_in_range_from(StationGraph& graph, int here)
+{
+    std::vector<Stretch>& stretches = graph.in_range_from[static_cast<std::size_t>(here)];
+    if (graph.made[static_cast<std::size_t>(here)])
+        return stretches;
+    graph.made[static_cast<std::size_t>(here)] = true;
+    const NodeRecord* nodes = node_database.nodes;
+    for (int there = 1; there <= node_database.count; ++there) {
+        double distance = node_distance(nodes[here], nodes[there]);
+        if (in_range_at(nodes[here], nodes[there], distance))
+            stretches.push_back({there, distance});
+    }
+    return stretches;
 }
 
 // Nodes a chain may pass through or end at.
@@ -155,6 +168,7 @@ Labels shortest_chains(int from, int to, unsigned max_level)
         return better(labels, b.label, b.node, a.label, a.node);
     };
     std::priority_queue<Reached, std::vector<Reached>, decltype(worse)> reached(worse);
+    StationGraph& graph = station_graph();
     reached.push({labels[static_cast<std::size_t>(from)], from});
     auto reach = [&](int node, const Label& through) {
         labels[static_cast<std::size_t>(node)] = through;
@@ -178,7 +192,7 @@ Labels shortest_chains(int from, int to, unsigned max_level)
             continue;
         const Label current = labels[static_cast<std::size_t>(next)];
         if (max_level == in_range) {
-            for (const Stretch& stretch : station_graph().in_range_from[static_cast<std::size_t>(next)]) {
+            for (const Stretch& stretch : stretches_in_range_from(graph, next)) {
                 if (states[static_cast<std::size_t>(stretch.node)] != open)
                     continue;
                 Label through{current.distance + stretch.distance, current.node_count + 1, next};
