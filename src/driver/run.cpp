@@ -101,6 +101,7 @@ int run_kesp(const std::vector<std::string>& args, const Platform& table)
         argv.push_back(&word[0]);
     argv.push_back(nullptr);
     Platform saved = platform;
+    FindingSink saved_sink = finding_sink;
     platform = table;
     // What an earlier run in this process left behind.
     finding_sink = kesp_finding_sink();
@@ -114,5 +115,6 @@ int run_kesp(const std::vector<std::string>& args, const Platform& table)
     // ended early left it open.
     start_plan_from_bytes(std::string());
     platform = saved;
+    finding_sink = saved_sink;
     return status;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 
+#include "database/data_file_names.h"
 #include "driver/run.h"
 
 namespace {
@@ -22,12 +23,15 @@ WorkingFolder::WorkingFolder(const std::string& folder)
 {
     saved_ = std::filesystem::current_path().string();
     std::filesystem::current_path(folder);
+    // The listing of "the working folder" is kept by name: another folder's.
+    forget_folder_listing();
 }
 
 WorkingFolder::~WorkingFolder()
 {
     std::error_code error;
     std::filesystem::current_path(saved_, error);
+    forget_folder_listing();
 }
 
 Platform catching_platform()

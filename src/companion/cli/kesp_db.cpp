@@ -309,6 +309,8 @@ int finish_output(int status)
 int run_companion(const std::vector<std::string>& args, const Platform& table)
 {
     Platform saved = platform;
+    FindingSink saved_sink = finding_sink;
+    std::string saved_folder = work_folder();
     platform = table;
     // What an earlier run in this process left behind.
     reset_output();
@@ -326,5 +328,7 @@ int run_companion(const std::vector<std::string>& args, const Platform& table)
     // ended early left it open.
     start_plan_from_bytes(std::string());
     platform = saved;
+    finding_sink = saved_sink;
+    set_work_folder(saved_folder);
     return status;
 }
