@@ -11,7 +11,12 @@ import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launch, openPage } from "../tests/web/browser.mjs";
 
-const [html, makeWorkload, kespDb, work, webLintNative] = process.argv.slice(2, 7).map((path) => resolve(path));
+const paths = process.argv.slice(2).filter((word) => !word.startsWith("--"));
+if (paths.length !== 5) {
+  console.error("usage: node web_bench.mjs KESP.HTML MAKE_WORKLOAD KESP-DB WORK-FOLDER WEB-LINT-NATIVE [--quick]");
+  process.exit(2);
+}
+const [html, makeWorkload, kespDb, work, webLintNative] = paths.map((path) => resolve(path));
 const rounds = process.argv.includes("--quick") ? 3 : 11;
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
