@@ -44,14 +44,17 @@ struct PowersOfTen {
     }
 };
 
+// "00" to "99", the two digits of each number below 100: numbers are written
+// two digits at a time.
+inline constexpr char decimal_digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes the decimal digits of `value` at `at` and returns the end: text made
 // without printf, where much of it is made.
 inline char* put_decimal(char* at, std::uint64_t value)
 {
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     static constexpr PowersOfTen powers_of_ten{};
     // Written from the last digits back, two at a time, once their number is
     // known: from the number of bits (times log10 2, 1233 / 4096), and one
@@ -66,13 +69,13 @@ inline char* put_decimal(char* at, std::uint64_t value)
         std::uint64_t pair = value % 100;
         value /= 100;
         digit -= 2;
-        __builtin_memcpy(digit, pairs + 2 * pair, 2);
+        __builtin_memcpy(digit, decimal_digit_pairs + 2 * pair, 2);
     }
     // The last one or two; where there is one, the second store repeats the first.
     std::size_t pair = 2 * static_cast<std::size_t>(value);
     std::size_t last = value >= 10 ? 2 : 1;
-    digit[-1] = pairs[pair + 1];
-    digit[-static_cast<std::ptrdiff_t>(last)] = pairs[pair + 2 - last];
+    digit[-1] = decimal_digit_pairs[pair + 1];
+    digit[-static_cast<std::ptrdiff_t>(last)] = decimal_digit_pairs[pair + 2 - last];
     return at + count;
 }
 

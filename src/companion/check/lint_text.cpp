@@ -115,10 +115,6 @@ struct Digits {
 
 inline void make_digits(Digits& digits, std::uint64_t value)
 {
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     if (value >= 100000000) {
         digits.size = static_cast<std::size_t>(put_decimal(digits.text, value) - digits.text);
         return;
@@ -129,10 +125,10 @@ inline void make_digits(Digits& digits, std::uint64_t value)
     std::uint32_t high = number / 10000;
     std::uint32_t low = number % 10000;
     char eight[16] = {};
-    std::memcpy(eight, pairs + 2 * (high / 100), 2);
-    std::memcpy(eight + 2, pairs + 2 * (high % 100), 2);
-    std::memcpy(eight + 4, pairs + 2 * (low / 100), 2);
-    std::memcpy(eight + 6, pairs + 2 * (low % 100), 2);
+    std::memcpy(eight, decimal_digit_pairs + 2 * (high / 100), 2);
+    std::memcpy(eight + 2, decimal_digit_pairs + 2 * (high % 100), 2);
+    std::memcpy(eight + 4, decimal_digit_pairs + 2 * (low / 100), 2);
+    std::memcpy(eight + 6, decimal_digit_pairs + 2 * (low % 100), 2);
     std::size_t size = 1;
     for (std::uint32_t power : {10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u})
         size += number >= power ? 1u : 0u;
@@ -192,13 +188,9 @@ char* put_source(char* at, const TextStyle& style, std::string_view text, const 
 // A column's digits: most are below 100, one or two digits from a table.
 inline char* put_column(char* at, std::uint32_t column)
 {
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     if (column >= 100)
         return put_decimal(at, column);
-    std::memcpy(at, pairs + 2 * column + (column < 10), 2);
+    std::memcpy(at, decimal_digit_pairs + 2 * column + (column < 10), 2);
     return at + 1 + (column >= 10);
 }
 
