@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "companion/check/lint_json.h"
 #include "companion/check/plan_lint.h"
-#include "companion/lsp/json_rpc.h"
 #include "database/flight_plan.h"
 #include "database/primary_airports.h"
 #include "database/route_record.h"
@@ -186,10 +186,6 @@ std::size_t number_size(std::uint64_t value)
     return size;
 }
 
-std::string json_string(const std::string& text)
-{
-    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 void append_number(std::string* json, std::uint64_t value)
 {
@@ -238,9 +234,9 @@ DiagnosticText append_diagnostic(LintedBlock* block, const TextDocument& text, c
     diagnostic.begin = static_cast<std::uint32_t>(json->size());
     diagnostic.first_hole = static_cast<std::uint32_t>(block->holes.size());
     *json += "{\"code\":";
-    *json += json_string(finding.code);
+    append_json_string(*json, finding.code);
     *json += ",\"message\":";
-    *json += json_string(finding.message);
+    append_json_string(*json, finding.message);
     *json += ",\"range\":";
     append_range(block, text, line, first, end, encoding);
     // Lint's notes, each at its place: the finding's own where it has none.
@@ -252,9 +248,9 @@ DiagnosticText append_diagnostic(LintedBlock* block, const TextDocument& text, c
             *json += &note == &finding.notes.front() ? "{\"location\":{\"range\":" : ",{\"location\":{\"range\":";
             append_range(block, text, note_line, at.first_column, at.end_column, encoding);
             *json += ",\"uri\":";
-            *json += json_string(uri);
+            append_json_string(*json, uri);
             *json += "},\"message\":";
-            *json += json_string(note.message);
+            append_json_string(*json, note.message);
             *json += '}';
         }
         *json += ']';
