@@ -73,11 +73,17 @@ export async function makeCore(createModule, wasmBinary) {
     return module.HEAPU8.slice(at, at + size);
   }
 
-  // files: {name: Uint8Array}; onChunk(stream, bytes) sees each chunk as it is printed.
-  function run(words, files, onChunk) {
+  // The module's files become `files` ({name: Uint8Array}), and only those.
+  function putFiles(files) {
     module._kesp_web_remove_files();
     for (const [name, bytes] of Object.entries(files))
       if (bytes) withString(name, (namePointer) => withBytes(bytes, (p, n) => module._kesp_web_put_file(namePointer, p, n)));
+  }
+
+  // Runs `start` (which gives the status) with `files` put in, keeping what
+  // it prints; onChunk(stream, bytes) sees each chunk as it is printed.
+  function printing(files, onChunk, start) {
+    putFiles(files);
     const chunks = [];
     output = (stream, bytes) => {
       chunks.push({ stream, bytes });
@@ -85,11 +91,15 @@ export async function makeCore(createModule, wasmBinary) {
     };
     let status;
     try {
-      status = withString(words.join("\n"), (pointer) => module._kesp_web_run(pointer));
+      status = start();
     } finally {
       output = null;
     }
     return { status, chunks };
+  }
+
+  function run(words, files, onChunk) {
+    return printing(files, onChunk, () => withString(words.join("\n"), (pointer) => module._kesp_web_run(pointer)));
   }
 
   function file(name) {
@@ -99,13 +109,6 @@ export async function makeCore(createModule, wasmBinary) {
 
   function answer(pointer) {
     return JSON.parse(module.UTF8ToString(pointer));
-  }
-
-  // Completion and hover read the database loaded by the last files put in.
-  function putDatabase(database) {
-    module._kesp_web_remove_files();
-    for (const [name, bytes] of Object.entries(database))
-      if (bytes) withString(name, (namePointer) => withBytes(bytes, (p, n) => module._kesp_web_put_file(namePointer, p, n)));
   }
 
   function complete(plan, line, column) {
@@ -118,28 +121,16 @@ export async function makeCore(createModule, wasmBinary) {
 
   // kesp-db lint --format=json's lines for plan bytes, with the chain fixes of lines first..last (from 1).
   function lint(files, plan, first, last, onChunk) {
-    module._kesp_web_remove_files();
-    for (const [name, bytes] of Object.entries(files))
-      if (bytes) withString(name, (namePointer) => withBytes(bytes, (p, n) => module._kesp_web_put_file(namePointer, p, n)));
-    const chunks = [];
-    output = (stream, bytes) => {
-      chunks.push({ stream, bytes });
-      if (onChunk) onChunk(stream, bytes);
-    };
-    let status;
-    try {
-      status = withString(planName, (name) => withBytes(plan, (p, n) => module._kesp_web_lint(name, p, n, first, last)));
-    } finally {
-      output = null;
-    }
-    return { status, chunks };
+    return printing(files, onChunk, () =>
+      withString(planName, (name) => withBytes(plan, (p, n) => module._kesp_web_lint(name, p, n, first, last))));
   }
 
   function interruptAt(operation) {
     module._kesp_web_interrupt_at(operation);
   }
 
-  return { run, lint, file, putDatabase, complete, hover, interruptAt };
+  // Completion and hover read the database loaded by the last files put in (putDatabase).
+  return { run, lint, file, putDatabase: putFiles, complete, hover, interruptAt };
 }
 
 // What a run printed, as one text of both streams in the order printed (as on a terminal).
