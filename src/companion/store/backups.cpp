@@ -8,6 +8,7 @@
 
 #include "companion/safe_text.h"
 #include "database/data_file_names.h"
+#include "database/interrupted_replacement.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
@@ -53,12 +54,7 @@ struct Planned {
 
 std::uint64_t checksum(const std::string& bytes)
 {
-    std::uint64_t sum = 0xcbf29ce484222325ull;
-    for (char c : bytes) {
-        sum ^= static_cast<unsigned char>(c);
-        sum *= 0x100000001b3ull;
-    }
-    return sum;
+    return bytes_checksum(bytes.data(), bytes.size());
 }
 
 bool same_bytes(const std::string& bytes, std::uint64_t size, std::uint64_t sum)
@@ -189,7 +185,12 @@ void replace_keeping_backups(const std::vector<DataFile>& files, bool keep_backu
     // Backups first: until the data files are in place they can all be taken back.
     std::vector<DataFile> together;
     for (const Planned& planned : backups) {
-        remove_stale_temporaries(work_path(planned.label), folder_names(work_folder()));
+        std::string data_file = planned.lower_case_name.substr(0, planned.lower_case_name.size() - 4);
+        if (planned.lower_case_name == "backup.stamp")
+            remove_stale_temporaries(work_path(planned.label), folder_names(work_folder()));
+        else
+            settle_stale_temporaries("kesp-db", work_path(planned.label), folder_names(work_folder()),
+                                     {work_path(data_file_name(work_folder(), data_file.c_str()))}, current_folder());
         together.push_back({planned.lower_case_name.c_str(), planned.label.c_str(), &planned.bytes, planned.mode});
     }
     for (const DataFile& file : files)
