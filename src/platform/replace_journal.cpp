@@ -65,15 +65,11 @@ bool unescaped(const std::string& text, std::string* path)
 // lies there, whole otherwise, so that a run in another working folder finds it.
 std::string in_journal_folder(const std::string& folder, const std::string& path)
 {
-    if (is_absolute_path(path))
-        return path;
-    if (folder.empty())
-        return path;
-    std::string prefix = path_in(folder, "");
-    if (prefix == folder)
-        prefix += "/";
-    if (path.compare(0, prefix.size(), prefix) == 0 && path.size() > prefix.size())
+    std::string prefix = folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+    if (!prefix.empty() && path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
         return path.substr(prefix.size());
+    if (is_absolute_path(path) || folder.empty())
+        return path;
     return path_in(platform.working_folder(), path);
 }
 

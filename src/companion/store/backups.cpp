@@ -50,6 +50,21 @@ struct Planned {
     WriteMode mode;
 };
 
+// A backup whose write would land on a data file (a link, or a chain of
+// them, from one name to the other) would replace the file it keeps.
+void refuse_a_backup_that_is_a_data_file(const std::string& backup, const std::vector<DataFile>& files)
+{
+    std::string lands_on = platform.write_target(work_path(backup).c_str());
+    for (const DataFile& file : files) {
+        std::string name = data_file_name(work_folder(), file.lower_case_name);
+        if (platform.write_target(work_path(name).c_str()) == lands_on)
+            companion_fail(1, "%s and %s in %s are one file, through a link: a backup would replace what it keeps; "
+                              "make %s a file of its own, or give --no-backup",
+                           printable(backup).c_str(), printable(name).c_str(), current_folder().c_str(),
+                           printable(backup).c_str());
+    }
+}
+
 } // namespace
 
 std::uint64_t checksum(const std::string& bytes)
@@ -154,6 +169,7 @@ void replace_keeping_backups(const std::vector<DataFile>& files, bool keep_backu
             continue;
         std::string old_bytes = read_or_fail(name, "to keep a backup of it (--no-backup replaces it without one)");
         std::string target = backup_name(file.lower_case_name, false);
+        refuse_a_backup_that_is_a_data_file(target, files);
         auto known = std::find_if(entries.begin(), entries.end(),
                                   [&](const BackupEntry& entry) { return entry.data_file == file.lower_case_name; });
         WriteMode mode = WriteMode::create_new;
