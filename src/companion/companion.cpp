@@ -12,6 +12,7 @@
 #include "plan/tokens.h"
 #include "platform/finding.h"
 #include "platform/atomic_replace.h"
+#include "platform/replace_journal.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
@@ -24,6 +25,14 @@ void companion_fail(int status, const char* format, ...)
     va_end(arguments);
     print_text(Stream::err, "kesp-db: %s\n", printable(text).c_str());
     end_run(status);
+}
+
+int not_run_after_finishing(const char* command)
+{
+    print_text(Stream::err, "kesp-db: %s was not run, lest it repeat what the interrupted run did: run it again if it "
+                            "is still wanted\n",
+               command);
+    return 1;
 }
 
 void usage_error(const char* command, const std::string& message)
@@ -310,23 +319,28 @@ void write_files_together(const std::vector<DataFile>& files)
             refuse_write(result, files[k].label, "; nothing was replaced");
         }
     }
-    WriteResult result = put_in_place(prepared);
+    // More than one file: a journal keeps them one step also across a crash.
+    WriteResult result = prepared.size() > 1 ? put_in_place_journaled(prepared, work_folder_path) : put_in_place(prepared);
     int system_error = errno;
     forget_folder_listing();
     if (result != WriteResult::written) {
         std::size_t failed = 0;
-        while (failed + 1 < files.size() && !prepared[failed].failed)
+        while (failed < files.size() && !prepared[failed].failed)
             ++failed;
         for (std::size_t k = 0; k < files.size(); ++k)
             if (prepared[k].placed)
                 files_written.push_back(files[k].label);
         warn_of_strays(files, prepared, true);
         errno = system_error;
-        refuse_write(result, files[failed].label, what_stays(files, prepared));
+        // None failed: the journal could not be written, before any rename.
+        refuse_write(result, failed < files.size() ? files[failed].label : journal_name, what_stays(files, prepared));
     }
     for (const DataFile& file : files)
         files_written.push_back(file.label);
     warn_of_strays(files, prepared, false);
+    if (files.size() > 1 && platform.file_kind(work_path(journal_name).c_str()) != kind_missing)
+        print_text(Stream::err, "kesp-db: warning: can't remove %s in %s, the journal of this replacement: remove it\n",
+                   journal_name, current_folder().c_str());
 }
 
 const std::vector<std::string>& written_files()

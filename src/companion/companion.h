@@ -62,6 +62,12 @@ extern const CommandRules kesp_db_rules;  // the options before the command
 // "kesp-db: " and the message on the error stream, then the end of the run with `status`.
 [[noreturn]] void companion_fail(int status, const char* format, ...) __attribute__((format(KESP_PRINTF_FORMAT, 2, 3)));
 
+// What a command that writes the data files says and answers when it found
+// and finished a replacement that an interrupted run began: it does not run,
+// since running it now could do again what that run did (a second restore
+// undoes the first, a second backup replaces the first). Status 1.
+int not_run_after_finishing(const char* command);
+
 // A usage error of `command`: the message, a pointer to --help, status 2.
 [[noreturn]] void usage_error(const char* command, const std::string& message);
 

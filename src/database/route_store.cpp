@@ -6,12 +6,14 @@
 
 #include "database/data_file_names.h"
 #include "database/flight_plan.h"
+#include "database/interrupted_replacement.h"
 #include "database/little_endian.h"
 #include "database/route_record.h"
 #include "platform/finding.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
+#include "platform/text_case.h"
 
 RouteStore route_store;
 std::uint64_t filing_line = 0;
@@ -31,26 +33,34 @@ void shift_entries(std::uint16_t entries[n][n], std::uint16_t amount)
 
 // Temporary files of writes that ended without cleaning up (SIGKILL, power
 // loss): those of ROUTES.BIN beside the file it really is, and those of both
-// data files in `folder`, under any of the names they are found by.
-void remove_stale_files(const std::string& target, const std::string& folder)
+// data files in `folder`, under any of the names they are found by. Each goes
+// only where the data file or its backup holds its bytes.
+void settle_stale_files(const char* program, const std::string& target, const std::string& folder,
+                        const std::string& folder_text)
 {
     // Not led elsewhere by a link: the listing of `folder` is the listing of its folder.
     bool in_folder = target == path_in(folder, base_name_of(target));
     const std::vector<std::string>& here = folder_names(folder);
+    std::string routes_backup = path_in(folder, data_file_name(folder, "routes.bin.bak"));
+    std::string nodes_backup = path_in(folder, data_file_name(folder, "nodes.bin.bak"));
     if (!in_folder) {
         std::vector<std::string> listed;
         if (platform.list_directory(folder_of(target).c_str(), &listed))
-            remove_stale_temporaries(target, listed);
+            settle_stale_temporaries(program, target, listed, {routes_backup}, folder_text);
     }
+    std::string routes = path_in(folder, data_file_name(folder, "routes.bin"));
     for (const std::string& name : {data_file_name(folder, "routes.bin"), std::string("ROUTES.BIN"),
                                     std::string("routes.bin"), data_file_name(folder, "nodes.bin"),
                                     std::string("NODES.BIN"), std::string("nodes.bin")}) {
         std::string path = path_in(folder, name);
+        bool of_routes = upper_cased(name) == "ROUTES.BIN";
         if (path != target)
-            remove_stale_temporaries(path, here);
+            settle_stale_temporaries(program, path, here, {of_routes ? routes : path_in(folder, data_file_name(folder, "nodes.bin")),
+                                                           of_routes ? routes_backup : nodes_backup},
+                                     folder_text);
     }
     if (in_folder)
-        remove_stale_temporaries(target, here);
+        settle_stale_temporaries(program, target, here, {routes_backup}, folder_text);
 }
 
 void check_fit(long old_length)
@@ -323,7 +333,7 @@ const RouteStore& settled_routes()
     return route_store;
 }
 
-void lock_routes(const char* program, const std::string& folder)
+bool lock_routes(const char* program, const std::string& folder)
 {
     std::string target = platform.resolve_links(find_data_file(folder, "routes.bin").c_str());
     int locked = platform.lock_for_writing(target.c_str(), false);
@@ -336,7 +346,13 @@ void lock_routes(const char* program, const std::string& folder)
     }
     if (locked != lock_taken)
         file_error("routes-cannot-lock", "route: can't lock ROUTES.BIN", 2);
-    remove_stale_files(target, folder);
+    // kesp names no folder in its messages; kesp-db names the one it works in.
+    std::string folder_text = std::strcmp(program, "kesp") == 0 ? ""
+                              : folder.empty()                  ? platform.working_folder()
+                                                                : platform.resolve_links(folder.c_str());
+    bool finished = finish_interrupted_replacement(program, folder, folder_text, true);
+    settle_stale_files(program, target, folder, folder_text);
+    return finished;
 }
 
 namespace {

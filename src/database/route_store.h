@@ -48,9 +48,10 @@ extern RouteStore route_store;
 // Finds ROUTES.BIN in `folder` ("" the working folder) and takes the lock
 // that keeps plan runs on it apart, waiting (with a message naming `program`)
 // while another run holds it; then removes the temporary files that
-// interrupted runs left. Ends the run with status 2 when the lock cannot be
-// taken at all.
-void lock_routes(const char* program, const std::string& folder);
+// interrupted runs left, after finishing a replacement of the data files
+// that one began (true when there was one to finish). Ends the run with
+// status 2 when the lock cannot be taken at all.
+bool lock_routes(const char* program, const std::string& folder);
 
 // The route index of a ROUTES.BIN from its first route_index_size bytes (file
 // offsets, as stored).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/data_file_names.h"
+#include "database/interrupted_replacement.h"
 #include "database/node_database.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
@@ -55,6 +56,8 @@ void start_up(int argc, char** argv)
                kesp_version_minor, kesp_version_patch);
     if (argc < 2)
         usage();
+    // Before anything is read: a pair of data files is never read half replaced.
+    finish_interrupted_replacement("kesp", "", "", false);
     if (is_report_keyword(argv[1])) {
         load_nodes("");
         load_routes("");

@@ -142,9 +142,13 @@ WriteResult prepare_file(const std::string& path, const std::vector<FilePart>& p
     if (file == nullptr)
         return fail(nullptr, temporary_path);
     guard_temporary(temporary_path.c_str());
-    for (const FilePart& part : parts)
+    prepared->checksum = checksum_start;
+    for (const FilePart& part : parts) {
         if (platform.write(file, part.bytes, part.size) != static_cast<long>(part.size))
             return fail(file, temporary_path);
+        prepared->size += part.size;
+        prepared->checksum = bytes_checksum(part.bytes, part.size, prepared->checksum);
+    }
     // Owner before mode: a change of owner clears the set-id bits.
     platform.copy_owner(file, target.c_str());
     if (!platform.copy_permissions(file, target.c_str()) || !platform.sync(file))
@@ -225,6 +229,16 @@ WriteResult put_in_place(std::vector<PreparedFile>& files)
     for (const PreparedFile& file : files)
         platform.sync_folder(file.target.c_str());
     return WriteResult::written;
+}
+
+std::uint64_t bytes_checksum(const void* bytes, std::size_t size, std::uint64_t sum)
+{
+    const unsigned char* byte = static_cast<const unsigned char*>(bytes);
+    for (std::size_t k = 0; k < size; ++k) {
+        sum ^= byte[k];
+        sum *= 0x100000001b3ull;
+    }
+    return sum;
 }
 
 WriteResult write_file_atomically(const std::string& path, const std::vector<FilePart>& parts, WriteMode mode)

@@ -16,6 +16,7 @@
 // file system cannot swap), to be put back when a later one fails.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct PreparedFile {
     std::string target;     // links followed
     std::string temporary;  // "" once it is in place or removed
     WriteMode mode;
+    std::uint64_t size = 0;      // of the new bytes, and their checksum (bytes_checksum)
+    std::uint64_t checksum = 0;
     // What put_in_place() did, for the message.
     bool failed = false;      // putting this one in place failed
     bool placed = false;      // the new file is in place (after a failure: it could not be taken back)
@@ -66,6 +69,10 @@ WriteResult put_in_place(std::vector<PreparedFile>& files);
 
 // Removes a prepared file that will not be put in place.
 void discard_prepared(std::vector<PreparedFile>& files);
+
+// The 64-bit FNV-1a checksum of `size` bytes, going on from `sum` (a checksum so far).
+constexpr std::uint64_t checksum_start = 0xcbf29ce484222325ull;
+std::uint64_t bytes_checksum(const void* bytes, std::size_t size, std::uint64_t sum = checksum_start);
 
 // prepare_file() and put_in_place() for one file.
 WriteResult write_file_atomically(const std::string& path, const std::vector<FilePart>& parts, WriteMode mode);

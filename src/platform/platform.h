@@ -141,7 +141,7 @@ void hold_interrupts();
 // While new files are being written: an interrupt removes every guarded
 // temporary file (at most max_guarded_files) and then ends the process as the
 // interrupt would. An interrupt held back since hold_interrupts() acts now.
-constexpr int max_guarded_files = 5;  // two data files, their backups and the stamp
+constexpr int max_guarded_files = 6;  // two data files, their backups, the stamp and the journal
 void guard_temporary(const char* temporary_path);
 // Called just before the renames. When an interrupt has already claimed the
 // files (on Windows its handler runs on a thread of its own), it waits there

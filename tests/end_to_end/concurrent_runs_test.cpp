@@ -143,25 +143,34 @@ TEST_F(KespRun, TwoRunsThroughTwoDriveLettersBothKeepTheirRoutes)
 }
 #endif
 
-TEST_F(KespRun, APlanRunRemovesTemporaryFilesLeftBehind)
+// A leftover of an interrupted write goes only where the data file or its
+// backup holds its bytes: otherwise it may be the only copy of the old file,
+// and it is kept under a name that says so.
+TEST_F(KespRun, APlanRunSettlesTemporaryFilesLeftBehind)
 {
     const std::vector<std::string> others = {"ROUTES.BIN.new-abc12", "ROUTES.BIN.new-abc1234",
                                              "ROUTES.BIN.new-ab.123", "NODES.BIN.new-abc12", "other.new-abc123"};
     for (const std::string& name : others)
         write_file(folder.file(name), "keep");
+    write_file(folder.file("ROUTES.BIN.bak"), "backup");
     // Every temporary name the programs make: both data files, any case.
-    for (const char* name : {"ROUTES.BIN.new-Ab12Z9", "ROUTES.BIN.new-000000", "NODES.BIN.new-abc123",
-                             "routes.bin.new-q1w2e3"})
-        write_file(folder.file(name), "stale");
+    write_file(folder.file("ROUTES.BIN.new-Ab12Z9"), read_file(folder.file("ROUTES.BIN")));
+    write_file(folder.file("routes.bin.new-q1w2e3"), "backup");
+    write_file(folder.file("NODES.BIN.new-abc123"), read_file(folder.file("NODES.BIN")));
+    write_file(folder.file("ROUTES.BIN.new-000000"), "only here");
 
-    // Also when the run fails later: the files go as soon as the lock is held.
+    // Also when the run fails later: the files are settled as soon as the lock is held.
     RunResult failed = plan("ROUTE ABQ XXX\n");
     EXPECT_EQ(failed.status, 1);
-    std::vector<std::string> expected = {"NODES.BIN", "ROUTES.BIN"};
+    EXPECT_EQ(failed.err, after_banner("kesp: kept ROUTES.BIN.new-000000, which an interrupted run left, as "
+                                       "ROUTES.BIN.interrupted-000000: it may hold data no other file has\n"
+                                       "kesp: line 1: destination airport XXX is not a primary\n"));
+    std::vector<std::string> expected = {"NODES.BIN", "ROUTES.BIN", "ROUTES.BIN.bak", "ROUTES.BIN.interrupted-000000"};
     expected.insert(expected.end(), others.begin(), others.end());
     expected.push_back("plan.txt");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names_in(folder.path()), expected);
+    EXPECT_EQ(read_file(folder.file("ROUTES.BIN.interrupted-000000")), "only here");
 
     // A report takes no lock and leaves the folder alone.
     write_file(folder.file("ROUTES.BIN.new-Ab12Z9"), "stale");

@@ -37,6 +37,7 @@ const std::vector<FindingCode> finding_codes = {
     {"nodes-cannot-open", "NODES.BIN cannot be opened in the database folder (-C names it)"},
     {"nodes-read-error", "NODES.BIN failed while it was read"},
     {"too-many-nodes-in-file", "NODES.BIN holds more nodes than kesp can load (599)"},
+    {"replacement-unfinished", "a replacement of the data files that an interrupted run began cannot be finished; kesp-db check tells more"},
     {"routes-cannot-lock", "ROUTES.BIN is locked by another run; wait for it and try again"},
     {"routes-cannot-open", "ROUTES.BIN cannot be opened in the database folder (-C names it)"},
     {"routes-read-error", "ROUTES.BIN failed while it was read"},

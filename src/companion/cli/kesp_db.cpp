@@ -6,6 +6,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "database/data_file_names.h"
+#include "database/interrupted_replacement.h"
 #include "kesp_version.h"
 #include "plan/plan_reader.h"
 #include "platform/platform.h"
@@ -252,6 +253,25 @@ int help_command(const Words& words)
     return 0;
 }
 
+// The commands that read or write the work folder's data files (sample and
+// diff find theirs in folders of their own, and finish there).
+bool reads_data_files(const Command& command)
+{
+    for (const char* name : {"nodes", "dump", "check", "new", "compact", "lint", "map", "suggest", "restore"})
+        if (std::strcmp(command.name, name) == 0)
+            return true;
+    return false;
+}
+
+// The commands that replace the work folder's data files.
+bool writes_data_files(const Command& command)
+{
+    for (const char* name : {"new", "compact", "restore"})
+        if (std::strcmp(command.name, name) == 0)
+            return true;
+    return false;
+}
+
 int run_command_line(const Words& args)
 {
     enum { folder, version };
@@ -283,6 +303,10 @@ int run_command_line(const Words& args)
         put_text(Stream::out, command.usage);
         return 0;
     }
+    if (reads_data_files(command) &&
+        finish_interrupted_replacement("kesp-db", work_folder(), current_folder(), false) &&
+        writes_data_files(command))
+        return not_run_after_finishing(command.name);
     return command.run(rest);
 }
 

@@ -11,6 +11,7 @@
 #include "companion/store/node_table.h"
 #include "companion/check/plan_lint.h"
 #include "database/data_file_names.h"
+#include "database/interrupted_replacement.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
 #include "kesp_version.h"
@@ -130,7 +131,17 @@ void load_database(LanguageServer& server, const std::string& folder, const std:
     LoadedDatabase& database = server.database;
     database = LoadedDatabase{folder, signature, false, false, "", {}};
     forget_folder_listing();
-    database.nodes = load_surviving([&] { load_nodes(folder); }, folder, &database.problem);
+    // Said in the log; the words the editor shows when it cannot be finished.
+    load_problem = Finding{};
+    load_problem.code = "replacement-unfinished";
+    load_problem.message = "can't finish replacing the data files, which an interrupted run began; see kesp-db check";
+    load_problem.status = 2;
+    database.nodes = load_surviving(
+        [&] {
+            finish_interrupted_replacement("kesp-db", folder, whole_folder(folder), false);
+            load_nodes(folder);
+        },
+        folder, &database.problem);
     if (database.nodes) {
         std::vector<NodeEntry> table;
         std::string ignored;

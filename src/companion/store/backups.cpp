@@ -8,6 +8,7 @@
 
 #include "companion/safe_text.h"
 #include "database/data_file_names.h"
+#include "database/interrupted_replacement.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
@@ -49,16 +50,26 @@ struct Planned {
     WriteMode mode;
 };
 
+// A backup whose write would land on a data file (a link, or a chain of
+// them, from one name to the other) would replace the file it keeps.
+void refuse_a_backup_that_is_a_data_file(const std::string& backup, const std::vector<DataFile>& files)
+{
+    std::string lands_on = platform.write_target(work_path(backup).c_str());
+    for (const DataFile& file : files) {
+        std::string name = data_file_name(work_folder(), file.lower_case_name);
+        if (platform.write_target(work_path(name).c_str()) == lands_on)
+            companion_fail(1, "%s and %s in %s are one file, through a link: a backup would replace what it keeps; "
+                              "make %s a file of its own, or give --no-backup",
+                           printable(backup).c_str(), printable(name).c_str(), current_folder().c_str(),
+                           printable(backup).c_str());
+    }
+}
+
 } // namespace
 
 std::uint64_t checksum(const std::string& bytes)
 {
-    std::uint64_t sum = 0xcbf29ce484222325ull;
-    for (char c : bytes) {
-        sum ^= static_cast<unsigned char>(c);
-        sum *= 0x100000001b3ull;
-    }
-    return sum;
+    return bytes_checksum(bytes.data(), bytes.size());
 }
 
 bool same_bytes(const std::string& bytes, std::uint64_t size, std::uint64_t sum)
@@ -158,6 +169,7 @@ void replace_keeping_backups(const std::vector<DataFile>& files, bool keep_backu
             continue;
         std::string old_bytes = read_or_fail(name, "to keep a backup of it (--no-backup replaces it without one)");
         std::string target = backup_name(file.lower_case_name, false);
+        refuse_a_backup_that_is_a_data_file(target, files);
         auto known = std::find_if(entries.begin(), entries.end(),
                                   [&](const BackupEntry& entry) { return entry.data_file == file.lower_case_name; });
         WriteMode mode = WriteMode::create_new;
@@ -189,7 +201,12 @@ void replace_keeping_backups(const std::vector<DataFile>& files, bool keep_backu
     // Backups first: until the data files are in place they can all be taken back.
     std::vector<DataFile> together;
     for (const Planned& planned : backups) {
-        remove_stale_temporaries(work_path(planned.label), folder_names(work_folder()));
+        std::string data_file = planned.lower_case_name.substr(0, planned.lower_case_name.size() - 4);
+        if (planned.lower_case_name == "backup.stamp")
+            remove_stale_temporaries(work_path(planned.label), folder_names(work_folder()));
+        else
+            settle_stale_temporaries("kesp-db", work_path(planned.label), folder_names(work_folder()),
+                                     {work_path(data_file_name(work_folder(), data_file.c_str()))}, current_folder());
         together.push_back({planned.lower_case_name.c_str(), planned.label.c_str(), &planned.bytes, planned.mode});
     }
     for (const DataFile& file : files)

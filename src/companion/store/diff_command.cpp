@@ -12,6 +12,7 @@
 #include "companion/store/node_table.h"
 #include "companion/store/stored_pairs.h"
 #include "database/data_file_names.h"
+#include "database/interrupted_replacement.h"
 #include "database/node_record.h"
 #include "database/primary_airports.h"
 #include "database/route_store.h"
@@ -60,6 +61,7 @@ Database read_database(const std::string& operand, const std::string& nodes_file
     std::string next_step;
     bool folder = platform.folder_problem(path.c_str()) == 0;
     if (folder) {
+        finish_interrupted_replacement("kesp-db", path, whole_folder(path), false);
         routes_path = find_data_file(path, "routes.bin");
         routes_shown = "ROUTES.BIN in " + whole_folder(path);
     }

@@ -52,7 +52,8 @@ int sample_command(const Words& words)
             usage_error("sample", "the folder name is empty");
         enter_folder(line.operands[0]);
     }
-    lock_routes("kesp-db", work_folder());
+    if (lock_routes("kesp-db", work_folder()))
+        return not_run_after_finishing("sample");
     // Looked at under the lock; creating fails anyway when a name turns up.
     if (!force)
         for (const char* name : {"nodes.bin", "routes.bin"}) {

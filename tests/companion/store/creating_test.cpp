@@ -241,12 +241,12 @@ TEST(Creating, SampleForceIsAllOrNothingWhicheverRenameFails)
             const std::vector<std::string> with_backups = {"BACKUP.STAMP", "NODES.BIN", "NODES.BIN.bak", "ROUTES.BIN",
                                                            "ROUTES.BIN.bak"};
             EXPECT_EQ(clean.names, backups ? with_backups : data_files) << how;
-            // Swapping: NODES.BIN swapped in, ROUTES.BIN renamed over. Without: the
+            // The journal first. Swapping: NODES.BIN swapped in, ROUTES.BIN renamed over. Without: the
             // old NODES.BIN given a second name first. Each backup and the stamp: one more.
             const int total = renames;
-            const int kept = backups ? 3 : 0;
+            const int kept = backups ? 4 : 1;
             EXPECT_EQ(total, (swap ? 2 : 3) + kept) << how;
-            const char* const backup_labels[] = {"NODES.BIN.bak", "ROUTES.BIN.bak", "BACKUP.STAMP"};
+            const char* const backup_labels[] = {"REPLACE.JOURNAL", "NODES.BIN.bak", "ROUTES.BIN.bak", "BACKUP.STAMP"};
             for (int failing = 1; failing <= total; ++failing) {
                 Replacing failed = sample_force(failing, 0, backups);
                 const std::string why = how + "rename " + std::to_string(failing) + ": " + failed.said.err;
@@ -299,9 +299,10 @@ TEST(Creating, ANameThatCouldNotBeRemovedIsReported)
          "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in DIR\n", 4},
         {"sample --force, the old file's name stays", {"sample", sample_command}, true, false,
          "kesp-db: warning: can't remove NODES.BIN.XXXXXXXXXXX in DIR, the old NODES.BIN: remove it\n"
+         "kesp-db: warning: can't remove REPLACE.JOURNAL in DIR, the journal of this replacement: remove it\n"
          "kesp-db: kept the old NODES.BIN as NODES.BIN.bak in DIR; kesp-db restore puts it back\n"
          "kesp-db: kept the old ROUTES.BIN as ROUTES.BIN.bak in DIR; kesp-db restore puts it back\n"
-         "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in DIR\n", 6},
+         "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in DIR\n", 7},
     };
     for (const Case& c : cases) {
         TempDir folder;

@@ -275,6 +275,35 @@ TEST(Backups, ABackupNeverReplacesAFileThatIsNotAnOlderBackup)
         }
 }
 
+#ifndef _WIN32
+// A backup name and a data file that are one file through a link: the backup
+// would replace the routes it keeps, so nothing is written.
+TEST(Backups, ABackupThatIsTheDataFileThroughALinkIsRefused)
+{
+    struct Case {
+        const char* link;
+        const char* file;
+    } cases[] = {{"ROUTES.BIN", "ROUTES.BIN.bak"}, {"ROUTES.BIN.bak", "ROUTES.BIN"}};
+    for (const Case& c : cases)
+        for (const char* writer : {"new", "sample", "compact"}) {
+            TempDir folder;
+            write_file(folder.file("NODES.BIN"), standard_nodes_bin());
+            write_file(folder.file(c.file), full_routes_bin() + "unused");
+            fs::create_symlink(c.file, folder.file(c.link));
+            std::vector<std::string> args = {"-C", folder.path(), writer};
+            if (std::string(writer) != "compact")
+                args.push_back("--force");
+            EXPECT_EQ(companion(args, catching_platform(), folder.path()), 1) << c.link << ", " << writer;
+            EXPECT_EQ(err, "kesp-db: ROUTES.BIN.bak and ROUTES.BIN in DIR are one file, through a link: a backup would "
+                           "replace what it keeps; make ROUTES.BIN.bak a file of its own, or give --no-backup\n")
+                << c.link << ", " << writer;
+            EXPECT_EQ(read_file(folder.file(c.file)), full_routes_bin() + "unused") << c.link << ", " << writer;
+            EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"NODES.BIN", "ROUTES.BIN", "ROUTES.BIN.bak"}))
+                << c.link << ", " << writer;
+        }
+}
+#endif
+
 int operations;
 int failing_operation;
 
