@@ -41,19 +41,46 @@ declare -F _filedir >/dev/null && { echo "the test must run without bash-complet
 failures=0
 
 # The words of TEXT as bash splits them with the word breaks BREAKS: blanks
-# between words, and = a word of its own where it is a break; into WORDS.
+# outside quotes and backslashes between words, and = a word of its own where
+# it is a break; into WORDS. Where the last blank-separated word starts, into
+# WORD_START.
 split_words() {
-    local text=$1 breaks=$2 word
+    local text=$1 breaks=$2 word="" quote="" c i
+    local -i started=0
     WORDS=()
-    for word in $text; do
-        if [[ $breaks == *=* && $word == *=* ]]; then
-            WORDS+=("${word%%=*}" "=")
-            [[ -n ${word#*=} ]] && WORDS+=("${word#*=}")
+    WORD_START=0
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        if [[ -n $quote ]]; then
+            word+=$c
+            if [[ $c == "$quote" ]]; then
+                quote=""
+            elif [[ $quote$c == '"\' ]]; then
+                word+=${text:i+1:1}
+                ((i++))
+            fi
+        elif [[ $c == [[:blank:]] ]]; then
+            ((started)) && WORDS+=("$word")
+            word=""
+            started=0
+            WORD_START=$((i + 1))
+        elif [[ $c == = && $breaks == *=* ]]; then
+            ((started)) && WORDS+=("$word")
+            WORDS+=("=")
+            word=""
+            started=0
+        elif [[ $c == '\' ]]; then
+            word+=$c${text:i+1:1}
+            ((i++))
+            started=1
         else
-            WORDS+=("$word")
+            [[ $c == [\'\"] ]] && quote=$c
+            word+=$c
+            started=1
         fi
     done
-    [[ $text == *" " ]] && WORDS+=("")
+    ((started)) && WORDS+=("$word")
+    [[ -z $quote && $text == *[[:blank:]] ]] && WORDS+=("")
 }
 
 # Completes LINE (the cursor at its end, or at the | in it) as bash does with
@@ -203,7 +230,8 @@ check_quoted() {
     # The word on the line, of which readline replaces the part bash gave as
     # the current word, or what follows the quote left open in it.
     local cur=${COMP_WORDS[COMP_CWORD]} i c quote="" quote_at=-1
-    word=${line##* }
+    split_words "$line" ""
+    word=${line:WORD_START}
     for ((i = 0; i < ${#cur}; i++)); do
         c=${cur:i:1}
         if [[ -n $quote ]]; then

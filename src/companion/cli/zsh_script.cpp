@@ -71,11 +71,15 @@ local kesp_upper='m:{a-z}={A-Z}'
 
 # Files and folders, but no file that kesp's name rules take for NODES.BIN or
 # ROUTES.BIN (in any case). Not through _files, which offers every file when
-# the pattern leaves none.
+# the pattern leaves none. Each pattern starts with * so that _path_files
+# globs what is typed with it: a pattern it cannot join to the prefix leaves
+# it to add every name and pick among them, and where more than one is left
+# it puts back the common start without the quote that was typed (a name
+# holding $( then runs as a command).
 (( $+functions[_kesp_plans] )) || _kesp_plans() {
   local ret=1
-  _path_files -g '^(#i)(nodes|routes).bin' && ret=0
-  _path_files -g '(#i)(nodes|routes).bin(-/)' && ret=0
+  _path_files -g '*~(*/|)(#i)(nodes|routes).bin' && ret=0
+  _path_files -g '*~^((*/|)(#i)(nodes|routes).bin)(-/)' && ret=0
   return ret
 }
 

@@ -53,11 +53,12 @@ std::size_t header_end(const std::string& buffer, std::size_t limit)
     return std::string::npos;
 }
 
-// The Content-Length of a header block, or -1 when it has none that is a
-// plain decimal number.
+// The Content-Length of a header block, -1 when it has none that is a plain
+// decimal number, -2 when it has more than one.
 long long content_length(const std::string& headers)
 {
     long long length = -1;
+    int lengths = 0;
     std::size_t at = 0;
     while (at < headers.size()) {
         std::size_t end = headers.find('\n', at);
@@ -70,6 +71,8 @@ long long content_length(const std::string& headers)
         std::size_t colon = line.find(':');
         if (colon == std::string::npos || !same_name(line.substr(0, colon), "content-length"))
             continue;
+        if (++lengths > 1)
+            return -2;
         std::size_t digit = line.find_first_not_of(" \t", colon + 1);
         if (digit == std::string::npos)
             return -1;
@@ -114,6 +117,15 @@ FrameResult take_frame(std::string* buffer, std::string* body, FrameReader* read
         if (end == std::string::npos && buffer->size() < header_limit)
             return FrameResult::incomplete;
         long long length = end == std::string::npos ? -1 : content_length(buffer->substr(0, end));
+        if (length == -2) {
+            // Its body is looked through for the next header like any bytes after a bad one.
+            buffer->erase(0, end);
+            bool reported = reader->lost;
+            reader->lost = true;
+            if (!reported)
+                return FrameResult::two_lengths;
+            continue;
+        }
         if (length >= 0 && static_cast<std::uint64_t>(length) > message_limit) {
             buffer->erase(0, end);
             reader->lost = false;
@@ -156,6 +168,82 @@ std::string frame_message(const Json& message)
 {
     std::string body = message_text(message);
     return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+const Json& member(const Json& object, const std::string& path, const char* key)
+{
+    if (!object.is_object())
+        throw RpcError{invalid_params, path + " is not an object"};
+    auto found = object.find(key);
+    if (found == object.end())
+        throw RpcError{invalid_params, path + "." + key + " is missing"};
+    return *found;
+}
+
+std::string string_member(const Json& object, const std::string& path, const char* key)
+{
+    const Json& value = member(object, path, key);
+    if (!value.is_string())
+        throw RpcError{invalid_params, path + "." + key + " is not a string"};
+    return value.get<std::string>();
+}
+
+namespace {
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of the \uXXXX escape at `at`, or -1 when there is none.
+long escape_unit(const std::string& text, std::size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    long unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        int digit = hex_value(text[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+} // namespace
+
+bool mend_lone_surrogates(const std::string& body, std::string* mended)
+{
+    bool changed = false;
+    std::size_t copied = 0;
+    for (std::size_t at = body.find('\\'); at != std::string::npos; at = body.find('\\', at)) {
+        long unit = escape_unit(body, at);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            at += 2;  // an escape of another kind, \\ among them
+            continue;
+        }
+        long next = escape_unit(body, at + 6);
+        if (unit < 0xDC00 && next >= 0xDC00 && next <= 0xDFFF) {
+            at += 12;
+            continue;
+        }
+        if (!changed)
+            mended->clear();
+        changed = true;
+        mended->append(body, copied, at - copied);
+        *mended += "\\ufffd";
+        at += 6;
+        copied = at;
+    }
+    if (changed)
+        mended->append(body, copied, std::string::npos);
+    return changed;
 }
 
 Json error_response(const Json& id, int code, const std::string& message)
@@ -208,8 +296,9 @@ void dispatch_message(const Dispatcher& dispatcher, const std::string& body)
 {
     auto send = [&](const Json& message) { dispatcher.send(dispatcher.server, message_text(message)); };
     Json message;
+    std::string mended;
     try {
-        message = Json::parse(body, within_nesting, false);
+        message = Json::parse(mend_lone_surrogates(body, &mended) ? mended : body, within_nesting, false);
     } catch (const TooDeep&) {
         send(error_response(nullptr, parse_error,
                             "the message nests deeper than " + std::to_string(nesting_limit) + " levels"));
@@ -231,6 +320,12 @@ void dispatch_message(const Dispatcher& dispatcher, const std::string& body)
     Json id = answer_id(message);
     if (request && id.is_null()) {
         send(error_response(nullptr, invalid_request, "a request id is a number or a string"));
+        return;
+    }
+    if (!message.contains("jsonrpc") || message["jsonrpc"] != "2.0") {
+        // A notification cannot be answered; it is dropped.
+        if (request)
+            send(error_response(id, invalid_request, name + ": not a JSON-RPC 2.0 request (\"jsonrpc\" is not \"2.0\")"));
         return;
     }
     // Params are only ever read where they stand.
@@ -262,10 +357,10 @@ void dispatch_message(const Dispatcher& dispatcher, const std::string& body)
         }
     } catch (const RpcError& error) {
         if (request)
-            send(error_response(id, error.code, error.message));
-    } catch (const Json::exception& error) {
-        // A field missing or of the wrong type.
+            send(error_response(id, error.code, error.code == invalid_params ? name + ": " + error.message : error.message));
+    } catch (const Json::exception&) {
+        // A field of the wrong type that no reader above names.
         if (request)
-            send(error_response(id, invalid_params, std::string("bad params: ") + error.what()));
+            send(error_response(id, invalid_params, name + ": the params are not of the form the method takes"));
     }
 }

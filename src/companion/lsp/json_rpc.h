@@ -34,7 +34,7 @@ constexpr std::uint64_t message_limit = 64ULL << 20;
 constexpr std::size_t header_limit = 4096;
 constexpr int nesting_limit = 64;
 
-enum class FrameResult { message, incomplete, bad_header, too_large };
+enum class FrameResult { message, incomplete, bad_header, two_lengths, too_large };
 
 // What a reader of one stream keeps between calls of take_frame.
 struct FrameReader {
@@ -47,8 +47,10 @@ struct FrameReader {
 // into *body. Header lines end in CR LF or LF. bad_header: a header block
 // without a usable Content-Length (or one longer than header_limit); the
 // bytes up to the next Content-Length header are dropped, as they arrive,
-// without another bad_header until a message is found. too_large: a length
-// over message_limit (in reader->refused); that many bytes are dropped.
+// without another bad_header until a message is found. two_lengths: a header
+// block with more than one Content-Length, which cannot say where its body
+// ends; dropped whole, and then the same. too_large: a length over
+// message_limit (in reader->refused); that many bytes are dropped.
 FrameResult take_frame(std::string* buffer, std::string* body, FrameReader* reader);
 
 // The same for a buffer of well-framed messages (what the server sent).
@@ -83,8 +85,25 @@ struct Dispatcher {
 
 // Parses `body` and runs its method, sending the response of a request.
 // Malformed JSON, or JSON nested deeper than nesting_limit, gets a parse
-// error; a malformed message an invalid request.
+// error; a malformed message, or one not of JSON-RPC 2.0, an invalid request.
+// A lone UTF-16 surrogate escape in a string is taken as U+FFFD, one unit
+// too, so that a text holding one keeps the length the client counts.
+// Invalid params are answered in the method's name ("textDocument/hover:
+// params.position is missing").
 void dispatch_message(const Dispatcher& dispatcher, const std::string& body);
+
+// `body` with each lone surrogate escape (\ud800 not followed by a low
+// surrogate, or a low one alone) made \ufffd; false, *mended untouched, when
+// it has none.
+bool mend_lone_surrogates(const std::string& body, std::string* mended);
+
+// The member `key` of `object`, which stands at `path` of the message
+// ("params.range"): an invalid-params error that names it when `object` is
+// not an object or has no such member.
+const Json& member(const Json& object, const std::string& path, const char* key);
+
+// The same, a string.
+std::string string_member(const Json& object, const std::string& path, const char* key);
 
 // A response with an error.
 Json error_response(const Json& id, int code, const std::string& message);

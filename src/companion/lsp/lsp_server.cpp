@@ -225,21 +225,54 @@ Json text_edit_json(const Request& request, const LineEdit& edit)
                 {"newText", edit.text}};
 }
 
-TextPosition read_position(const Json& position)
+// The position at `path` of the params; a negative number is taken as 0, and
+// *tolerated set.
+TextPosition read_position(const Json& params, const std::string& path, bool* tolerated)
 {
-    auto number = [](const Json& value) -> std::uint64_t {
+    const Json* position = &params;
+    std::string at = "params";
+    for (std::size_t from = 0; from < path.size();) {
+        std::size_t dot = path.find('.', from);
+        std::string key = path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        position = &member(*position, at, key.c_str());
+        at += "." + key;
+        from = dot == std::string::npos ? path.size() : dot + 1;
+    }
+    auto number = [&](const char* key) -> std::uint64_t {
+        const Json& value = member(*position, at, key);
         if (!value.is_number_integer())
-            throw RpcError{invalid_params, "a position is made of whole numbers"};
+            throw RpcError{invalid_params, at + "." + key + " is not a whole number"};
+        if (!value.is_number_unsigned())
+            *tolerated = true;
         return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
     };
-    return {number(position.at("line")), number(position.at("character"))};
+    return {number("line"), number("character")};
+}
+
+bool before(TextPosition a, TextPosition b)
+{
+    return a.line < b.line || (a.line == b.line && a.character < b.character);
+}
+
+// The server takes a reversed range as its reverse and a negative number as
+// 0, as editors have sent them; it says so once a document, in its log and
+// the client's, so that a client's fault is seen without flooding either.
+void note_tolerance(LanguageServer& server, TextDocument& document, bool tolerated)
+{
+    if (!tolerated || document.tolerance_logged)
+        return;
+    document.tolerance_logged = true;
+    std::string text = document.uri +
+                       ": a range that ends before it starts is taken reversed, a negative position as 0 "
+                       "(the client sent one; others in this document are not logged)";
+    log_line(server, text);
+    notify(server, "window/logMessage", Json{{"type", 4}, {"message", "kesp-db lsp: " + text}});
 }
 
 // Line (clamped) and byte column of a position.
-BytePlace byte_place(const Request& request, const Json& position)
+BytePlace byte_place(const Request& request, TextPosition place)
 {
     const TextDocument& document = *request.document;
-    TextPosition place = read_position(position);
     std::size_t line = place.line >= document.line_starts.size() ? document.line_starts.size() - 1
                                                                  : static_cast<std::size_t>(place.line);
     if (place.line >= document.line_starts.size())
@@ -251,7 +284,7 @@ BytePlace byte_place(const Request& request, const Json& position)
 
 TextDocument& document_of(LanguageServer& server, const Json& params)
 {
-    std::string uri = params.at("textDocument").at("uri").get<std::string>();
+    std::string uri = string_member(member(params, "params", "textDocument"), "params.textDocument", "uri");
     auto found = server.documents.find(uri);
     if (found == server.documents.end())
         throw RpcError{invalid_params, "the document " + uri + " is not open"};
@@ -264,13 +297,18 @@ Request read_request(void* raw, const Json& params, Names names)
 {
     LanguageServer& server = as_server(raw);
     Request request{&server, &document_of(server, params), {0, 0}, {0, 0}};
+    bool tolerated = false;
     if (names == Names::position) {
-        request.start = byte_place(request, params.at("position"));
+        request.start = byte_place(request, read_position(params, "position", &tolerated));
         request.end = request.start;
     } else if (names == Names::range) {
-        request.start = byte_place(request, params.at("range").at("start"));
-        request.end = byte_place(request, params.at("range").at("end"));
+        TextPosition start = read_position(params, "range.start", &tolerated);
+        TextPosition end = read_position(params, "range.end", &tolerated);
+        tolerated = tolerated || before(end, start);
+        request.start = byte_place(request, start);
+        request.end = byte_place(request, end);
     }
+    note_tolerance(server, *request.document, tolerated);
     return request;
 }
 
@@ -461,11 +499,11 @@ void keep_text(TextDocument* document, std::string text)
 Json did_open(void* raw, const Json& params)
 {
     LanguageServer& server = as_server(raw);
-    const Json& item = params.at("textDocument");
+    const Json& item = member(params, "params", "textDocument");
     TextDocument document{};
-    document.uri = item.at("uri").get<std::string>();
+    document.uri = string_member(item, "params.textDocument", "uri");
     document.version = item.contains("version") && item["version"].is_number_integer() ? item["version"].get<std::int64_t>() : -1;
-    keep_text(&document, item.at("text").get<std::string>());
+    keep_text(&document, string_member(item, "params.textDocument", "text"));
     std::string uri = document.uri;
     TextDocument& kept = server.documents[uri] = std::move(document);
     publish(server, kept);
@@ -476,17 +514,26 @@ Json did_change(void* raw, const Json& params)
 {
     Request request = read_request(raw, params, Names::document);
     TextDocument& document = *request.document;
-    const Json& item = params.at("textDocument");
+    const Json& item = params["textDocument"];
     if (item.contains("version") && item["version"].is_number_integer())
         document.version = item["version"].get<std::int64_t>();
-    for (const Json& change : params.at("contentChanges")) {
-        std::string text = change.at("text").get<std::string>();
-        if (!change.contains("range"))
+    const Json& changes = member(params, "params", "contentChanges");
+    if (!changes.is_array())
+        throw RpcError{invalid_params, "params.contentChanges is not an array"};
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Json& change = changes[i];
+        std::string path = "params.contentChanges[" + std::to_string(i) + "]";
+        std::string text = string_member(change, path, "text");
+        if (!change.contains("range")) {
             keep_text(&document, std::move(text));
-        else if (document.refused_size == 0)
+        } else if (document.refused_size == 0) {
             // A change to a text that was dropped cannot be made; it stays refused until the whole text comes again.
-            change_document(&document, read_position(change["range"].at("start")),
-                            read_position(change["range"].at("end")), text, request.server->encoding);
+            bool tolerated = false;
+            TextPosition start = read_position(change, "range.start", &tolerated);
+            TextPosition end = read_position(change, "range.end", &tolerated);
+            note_tolerance(*request.server, document, tolerated || before(end, start));
+            change_document(&document, start, end, text, request.server->encoding);
+        }
         if (document.text.size() > document_limit)
             keep_text(&document, std::move(document.text));
     }
@@ -497,7 +544,7 @@ Json did_change(void* raw, const Json& params)
 Json did_close(void* raw, const Json& params)
 {
     LanguageServer& server = as_server(raw);
-    std::string uri = params.at("textDocument").at("uri").get<std::string>();
+    std::string uri = string_member(member(params, "params", "textDocument"), "params.textDocument", "uri");
     server.documents.erase(uri);
     server.findings.erase(uri);
     server.blocks.erase(uri);
@@ -514,7 +561,7 @@ void republish_all(LanguageServer& server)
 Json did_change_configuration(void* raw, const Json& params)
 {
     LanguageServer& server = as_server(raw);
-    const Json& settings = params.at("settings");
+    const Json& settings = member(params, "params", "settings");
     if (settings.is_object() && settings.contains("kesp") && settings["kesp"].is_object() &&
         settings["kesp"].contains("database") && settings["kesp"]["database"].is_string())
         server.configured_database = settings["kesp"]["database"].get<std::string>();
@@ -775,6 +822,12 @@ void feed_server(LanguageServer* server, const char* bytes, std::size_t size)
         if (result == FrameResult::bad_header) {
             send(server, error_response(nullptr, parse_error,
                                         "a message header without a Content-Length; skipped to the next one"));
+            continue;
+        }
+        if (result == FrameResult::two_lengths) {
+            std::string text = "a message header with more than one Content-Length; skipped to the next one";
+            log_line(*server, text);
+            send(server, error_response(nullptr, parse_error, text));
             continue;
         }
         if (result == FrameResult::too_large) {

@@ -17,6 +17,7 @@ struct TextDocument {
     std::int64_t version;
     std::vector<std::size_t> line_starts;  // offset of each line; a final line feed starts an empty line
     std::size_t refused_size;  // the size of a text too large to be kept (text is then ""), else 0
+    bool tolerance_logged;     // a reversed range or a negative position in it was logged
 };
 
 struct TextPosition {

@@ -135,19 +135,28 @@ TEST(LspErrors, EachCodeAndTheServerGoesOn)
     EXPECT_TRUE(session.send(notification("$/unknownNotification")).empty());
     EXPECT_TRUE(session.send(notification("$/cancelRequest", {{"id", 3}})).empty());
 
+    session.send(notification("textDocument/didOpen", {{"textDocument", {{"uri", "untitled:open"}, {"text", "x"}}}}));
     struct BadParams {
         const char* method;
         Json params;
+        const char* message;
     } bad[] = {
-        {"textDocument/hover", Json::object()},
-        {"textDocument/hover", {{"textDocument", {{"uri", 5}}}, {"position", {{"line", 0}, {"character", 0}}}}},
+        {"textDocument/hover", Json::object(), "textDocument/hover: params.textDocument is missing"},
+        {"textDocument/hover", {{"textDocument", {{"uri", 5}}}, {"position", {{"line", 0}, {"character", 0}}}},
+         "textDocument/hover: params.textDocument.uri is not a string"},
         {"textDocument/completion",
-         {{"textDocument", {{"uri", "file:///not/open.txt"}}}, {"position", {{"line", 0}, {"character", 0}}}}},
-        {"textDocument/formatting", {{"textDocument", "text"}}},
+         {{"textDocument", {{"uri", "file:///not/open.txt"}}}, {"position", {{"line", 0}, {"character", 0}}}},
+         "textDocument/completion: the document file:///not/open.txt is not open"},
+        {"textDocument/formatting", {{"textDocument", "text"}}, "textDocument/formatting: params.textDocument is not an object"},
+        {"textDocument/hover", {{"textDocument", {{"uri", "untitled:open"}}}},
+         "textDocument/hover: params.position is missing"},
     };
     int id = 10;
-    for (const BadParams& b : bad)
-        EXPECT_EQ(error_code(session.answer(request(id++, b.method, b.params))), invalid_params) << b.params.dump();
+    for (const BadParams& b : bad) {
+        Json answer = session.answer(request(id++, b.method, b.params));
+        EXPECT_EQ(error_code(answer), invalid_params) << b.params.dump();
+        EXPECT_EQ(answer["error"]["message"], b.message) << b.params.dump();
+    }
 
     EXPECT_EQ(error_code(session.answer(initialize_request(true))), invalid_request);
     session.answer(request(30, "shutdown"));
@@ -200,6 +209,22 @@ TEST(LspAttacks, EachIsAnsweredAndTheNextMessageToo)
         {"LF-only line ends without a length", "Content-Type: x\n\n", "-32700 90:result"},
         {"LF-only line ends", "Content-Length: " + std::to_string(unknown.size()) + "\n\n" + unknown, "7:-32601 90:result"},
         {"a length two bytes short", "Content-Length: 2\r\n\r\n" + unknown, "-32700 -32700 90:result"},
+        {"two lengths in one header block, the right one first",
+         "Content-Length: " + std::to_string(unknown.size()) + "\r\nContent-Length: 2\r\n\r\n" + unknown, "-32700 90:result"},
+        {"a request of JSON-RPC 1.0", framed_text(R"({"jsonrpc":"1.0","id":7,"method":"$/unknown"})"), "7:-32600 90:result"},
+        {"a reversed range and a negative position, logged once",
+         framed(notification("textDocument/didOpen", {{"textDocument", {{"uri", "untitled:p"}, {"text", "ab\ncd\n"}}}})) +
+             framed(notification("textDocument/didChange",
+                                 {{"textDocument", {{"uri", "untitled:p"}}},
+                                  {"contentChanges", Json::array({{{"range", {{"start", {{"line", 1}, {"character", 1}}},
+                                                                              {"end", {{"line", 0}, {"character", 1}}}}},
+                                                                   {"text", "x"}}})}})) +
+             framed(notification("textDocument/didChange",
+                                 {{"textDocument", {{"uri", "untitled:p"}}},
+                                  {"contentChanges", Json::array({{{"range", {{"start", {{"line", 0}, {"character", -3}}},
+                                                                              {"end", {{"line", 0}, {"character", 0}}}}},
+                                                                   {"text", "y"}}})}})),
+         "textDocument/publishDiagnostics window/logMessage textDocument/publishDiagnostics textDocument/publishDiagnostics 90:result"},
         {"a bad length among other headers", "Content-Type: x\r\nContent-Length: -1\r\nX: y\r\n\r\n{}" + unknown,
          "-32700 90:result"},
         {"a header line that never ends", "X-Filler: " + std::string(100000, 'a'), "-32700 90:result"},
@@ -231,6 +256,7 @@ struct SyncCase {
     Json range;  // of the change
     std::string inserted;
     std::string result;
+    std::string changes = "";  // when not empty, the contentChanges as JSON text instead
 };
 
 Json range(int line, int character, int end_line, int end_character)
@@ -251,6 +277,10 @@ TEST(LspSync, IncrementalChangesInEitherEncodingClampAndKeepBytes)
         {true, "A\nB", range(9, 0, 9, 0), "!", "A\nB!"},                     // past the last line
         {true, "A\nB\nC\n", range(0, 1, 2, 0), "", "AC\n"},                  // across lines
         {true, std::string("N\0L\x80\n", 5), range(0, 1, 0, 2), "u", "NuL\x80\n"},  // a NUL and a byte above 127
+        // A lone surrogate is one unit, kept as U+FFFD; the change after it lands where the editor put it.
+        {false, "ab\n", nullptr, "", "a\xEF\xBF\xBD" "c\n",
+         R"([{"range":{"start":{"line":0,"character":1},"end":{"line":0,"character":1}},"text":"\ud800"},)"
+         R"({"range":{"start":{"line":0,"character":2},"end":{"line":0,"character":3}},"text":"c"}])"},
     };
     for (const SyncCase& c : cases) {
         Session session;
@@ -265,9 +295,10 @@ TEST(LspSync, IncrementalChangesInEitherEncodingClampAndKeepBytes)
                                   {{"textDocument", {{"uri", uri}, {"languageId", "kesp"}, {"version", 1}, {"text", opened}}}}));
         session.server.documents[uri].text = c.text;  // the bytes as they stand
         index_lines(&session.server.documents[uri]);
-        std::vector<Json> sent = session.send(notification(
-            "textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
-                                       {"contentChanges", Json::array({{{"range", c.range}, {"text", c.inserted}}})}}));
+        std::string changes = c.changes.empty() ? Json::array({{{"range", c.range}, {"text", c.inserted}}}).dump() : c.changes;
+        std::vector<Json> sent = session.feed(framed_text(
+            R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
+            R"(","version":2},"contentChanges":)" + changes + "}}"));
         EXPECT_EQ(session.server.documents[uri].text, c.result) << c.range.dump();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0]["method"], "textDocument/publishDiagnostics");
