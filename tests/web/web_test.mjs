@@ -12,7 +12,8 @@
 //   user    the page as a user uses it: the sample, a plan typed with a
 //           misspelt node, its diagnostic at the token, the quick fix, filing,
 //           the downloaded ROUTES.BIN against native kesp's, a click on a
-//           route of the map moving the editor to its block.
+//           route of the map moving the editor to its block; then the
+//           summary of a database that lint cannot use.
 //
 // usage: node web_test.mjs MODE KESP.HTML KESP KESP-DB MAKE-WEB-CORPUS
 // A missing kesp.html is a skip (status 77) unless KESP_WEB_REQUIRED is set.
@@ -276,6 +277,26 @@ async function user(browser) {
   } finally {
     await server.close();
   }
+  await damagedDatabase(browser);
+}
+
+// A ROUTES.BIN cut short of its index: lint exits 2, and the page's summary
+// says the database cannot be used, with lint's message, never that kesp
+// would file the plan.
+async function damagedDatabase(browser) {
+  const made = corpus(0, 1);
+  const short = made.routes.subarray(0, 1000);
+  const { page } = await openPage(browser, pathToFileURL(html).href);
+  const plan = Buffer.from(await page.evaluate(() => Array.from(window.kesp.planBytes())));
+  const native = runNative(programs, folder, { words: ["kesp-db", "lint", "plan.txt"], files: { "NODES.BIN": made.nodes, "ROUTES.BIN": short, "plan.txt": plan } });
+  const message = native.stderr.toString("latin1").trim();
+  check(native.status === 2 && /shorter than its \d+-byte index/.test(message), `native lint on a short ROUTES.BIN: status ${native.status}, ${JSON.stringify(message)}`);
+  await page.evaluate((nodes, routes) => window.kesp.setDatabase(new Uint8Array(nodes), new Uint8Array(routes), "damaged"), Array.from(made.nodes), Array.from(short));
+  await page.waitForFunction(() => document.getElementById("lint-summary").textContent.includes("index"), { timeout: 5000 })
+    .catch(() => fail("the summary never named the damaged ROUTES.BIN"));
+  const summary = await page.$eval("#lint-summary", (span) => span.textContent);
+  check(summary === `the database cannot be used (${message})`, `the summary with a short ROUTES.BIN is ${JSON.stringify(summary)}`);
+  await page.close();
 }
 
 const browser = await launch();
