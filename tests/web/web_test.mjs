@@ -12,11 +12,15 @@
 //   user    the page as a user uses it: the sample, a plan typed with a
 //           misspelt node, its diagnostic at the token, the quick fix, filing,
 //           the downloaded ROUTES.BIN against native kesp's, a click on a
-//           route of the map moving the editor to its block.
+//           route of the map moving the editor to its block; then the page's
+//           content security policy (its own scripts by hash, nothing
+//           injected runs, no form, no <base>) and the summary of a
+//           database that lint cannot use.
 //
 // usage: node web_test.mjs MODE KESP.HTML KESP KESP-DB MAKE-WEB-CORPUS
 // A missing kesp.html is a skip (status 77) unless KESP_WEB_REQUIRED is set.
 import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -276,6 +280,88 @@ async function user(browser) {
   } finally {
     await server.close();
   }
+  policyAsCarried();
+  await policyInPage(browser);
+  await damagedDatabase(browser);
+}
+
+// The policy in kesp.html's head: script-src allows exactly the hashes of
+// its inline scripts (a data block is not run, so has none), nothing
+// unsafe; no form goes anywhere, no <base> moves its links; no markup
+// carries an inline handler.
+function policyAsCarried() {
+  const text = readFileSync(html, "utf8");
+  const meta = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(text);
+  if (!check(meta, "kesp.html carries no content security policy")) return;
+  const directives = {};
+  for (const part of meta[1].split(";")) {
+    const [name, ...values] = part.trim().split(/\s+/);
+    if (name) directives[name] = values;
+  }
+  const scripts = [...text.matchAll(/<script([^>]*)>([\s\S]*?)<\/script>/g)];
+  const run = scripts.filter(([, attributes]) => !/\btype=/.test(attributes) || /\btype="(text\/javascript|module)"/.test(attributes));
+  const hashes = run.map(([, , body]) => `'sha256-${createHash("sha256").update(body, "utf8").digest("base64")}'`).sort();
+  const scriptSrc = directives["script-src"] || [];
+  const allowed = scriptSrc.filter((value) => value.startsWith("'sha")).sort();
+  check(hashes.length > 0 && JSON.stringify(allowed) === JSON.stringify(hashes),
+    `script-src allows ${JSON.stringify(allowed)}, the page's inline scripts hash to ${JSON.stringify(hashes)}`);
+  const unsafe = scriptSrc.filter((value) => ["'unsafe-inline'", "'unsafe-hashes'", "'unsafe-eval'", "*", "data:", "blob:"].includes(value));
+  check(unsafe.length === 0, `script-src allows ${unsafe.join(" ")}`);
+  for (const name of ["form-action", "base-uri", "connect-src", "default-src"])
+    check(JSON.stringify(directives[name]) === JSON.stringify(["'none'"]), `${name} is ${JSON.stringify(directives[name])}, not 'none'`);
+  const markup = text.replace(/<script[^>]*>[\s\S]*?<\/script>/g, "");
+  const handlers = markup.match(/<[^>]*\son[a-z]+\s*=[^>]*>/gi) || [];
+  check(handlers.length === 0, `inline handlers in the page: ${handlers.join(" ")}`);
+}
+
+// What an injection would try, in the page opened from the disk: an inline
+// handler, a script element, a javascript: link, a <base> and a form that
+// sends the plan away. None runs, moves or leaves; each is reported.
+async function policyInPage(browser) {
+  const { page } = await openPage(browser, pathToFileURL(html).href);
+  const seen = await page.evaluate(async () => {
+    window.injected = [];
+    window.violated = [];
+    document.addEventListener("securitypolicyviolation", (event) => window.violated.push(event.effectiveDirective));
+    const box = document.createElement("div");
+    document.body.append(box);
+    box.innerHTML = '<img src="data:," onerror="window.injected.push(\'handler\')"><base href="https://example.invalid/">' +
+      '<form action="https://example.invalid/" method="get"><input name="plan" value="ROUTE ABQ-PHX"></form><a href="javascript:window.injected.push(\'link\')">x</a>';
+    const script = document.createElement("script");
+    script.textContent = "window.injected.push('script')";
+    document.body.append(script);
+    box.querySelector("a").click();
+    await new Promise((done) => setTimeout(done, 300));
+    return { base: document.baseURI === location.href, injected: window.injected.slice() };
+  });
+  check(seen.base, "an injected <base> moved the page's links");
+  check(seen.injected.length === 0, `injected code ran: ${seen.injected.join(", ")}`);
+  await page.evaluate(() => document.querySelector("form[action]").submit());
+  await new Promise((done) => setTimeout(done, 500));
+  const after = await page.evaluate(() => ({ here: Boolean(window.kesp), violated: window.violated || [] })).catch(() => ({ here: false, violated: [] }));
+  check(after.here, "an injected form sent the page away");
+  for (const directive of ["script-src-attr", "script-src-elem", "base-uri", "form-action"])
+    check(after.violated.includes(directive), `no ${directive} violation was reported (${after.violated.join(", ")})`);
+  await page.close();
+}
+
+// A ROUTES.BIN cut short of its index: lint exits 2, and the page's summary
+// says the database cannot be used, with lint's message, never that kesp
+// would file the plan.
+async function damagedDatabase(browser) {
+  const made = corpus(0, 1);
+  const short = made.routes.subarray(0, 1000);
+  const { page } = await openPage(browser, pathToFileURL(html).href);
+  const plan = Buffer.from(await page.evaluate(() => Array.from(window.kesp.planBytes())));
+  const native = runNative(programs, folder, { words: ["kesp-db", "lint", "plan.txt"], files: { "NODES.BIN": made.nodes, "ROUTES.BIN": short, "plan.txt": plan } });
+  const message = native.stderr.toString("latin1").trim();
+  check(native.status === 2 && /shorter than its \d+-byte index/.test(message), `native lint on a short ROUTES.BIN: status ${native.status}, ${JSON.stringify(message)}`);
+  await page.evaluate((nodes, routes) => window.kesp.setDatabase(new Uint8Array(nodes), new Uint8Array(routes), "damaged"), Array.from(made.nodes), Array.from(short));
+  await page.waitForFunction(() => document.getElementById("lint-summary").textContent.includes("index"), { timeout: 5000 })
+    .catch(() => fail("the summary never named the damaged ROUTES.BIN"));
+  const summary = await page.$eval("#lint-summary", (span) => span.textContent);
+  check(summary === `the database cannot be used (${message})`, `the summary with a short ROUTES.BIN is ${JSON.stringify(summary)}`);
+  await page.close();
 }
 
 const browser = await launch();

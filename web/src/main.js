@@ -295,10 +295,12 @@ async function lintNow(typed) {
   const errors = records.filter((record) => record.severity === "error").length;
   const warnings = records.length - errors;
   lastLintErrors = errors;
+  // Status 2: NODES.BIN or ROUTES.BIN cannot be read, and lint checked nothing.
   const problem = outcome.status === 2 ? ` (${bytesToText(outcome.stderr).trim()})` : "";
   $("lint-summary").textContent =
-    errors + warnings === 0 ? `kesp would file this plan without a word${problem}`
-      : `${errors} error${errors === 1 ? "" : "s"}, ${warnings} warning${warnings === 1 ? "" : "s"}${problem}`;
+    outcome.status === 2 ? `the database cannot be used${problem}`
+      : errors + warnings === 0 ? "kesp would file this plan without a word"
+        : `${errors} error${errors === 1 ? "" : "s"}, ${warnings} warning${warnings === 1 ? "" : "s"}`;
   $("lint-summary").dataset.errors = String(errors);
   requestAnimationFrame(() => {
     timings.lastLint = { lintMs: outcome.ms, onScreenMs: performance.now() - typed, findings: records.length };
