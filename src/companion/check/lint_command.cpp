@@ -144,7 +144,8 @@ bool lint_one(const std::string& plan, Printing& printing, const std::string* fi
         printing.source.bytes = printing.json ? nullptr : &bytes;
         start_plan_from_bytes(bytes);
     } else if (plan_file_past_limit(plan)) {
-        plan_too_large(plan, "lint stopped there");
+        // Refused from its size, before a byte of it is linted.
+        plan_too_large(plan, "nothing was linted");
     } else if (!open_plan_within_limit(plan)) {
         // Read as kesp reads it, piece by piece: a line with no end costs no memory.
         print_text(Stream::err, "kesp-db: can't open flight plan file %s: %s\n", plan.c_str(), std::strerror(errno));

@@ -117,7 +117,7 @@ TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
         {"lint --fix, one byte over", lint_command, {"lint", "--fix", "p.txt"}, 26, 2,
          "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; it is left as it is\n", 0, ""},
         {"lint, one byte over", lint_command, {"lint", "p.txt"}, 26, 2,
-         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; lint stopped there\n", 0, ""},
+         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; nothing was linted\n", 0, ""},
         {"suggest --into, one byte over", suggest_command, {"suggest", "ABQ-ATL", "--into", "p.txt"}, 26, 2,
          "kesp-db: p.txt is larger than 26 bytes, the most a plan may be, so it is left as it is; give --into "
          "another plan\n",
