@@ -51,6 +51,7 @@ _kesp_db_dequote()
 {
     local word=$1 plain="" quote="" before="" c i
     _kesp_home=0
+    # shellcheck disable=SC2088 # a ~ as typed: this function makes it the home folder
     if [[ $word == '~' || $word == '~/'* ]]; then
         plain=$HOME
         word=${word:1}
@@ -63,7 +64,7 @@ _kesp_db_dequote()
         elif [[ $quote == \" ]]; then
             if [[ $c == \" ]]; then
                 quote=""
-            elif [[ $c == '\' && ${word:i+1:1} == [\$\`\"\\] ]]; then
+            elif [[ $c == \\ && ${word:i+1:1} == [\$\`\"\\] ]]; then
                 plain+=${word:i+1:1}
                 i=$((i + 1))
             else
@@ -72,7 +73,7 @@ _kesp_db_dequote()
         elif [[ $c == [\'\"] ]]; then
             quote=$c
             before=$plain
-        elif [[ $c == '\' ]]; then
+        elif [[ $c == \\ ]]; then
             plain+=${word:i+1:1}
             i=$((i + 1))
         else
@@ -262,7 +263,7 @@ _kesp_db()
             words[${#words[@]} - 1]+=$word
             glued=0
         elif [[ $word == = && ${#words[@]} -gt 0 && ${words[${#words[@]} - 1]} == --* ]]; then
-            words[${#words[@]} - 1]+==
+            words[${#words[@]} - 1]+='='
             glued=1
         else
             words+=("$word")
