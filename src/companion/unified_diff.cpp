@@ -189,6 +189,63 @@ void search(Search& s)
     }
 }
 
+// Each run of changes of one text slid over the equal lines around it, as
+// diff -u slides them: back, to join a run before it, then forward as far as
+// it goes, to join one after it, then back to face a run of the other text
+// where it can. The script stays as short; a changed line repeated next to
+// it is shown where diff shows it. `changed` and `other` have a 0 before and
+// after their lines.
+void slide_runs(const std::vector<Index>& ids, char* changed, const char* other)
+{
+    const Index end = static_cast<Index>(ids.size());
+    auto id = [&](Index line) { return ids[static_cast<std::size_t>(line)]; };
+    Index i = 0;
+    Index j = 0;
+    while (true) {
+        // The next run, and where it is in the other text.
+        while (i < end && !changed[i]) {
+            while (other[j++]) {
+            }
+            ++i;
+        }
+        if (i == end)
+            return;
+        Index start = i;
+        while (changed[++i]) {
+        }
+        while (other[j])
+            ++j;
+        Index length = 0;
+        Index facing = end;  // the end of the run where a run of the other text faces it last
+        do {
+            length = i - start;
+            while (start > 0 && id(start - 1) == id(i - 1)) {
+                changed[--start] = 1;
+                changed[--i] = 0;
+                while (changed[start - 1])
+                    --start;
+                while (other[--j]) {
+                }
+            }
+            facing = other[j - 1] ? i : end;
+            while (i != end && id(start) == id(i)) {
+                changed[start++] = 0;
+                changed[i++] = 1;
+                while (changed[i])
+                    ++i;
+                while (other[++j])
+                    facing = i;
+            }
+        } while (length != i - start);
+        while (facing < i) {
+            changed[--start] = 1;
+            changed[--i] = 0;
+            while (other[--j]) {
+            }
+        }
+    }
+}
+
 // Which lines of a are removed and which of b added, in a shortest script
 // (but past the cost bound). A line with no equal on the other side is
 // changed in every script: it is marked without being searched, so that two
@@ -235,6 +292,13 @@ void mark_changes(const std::vector<std::string_view>& lines_a, const std::vecto
     s.changed_a = changed_a;
     s.changed_b = changed_b;
     search(s);
+    std::vector<char> padded_a(changed_a->size() + 2, 0), padded_b(changed_b->size() + 2, 0);
+    std::copy(changed_a->begin(), changed_a->end(), padded_a.begin() + 1);
+    std::copy(changed_b->begin(), changed_b->end(), padded_b.begin() + 1);
+    slide_runs(ids_a, padded_a.data() + 1, padded_b.data() + 1);
+    slide_runs(ids_b, padded_b.data() + 1, padded_a.data() + 1);
+    std::copy(padded_a.begin() + 1, padded_a.end() - 1, changed_a->begin());
+    std::copy(padded_b.begin() + 1, padded_b.end() - 1, changed_b->begin());
 }
 
 // One line of the script: ' ' kept, '-' removed from a, '+' added from b.

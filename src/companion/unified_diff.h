@@ -2,8 +2,9 @@
 // The one line diff of kesp-db: fmt --diff, lint --fix --diff and diff print
 // its hunks. A shortest edit script (Myers' O(ND) search, in linear space,
 // with a bound on its cost so that huge texts stay fast), printed as diff -u
-// prints one: 3 lines of context, hunks joined where their context touches,
-// each run of changes as its removed lines, then its added ones. Lines are
+// prints one: runs of changes slid over equal lines to where diff puts them,
+// 3 lines of context, hunks joined where their context touches, each run as
+// its removed lines, then its added ones. Lines are
 // compared with their line ends, so that CR LF and a missing last line end
 // show ("\ No newline at end of file", as diff and patch write it).
 

@@ -1,13 +1,11 @@
 // The one diff: hunks as diff -u prints them (a table of shapes), and on
 // random pairs of texts of few distinct lines, so that most lines match in
-// many ways, the hunks of GNU diff -u itself, or where several shortest
-// scripts exist and GNU diff chose another, one as short that turns the old
-// text into the new and prints each run removed lines first. Texts that
-// differ throughout, or long ones, take linear time.
+// many ways, the very hunks of GNU diff -u, which turn the old text into the
+// new with the fewest lines changed, each run removed lines first. Texts
+// that differ throughout, or long ones, take little time.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,7 +98,7 @@ std::string gnu_hunks(const TempDir& folder, const std::string& before, const st
     return run.out.substr(second + 1);
 }
 
-TEST(UnifiedDiff, IsAsShortAsGnuDiffsAndGroupedAsItsOnRandomTexts)
+TEST(UnifiedDiff, HunksAreGnuDiffsOnRandomTexts)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "GNU diff is the reference, and it runs natively only";
@@ -110,7 +108,6 @@ TEST(UnifiedDiff, IsAsShortAsGnuDiffsAndGroupedAsItsOnRandomTexts)
     std::mt19937 random(20270103);
     TempDir folder;
     const int pairs = plans_to_check(600, 100);
-    int same_as_gnu = 0;
     for (int trial = 0; trial < pairs; ++trial) {
         std::string before = random_text(random, trial % 3 == 0 ? 40 : 12);
         std::string after = random_text(random, trial % 3 == 0 ? 40 : 12);
@@ -121,23 +118,16 @@ TEST(UnifiedDiff, IsAsShortAsGnuDiffsAndGroupedAsItsOnRandomTexts)
         }
         SCOPED_TRACE("before:\n" + before + "\nafter:\n" + after);
         std::string ours = diff_lines(lines_of(before), lines_of(after)).hunks;
-        std::string theirs = gnu_hunks(folder, before, after);
-        if (ours == theirs) {
-            ++same_as_gnu;
-            continue;
-        }
+        EXPECT_EQ(ours, gnu_hunks(folder, before, after));
         bool ok = false;
         EXPECT_EQ(patched(before, "--- p\n+++ p\n" + ours, &ok), after) << ours;
         EXPECT_TRUE(ok) << ours;
         Counted counted = count_changes(ours);
         EXPECT_EQ(counted.changed, fewest_changes(lines_with_ends(before), lines_with_ends(after))) << ours;
-        EXPECT_EQ(counted.changed, count_changes(theirs).changed) << "ours:\n" << ours << "GNU diff's:\n" << theirs;
         EXPECT_FALSE(counted.added_then_removed) << ours;
         if (HasFailure())
             return;
     }
-    EXPECT_GT(same_as_gnu, pairs / 2);
-    std::printf("%d random pairs, %d with GNU diff's very hunks\n", pairs, same_as_gnu);
 #endif
 }
 
