@@ -86,6 +86,16 @@ Counted count_changes(const std::string& hunks)
     return counted;
 }
 
+// GNU diff, the reference, where it runs: on the build's own system, not under wine.
+bool have_gnu_diff()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return file_exists("/usr/bin/diff");
+#endif
+}
+
 // What diff -u prints after its two lines that name the files.
 std::string gnu_hunks(const TempDir& folder, const std::string& before, const std::string& after)
 {
@@ -100,10 +110,7 @@ std::string gnu_hunks(const TempDir& folder, const std::string& before, const st
 
 TEST(UnifiedDiff, HunksAreGnuDiffsOnRandomTexts)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "GNU diff is the reference, and it runs natively only";
-#else
-    if (!file_exists("/usr/bin/diff"))
+    if (!have_gnu_diff())
         GTEST_SKIP() << "/usr/bin/diff (Debian's diffutils) is the reference";
     std::mt19937 random(20270103);
     TempDir folder;
@@ -128,7 +135,6 @@ TEST(UnifiedDiff, HunksAreGnuDiffsOnRandomTexts)
         if (HasFailure())
             return;
     }
-#endif
 }
 
 TEST(UnifiedDiff, LongTextsTakeLittleTime)
