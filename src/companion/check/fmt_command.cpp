@@ -9,7 +9,7 @@
 #include "companion/cli/plan_input.h"
 #include "platform/platform.h"
 #include "companion/check/plan_format.h"
-#include "companion/check/unified_diff.h"
+#include "companion/unified_diff.h"
 #include "companion/cli/standard_input.h"
 #include "platform/atomic_replace.h"
 #include "platform/process_output.h"

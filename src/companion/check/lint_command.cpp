@@ -15,7 +15,7 @@
 #include "companion/check/fix_apply.h"
 #include "companion/check/lint_json.h"
 #include "companion/check/lint_text.h"
-#include "companion/check/unified_diff.h"
+#include "companion/unified_diff.h"
 #include "companion/check/plan_lint.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
