@@ -364,6 +364,11 @@ bool lint_diagnostics(LanguageServer& server, TextDocument& document, std::strin
     findings = lint_plan_text(document.text, no_chain_fix);
     server.loaded_routes.dirty = true;
     put_back_loaded_routes(&server.loaded_routes);
+    if (!server.whole_plan_lint) {
+        append_plan_diagnostics(document, findings, document.uri, server.encoding, list);
+        return false;
+    }
+    // The check of the block by block lint writes its diagnostics another way.
     const Request request{&server, &document, {0, 0}, {0, 0}};
     for (const Finding& finding : findings) {
         if (!list->empty())
