@@ -16,6 +16,9 @@
 //           content security policy (its own scripts by hash, nothing
 //           injected runs, no form, no <base>) and the summary of a
 //           database that lint cannot use.
+//   editor  each editor feature as a user does it: a node completed as it is
+//           typed and with Ctrl-Space, Enter keeping the plan's indentation,
+//           a hover, Format against native kesp-db fmt.
 //
 // usage: node web_test.mjs MODE KESP.HTML KESP KESP-DB MAKE-WEB-CORPUS
 // A missing kesp.html is a skip (status 77) unless KESP_WEB_REQUIRED is set.
@@ -28,7 +31,7 @@ import { launch, serve, openPage, temporaryFolder, removeFolder, runNative, runI
 
 const [mode, html, kesp, kespDb, makeCorpus] = process.argv.slice(2).map((word, k) => (k === 0 ? word : resolve(word)));
 if (!makeCorpus) {
-  console.error("usage: node web_test.mjs golden|state|user KESP.HTML KESP KESP-DB MAKE-WEB-CORPUS");
+  console.error("usage: node web_test.mjs golden|state|user|editor KESP.HTML KESP KESP-DB MAKE-WEB-CORPUS");
   process.exit(2);
 }
 if (!existsSync(html)) {
@@ -231,13 +234,21 @@ async function user(browser) {
     await page.keyboard.press("a");
     await page.keyboard.up("Control");
     await page.keyboard.press("Backspace");
+    // Flush left: Enter indents each line as fmt lays it out.
     for (const line of typed.split("\n").slice(0, -1)) {
-      await page.keyboard.type(line);
+      await page.keyboard.type(line.trimStart());
       // Enter would take the completion offered, if any.
       await page.keyboard.press("Escape");
       await page.keyboard.press("Enter");
     }
-    await page.waitForFunction(() => document.querySelector(".cm-lintRange-error") !== null, { timeout: 5000 });
+    // The last Enter indented a line for the next node: none comes.
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Home");
+    await page.keyboard.up("Shift");
+    await page.keyboard.press("Backspace");
+    // The findings of the text as typed, not of a line before its last keys:
+    // a busy machine may show those first, and their fix is for an older text.
+    await page.waitForFunction(() => window.kesp.linted() && document.querySelector(".cm-lintRange-error") !== null, { timeout: 10000 });
     const marked = await page.$$eval(".cm-lintRange-error", (spans) => spans.map((span) => span.textContent));
     check(JSON.stringify(marked) === JSON.stringify(["PRFF"]), `the error is marked on ${JSON.stringify(marked)}, not on PRFF`);
     const text = await page.evaluate(() => window.kesp.view.state.doc.toString());
@@ -364,9 +375,96 @@ async function damagedDatabase(browser) {
   await page.close();
 }
 
+// Selects the whole text and deletes it, as a user does.
+async function clearEditor(page) {
+  await page.click(".cm-content");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("a");
+  await page.keyboard.up("Control");
+  await page.keyboard.press("Backspace");
+}
+
+const editorText = (page) => page.evaluate(() => window.kesp.view.state.doc.toString());
+
+async function withSample(browser) {
+  const opened = await openPage(browser, pathToFileURL(html).href);
+  await opened.page.click("#sample");
+  await opened.page.waitForFunction(() => window.kesp.database().nodes !== null);
+  return opened;
+}
+
+async function editor(browser) {
+  const { page, errors } = await withSample(browser);
+  await clearEditor(page);
+  // Typed flush left, line by line: Enter gives each line the indentation fmt gives it.
+  await page.keyboard.type("ROUTE ABQ-PHX");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("DIRECT");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Enter");
+  check(await editorText(page) === "ROUTE ABQ-PHX\n  DIRECT\n    ", `after two lines and Enter the editor holds ${JSON.stringify(await editorText(page))}`);
+  // A node completed as it is typed: PR offers PRF, and Enter takes it.
+  await page.keyboard.type("PR");
+  const offered = await page.waitForSelector(".cm-tooltip-autocomplete li", { timeout: 5000 }).then(() => true, () => false);
+  if (check(offered, "typing PR offered no completion")) {
+    const labels = await page.$$eval(".cm-tooltip-autocomplete .cm-completionLabel", (spans) => spans.map((span) => span.textContent));
+    check(labels.includes("PRF"), `typing PR offered ${JSON.stringify(labels.slice(0, 10))}, not PRF`);
+    // PRF picked from the list with the mouse (a key in the list's first
+    // moments goes to the text, so that a fast typist's Enter is a line end).
+    const option = await page.evaluateHandle(() => [...document.querySelectorAll(".cm-tooltip-autocomplete li")]
+      .find((item) => item.querySelector(".cm-completionLabel").textContent === "PRF"));
+    await option.click();
+    check((await editorText(page)).endsWith("\n    PRF"), `after the completion the editor holds ${JSON.stringify(await editorText(page))}`);
+  }
+  await page.keyboard.type(" 246");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("AIRWAY V185");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Enter");
+  // Ctrl-Space on an empty node line: the nodes are offered.
+  await page.keyboard.down("Control");
+  await page.keyboard.press("Space");
+  await page.keyboard.up("Control");
+  const listed = await page.waitForSelector(".cm-tooltip-autocomplete li", { timeout: 5000 }).then(() => true, () => false);
+  check(listed, "Ctrl-Space offered no completion");
+  await page.keyboard.press("Escape");
+  await page.keyboard.type("SDYT 238");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("ROUTE LAX-SFO");
+  await page.keyboard.press("Escape");
+  const expected = "ROUTE ABQ-PHX\n  DIRECT\n    PRF 246\n  AIRWAY V185\n    SDYT 238\n\nROUTE LAX-SFO";
+  const typed = await editorText(page);
+  check(typed === expected, `typed flush left, the editor holds ${JSON.stringify(typed)}, not ${JSON.stringify(expected)}`);
+  // A hover over a node names it.
+  await page.waitForFunction(() => window.kesp.linted(), { timeout: 5000 }).catch(() => fail("the typed plan was never linted"));
+  const word = await page.evaluateHandle(() => [...document.querySelectorAll(".cm-line")].find((line) => line.textContent.includes("SDYT")));
+  const box = await word.boundingBox();
+  await page.mouse.move(box.x + 40, box.y + box.height / 2);
+  const hovered = await page.waitForSelector(".kesp-hover", { timeout: 5000 }).then(() => true, () => false);
+  if (check(hovered, "a hover over SDYT showed nothing")) {
+    const shown = await page.$eval(".kesp-hover", (element) => element.textContent);
+    check(shown.includes("SDYT"), `the hover over SDYT shows ${JSON.stringify(shown)}`);
+  }
+  // Format gives what native kesp-db fmt gives.
+  const messy = "route abq-phx\ndirect\n prf 246\n airway v185\n      sdyt 238\n";
+  await page.evaluate((text) => window.kesp.view.dispatch({ changes: { from: 0, to: window.kesp.view.state.doc.length, insert: text } }), messy);
+  await page.click("#format");
+  const made = corpus(0, 1);
+  const native = runNative(programs, folder, { words: ["kesp-db", "fmt", "plan.txt"], files: { "NODES.BIN": made.nodes, "ROUTES.BIN": made.routes, "plan.txt": Buffer.from(messy, "latin1") } });
+  const formatted = native.files["plan.txt"].toString("latin1");
+  await page.waitForFunction((text) => window.kesp.view.state.doc.toString() === text, { timeout: 5000 }, formatted)
+    .catch(() => fail(`Format left ${JSON.stringify(formatted)} out`));
+  check(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  console.log("editor: completed, indented, hovered and formatted as a user would");
+}
+
 const browser = await launch();
 try {
-  await { golden, state, user }[mode](browser);
+  await { golden, state, user, editor }[mode](browser);
 } catch (error) {
   fail(error.stack || String(error));
 } finally {

@@ -3,10 +3,11 @@
 // Nothing is fetched and nothing is sent: the module and the page are in the
 // one file, and the files the user opens stay in memory here.
 import { EditorView, keymap, lineNumbers, highlightSpecialChars, drawSelection, hoverTooltip, highlightActiveLine } from "@codemirror/view";
-import { EditorState } from "@codemirror/state";
+import { EditorState, EditorSelection } from "@codemirror/state";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { setDiagnostics, lintGutter, lintKeymap } from "@codemirror/lint";
 import { autocompletion, completionKeymap } from "@codemirror/autocomplete";
+import { indentService, indentOnInput } from "@codemirror/language";
 import { planLanguage, planHighlighting } from "./plan_language.js";
 import { bytesToText, recordReader, textToBytes } from "./kesp_core.js";
 
@@ -56,7 +57,7 @@ function startWorker() {
     }
     calls.delete(message.id);
     if (message.error) call.reject(new Error(message.error));
-    else call.resolve(message.dropped ? null : { ...message.result, ms: message.ms });
+    else call.resolve(message.dropped ? null : timed(message.result, message.ms));
   };
   return { worker, ready };
 }
@@ -69,6 +70,13 @@ wasmBytes().then((wasm) => {
   other.worker.postMessage({ type: "init", wasm: wasm.slice().buffer });
   typing.worker.postMessage({ type: "init", wasm: wasm.buffer }, [wasm.buffer]);
 });
+
+// A run's result with its time; a list (completion) or nothing (no hover) is
+// given as it is: spread into an object, a list would become one keyed "0", "1", ….
+function timed(result, ms) {
+  if (result === null || typeof result !== "object" || Array.isArray(result)) return result;
+  return { ...result, ms };
+}
 
 // One operation of a worker (kesp_core.js makeOperations); null when dropped for a later lint.
 function call(op, args = [], options = {}) {
@@ -128,8 +136,42 @@ function renderSpecial(code, description, placeholder) {
   return span;
 }
 
+// The indentation of the line after `before` (the line up to the cursor), as
+// fmt lays a plan out: a leg keyword's nodes two more than it, the legs of a
+// ROUTE two in, a node line's next node under it; a blank line ends the
+// block, so the next starts flush left.
+function nextIndentation(before) {
+  const indentation = /^[ \t]*/.exec(before)[0];
+  const first = before.slice(indentation.length).toUpperCase();
+  if (first === "" || first.startsWith("REPORT")) return "";
+  if (first.startsWith("ROUTE")) return "  ";
+  if (first.startsWith("DIRECT") || first.startsWith("AIRWAY")) return `${indentation}  `;
+  return indentation;
+}
+
+// The indentation of the line at `at` by its own first word: a ROUTE or
+// REPORT line flush left, a leg keyword two in; else what the line before
+// gives it (nextIndentation); null when the line is not to be moved.
+function lineIndentation(context, at) {
+  const text = context.lineAt(at, 1).text;
+  const first = text.trimStart().toUpperCase();
+  if (/^(ROUTE|REPORT)/.test(first)) return 0;
+  if (/^(DIRECT|AIRWAY)/.test(first)) return 2;
+  return null;
+}
+
+// Enter: the file's own line end, then the indentation the plan's layout
+// gives the new line; a line of blanks only is left empty.
 function insertLineEnd(view) {
-  view.dispatch(view.state.replaceSelection(lineEnding), { scrollIntoView: true, userEvent: "input" });
+  const state = view.state;
+  view.dispatch(state.changeByRange((range) => {
+    const line = state.doc.lineAt(range.from);
+    const before = line.text.slice(0, range.from - line.from);
+    const blank = /^[ \t]*$/.test(before);
+    const from = blank ? line.from : range.from;
+    const insert = lineEnding + nextIndentation(before);
+    return { changes: { from, to: range.to, insert }, range: EditorSelection.cursor(from + insert.length) };
+  }), { scrollIntoView: true, userEvent: "input" });
   return true;
 }
 
@@ -186,6 +228,10 @@ const view = new EditorView({
       highlightActiveLine(),
       planLanguage,
       planHighlighting,
+      // A leg keyword typed where a node would go moves out to its place.
+      indentService.of(lineIndentation),
+      planLanguage.data.of({ indentOnInput: /^\s*(route|report|direct|airway)$/i }),
+      indentOnInput(),
       lintGutter(),
       autocompletion({ override: [completionSource], activateOnTyping: true }),
       planHover,
@@ -217,6 +263,7 @@ function setPlan(bytes, name, handle) {
 
 let lintTimer = null;
 let lintVersion = 0;
+let lintedDoc = null;  // the text whose findings are on screen
 const timings = { lastLint: null };
 
 function place(doc, line, column) {
@@ -239,6 +286,23 @@ function applyFix(target, doc, fix) {
   });
 }
 
+// A fix taken from a diagnostic shown for an older text (the lint of the
+// last keystrokes not on screen yet) is looked for again in the text as it
+// is now, at the line the diagnostic has moved to: the click is never lost.
+async function applyFixNow(target, doc, record, fix, at) {
+  if (target.state.doc === doc) {
+    applyFix(target, doc, fix);
+    return;
+  }
+  const now = target.state.doc;
+  const line = now.lineAt(Math.min(at, now.length)).number;
+  const found = [];
+  await call("lint", [textToBytes(now.toString()), line, line], { onRecords: (batch) => found.push(...batch) });
+  const same = found.find((other) => other.code === record.code && other.line === line);
+  const again = same && same.fixes.find((other) => other.title === fix.title);
+  if (again) applyFix(target, now, again);
+}
+
 // The chain that bridges a stretch out of range, searched for when asked: a
 // search costs far more than the lint of the plan.
 function chainAction(doc, record) {
@@ -259,7 +323,7 @@ function diagnosticOf(doc, record) {
   const to = Math.max(from, place(doc, record.end_line || record.line, record.end_column));
   const actions = record.fixes.map((fix) => ({
     name: fix.safe ? fix.title : `${fix.title} (changes the route)`,
-    apply: (target) => applyFix(target, doc, fix),
+    apply: (target, at) => applyFixNow(target, doc, record, fix, at),
   }));
   if (record.code === "out-of-vor-range" && record.fixes.length === 0) actions.push(chainAction(doc, record));
   return {
@@ -284,6 +348,7 @@ async function lintNow(typed) {
   const doc = view.state.doc;
   if (!database.nodes) {
     view.dispatch(setDiagnostics(view.state, []));
+    lintedDoc = doc;
     $("lint-summary").textContent = "open a database or take the sample to check the plan";
     return;
   }
@@ -292,6 +357,7 @@ async function lintNow(typed) {
   if (!outcome || version !== lintVersion || view.state.doc !== doc) return;  // a later edit has its own lint
   const diagnostics = records.map((record) => diagnosticOf(doc, record));
   view.dispatch(setDiagnostics(view.state, diagnostics));
+  lintedDoc = doc;
   const errors = records.filter((record) => record.severity === "error").length;
   const warnings = records.length - errors;
   lastLintErrors = errors;
@@ -570,7 +636,7 @@ $("file-routes").onclick = async () => {
 
 // ---- for the tests and the benchmark
 
-window.kesp = { ready, call, view, timings, setPlan, planBytes, setDatabase, database: () => database };
+window.kesp = { ready, call, view, timings, setPlan, planBytes, setDatabase, database: () => database, linted: () => lintedDoc === view.state.doc };
 ready.then((ms) => {
   document.body.dataset.ready = "1";
   window.kesp.readyMs = performance.now();
