@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/web_files.h"
@@ -157,7 +158,8 @@ const Platform& real_platform()
         [](const char* path) { return std::string(path); },
         [](const char* path) { return std::string(path); },
         [] { return std::string("/database"); },
-        [](const char*) { return 0; },
+        // The one folder holds every file: a file's own name is not a folder.
+        [](const char* path) { return web_files.count(path) != 0 ? ENOTDIR : 0; },
         [](const char*) { return true; },
         [](const char* path, std::uint64_t* size, std::int64_t* changed) {
             auto found = web_files.find(path);
