@@ -248,6 +248,8 @@ const view = new EditorView({
       autocompletion({ override: [completionSource], activateOnTyping: true }),
       planHover,
       EditorView.contentAttributes.of({ "aria-label": "the plan", tabindex: "0" }),
+      // On a narrow screen a long comment wraps instead of being cut.
+      EditorView.lineWrapping,
       keymap.of([{ key: "Enter", run: insertLineEnd }, { key: "Mod-Enter", run: () => (fileRoutes(), true) },
         { key: "Mod-s", run: () => (savePlan(), true), preventDefault: true }, { key: "Mod-.", run: firstFix }, ...completionKeymap, ...lintKeymap, ...historyKeymap, ...defaultKeymap]),
       EditorView.updateListener.of((update) => {
