@@ -836,7 +836,9 @@ async function compareWith(other, name) {
   const removed = gone.length > 0 ? await call("run", [["kesp-db", "map", ...gone, "-o", "-"], {}]) : null;
   const base = drawn && drawn.status === 0 ? drawn : removed;
   if (!base || base.status !== 0) return;
-  ++mapVersion;  // the comparison stays until the text changes
+  // The comparison stays until the text changes: a map asked for before it is left out.
+  clearTimeout(mapTimer);
+  ++mapVersion;
   showMap(new TextDecoder().decode(base.stdout), mapVersion);
   const root = $("map").querySelector("svg");
   if (base === drawn && removed && removed.status === 0) moveRoutes(root, removed.stdout);
