@@ -1,6 +1,7 @@
 #include "platform/memory_platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 struct PlatformFile {
@@ -163,7 +164,8 @@ Platform memory_platform()
     table.resolve_links = [](const char* path) { return std::string(path); };
     table.write_target = [](const char* path) { return std::string(path); };
     table.working_folder = [] { return std::string("/memory"); };
-    table.folder_problem = [](const char*) { return 0; };
+    // The one folder holds every file: a file's own name is not a folder.
+    table.folder_problem = [](const char* path) { return memory_files.count(path) != 0 ? ENOTDIR : 0; };
     table.make_folder = [](const char*) { return true; };
     table.file_stamp = memory_file_stamp;
     table.lock_for_writing = [](const char*, bool) { return lock_taken; };
