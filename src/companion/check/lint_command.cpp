@@ -11,6 +11,7 @@
 #include "companion/companion.h"
 #include "companion/output_guard.h"
 #include "companion/cli/plan_input.h"
+#include "companion/check/conflict_markers.h"
 #include "companion/check/finding_codes.h"
 #include "companion/check/fix_apply.h"
 #include "companion/check/lint_json.h"
@@ -154,7 +155,17 @@ bool lint_one(const std::string& plan, Printing& printing, const std::string* fi
         printing.source.path = work_path(plan);
     if (!printing.json)
         printing.style = text_style(plan, printing.colour);
-    lint_started_plan(print_finding, &printing, printing.json);
+    std::vector<ConflictRegion> conflicts = printing.source.bytes != nullptr ? conflict_regions(*printing.source.bytes)
+                                            : fixed != nullptr               ? conflict_regions(*fixed)
+                                            : plan == "-"                    ? conflict_regions(bytes)
+                                                           : file_conflict_regions(work_path(plan));
+    if (conflicts.empty()) {
+        lint_started_plan(print_finding, &printing, printing.json);
+    } else {
+        ConflictFilter filter{&conflicts, print_finding, &printing, printing.json || printing.kept != nullptr};
+        lint_started_plan(filter_conflict_finding, &filter, printing.json);
+        finish_conflict_filter(filter);
+    }
     close_source_lines(printing.source);
     printing.source = SourceLines{};
     bool too_large = counted && stop_counting_plan();
@@ -192,6 +203,7 @@ int fix_plan(const std::string& plan, const LintOptions& options, std::string* f
         Printing keeping{&plan, false, false, {}, {}, nullptr, false, false, &findings};
         start_plan_from_bytes(bytes);
         lint_started_plan(print_finding, &keeping, true, options.unsafe ? every_chain_fix : no_chain_fix);
+        findings = with_conflict_findings(bytes, findings, true);
         int now = apply_fixes(bytes, findings, options.unsafe, nullptr);
         if (now == 0)
             break;
