@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "companion/cli/plan_input.h"
 #include "companion/companion.h"
 #include "platform/platform.h"
 
@@ -80,14 +81,20 @@ std::vector<ConflictRegion> conflict_regions(const std::string& text)
 std::vector<ConflictRegion> file_conflict_regions(const std::string& path)
 {
     Scan scan;
-    PlatformFile* file = platform.open_for_reading(path.c_str(), false);
+    // Only a regular file is read twice: a FIFO or a device would be read up, or never end.
+    if (platform.file_kind(path.c_str()) != kind_regular)
+        return {};
+    PlatformFile* file = platform.open_for_reading(path.c_str(), true);
     if (file == nullptr)
         return {};
     // Only a line's first bytes tell a marker: the rest of a long one is passed over.
     std::string line;
     char buffer[65536];
     long count = 0;
-    while ((count = platform.read(file, buffer, sizeof buffer)) > 0)
+    std::uint64_t read_so_far = 0;
+    // Past the most a plan may be, lint stops anyway.
+    while (read_so_far <= plan_size_limit && (count = platform.read(file, buffer, sizeof buffer)) > 0) {
+        read_so_far += static_cast<std::uint64_t>(count);
         for (long k = 0; k < count; ++k) {
             if (buffer[k] == '\n') {
                 scan_line(scan, line.data(), line.size());
@@ -96,6 +103,7 @@ std::vector<ConflictRegion> file_conflict_regions(const std::string& path)
                 line += buffer[k];
             }
         }
+    }
     platform.close_read(file);
     if (count < 0)
         return {};

@@ -131,6 +131,10 @@ void print_finding(const Finding& finding, void* context)
 bool lint_one(const std::string& plan, Printing& printing, const std::string* fixed)
 {
     std::string bytes;
+    // Conflict markers are looked for first: their findings go in among kesp's.
+    std::vector<ConflictRegion> conflicts;
+    if (fixed == nullptr && plan != "-")
+        conflicts = file_conflict_regions(work_path(plan));
     if (fixed != nullptr) {
         printing.source.bytes = fixed;
         start_plan_from_bytes(*fixed);
@@ -155,10 +159,8 @@ bool lint_one(const std::string& plan, Printing& printing, const std::string* fi
         printing.source.path = work_path(plan);
     if (!printing.json)
         printing.style = text_style(plan, printing.colour);
-    std::vector<ConflictRegion> conflicts = printing.source.bytes != nullptr ? conflict_regions(*printing.source.bytes)
-                                            : fixed != nullptr               ? conflict_regions(*fixed)
-                                            : plan == "-"                    ? conflict_regions(bytes)
-                                                           : file_conflict_regions(work_path(plan));
+    if (fixed != nullptr || plan == "-")
+        conflicts = conflict_regions(fixed != nullptr ? *fixed : bytes);
     if (conflicts.empty()) {
         lint_started_plan(print_finding, &printing, printing.json);
     } else {
