@@ -237,7 +237,8 @@ TEST(Merge, OneSidedChangesAreTakenAndNoConflictIsLost)
     std::vector<std::string> names = sample_names();
     set_node_database(sample().nodes);
     int conflicts = 0, taken = 0;
-    for (int round = 0; round < plans_to_check(300, 40); ++round) {
+    const int rounds = plans_to_check(300, 40);
+    for (int round = 0; round < rounds; ++round) {
         Routes base;
         for (int k = 0; k < 12; ++k) {
             int i = std::uniform_int_distribution<int>(0, primary_airport_count - 2)(random);
@@ -301,8 +302,9 @@ TEST(Merge, OneSidedChangesAreTakenAndNoConflictIsLost)
                 }
         }
     }
-    EXPECT_GT(conflicts, 50);
-    EXPECT_GT(taken, 200);
+    // The edits make both kinds often: a property that held only vacuously would fail here.
+    EXPECT_GT(conflicts, rounds / 2);
+    EXPECT_GT(taken, 2 * rounds);
 }
 
 TEST(Merge, ARouteFileTooLargeIsRefusedWhole)
