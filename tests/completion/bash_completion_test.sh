@@ -132,11 +132,11 @@ sample_ab=${sample_ab% }
 abq_s="ABQ-SAN ABQ-SEA ABQ-SFO ABQ-SLC ABQ-STL"
 
 # Commands and options.
-check "kesp-db " "check compact completion diff dump fmt help lint lsp map new nodes restore sample suggest"
+check "kesp-db " "check compact completion diff dump file fmt git-setup help lint lsp map merge new nodes restore sample suggest"
 check "kesp-db s" "sample suggest"
 check "kesp-db -" "--help --version -C -h"
-check "kesp-db -C $folder/db " "check compact completion diff dump fmt help lint lsp map new nodes restore sample suggest"
-check "kesp-db nodes --" "--csv --help --json --near --within"
+check "kesp-db -C $folder/db " "check compact completion diff dump file fmt git-setup help lint lsp map merge new nodes restore sample suggest"
+check "kesp-db nodes --" "--csv --help --json --near --textconv --within"
 check "kesp-db map --" "--flip-north --help --html --plan"
 check "kesp-db suggest ABQ-ATL --f" "--file --flip-north --force --from"
 check "kesp-db dump -" "--help --json --nodes --textconv -h"

@@ -33,6 +33,7 @@ const std::vector<FindingCode> finding_codes = {
     {"byte-order-mark", "a byte-order mark, which hides the first line from kesp; the fix removes it"},
     {"long-line", "a line longer than 126 characters, which kesp reads as two lines"},
     {"filed-twice", "a pair filed twice in one plan: the later block replaces the earlier"},
+    {"merge-conflict", "conflict markers that kesp-db merge or git left: keep ours or theirs (the two fixes), then file the plan"},
     // the database files
     {"nodes-cannot-open", "NODES.BIN cannot be opened in the database folder (-C names it)"},
     {"nodes-read-error", "NODES.BIN failed while it was read"},

@@ -11,6 +11,7 @@
 #include "companion/companion.h"
 #include "companion/output_guard.h"
 #include "companion/cli/plan_input.h"
+#include "companion/check/conflict_markers.h"
 #include "companion/check/finding_codes.h"
 #include "companion/check/fix_apply.h"
 #include "companion/check/lint_json.h"
@@ -130,6 +131,10 @@ void print_finding(const Finding& finding, void* context)
 bool lint_one(const std::string& plan, Printing& printing, const std::string* fixed)
 {
     std::string bytes;
+    // Conflict markers are looked for first: their findings go in among kesp's.
+    std::vector<ConflictRegion> conflicts;
+    if (fixed == nullptr && plan != "-" && !plan_file_past_limit(plan))
+        conflicts = file_conflict_regions(work_path(plan));
     if (fixed != nullptr) {
         printing.source.bytes = fixed;
         start_plan_from_bytes(*fixed);
@@ -157,7 +162,15 @@ bool lint_one(const std::string& plan, Printing& printing, const std::string* fi
         printing.source.path = work_path(plan);
     if (!printing.json)
         printing.style = text_style(plan, printing.colour);
-    lint_started_plan(print_finding, &printing, printing.json);
+    if (fixed != nullptr || plan == "-")
+        conflicts = conflict_regions(fixed != nullptr ? *fixed : bytes);
+    if (conflicts.empty()) {
+        lint_started_plan(print_finding, &printing, printing.json);
+    } else {
+        ConflictFilter filter{&conflicts, print_finding, &printing, printing.json || printing.kept != nullptr};
+        lint_started_plan(filter_conflict_finding, &filter, printing.json);
+        finish_conflict_filter(filter);
+    }
     close_source_lines(printing.source);
     printing.source = SourceLines{};
     bool too_large = counted && stop_counting_plan();
@@ -197,6 +210,7 @@ int fix_plan(const std::string& plan, const LintOptions& options, std::string* f
         Printing keeping{&plan, false, false, {}, {}, nullptr, false, false, &findings};
         start_plan_from_bytes(bytes);
         lint_started_plan(print_finding, &keeping, true, options.unsafe ? every_chain_fix : no_chain_fix);
+        findings = with_conflict_findings(bytes, findings, true);
         int now = apply_fixes(bytes, findings, options.unsafe, nullptr);
         if (now == 0)
             break;

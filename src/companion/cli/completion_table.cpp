@@ -10,7 +10,7 @@ namespace {
 const CommandRules* const command_rules[] = {
     &nodes_rules,   &dump_rules, &check_rules, &new_rules,        &sample_rules, &compact_rules, &diff_rules,
     &restore_rules, &lint_rules, &map_rules,   &suggest_rules,    &lsp_rules,    &fmt_rules,     &completion_rules,
-    &help_rules,
+    &help_rules,    &file_rules, &merge_rules, &git_setup_rules,
 };
 
 std::string kind_word(ValueKind kind, const char* choices)

@@ -1,6 +1,7 @@
 // kesp-db: see, check, repair and start a route database, and lint a plan.
 #include "companion/cli/kesp_db.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "companion/cli/command_options.h"
@@ -19,6 +20,7 @@ int help_command(const Words& words);
 const Command commands[] = {
     {"nodes", "list the nodes of NODES.BIN",
      "usage: kesp-db nodes [NAME-PREFIX] [--near NAME [--within NM]] [--csv | --json]\n"
+     "       kesp-db nodes --textconv FILE\n"
      "\n"
      "Lists the nodes of NODES.BIN: index, name, frequency (MHz), the two map\n"
      "coordinates and the reception range (nm). Names that kesp cannot find\n"
@@ -30,7 +32,9 @@ const Command commands[] = {
      "  --near NAME      nodes by distance from node NAME, nearest first\n"
      "  --within NM      with --near: only nodes at most NM nautical miles away\n"
      "  --csv            comma-separated values with a header row (RFC 4180)\n"
-     "  --json           one JSON object a node, one a line\n",
+     "  --json           one JSON object a node, one a line\n"
+     "  --textconv FILE  read FILE as a NODES.BIN, for git's textconv: a line a node\n"
+     "                   (no index), what cannot be read a comment; status 0\n",
      nodes_command},
     {"dump", "print every stored route as one plan file",
      "usage: kesp-db dump [--json]\n"
@@ -85,7 +89,8 @@ const Command commands[] = {
      "  --no-backup      keep no backup\n",
      compact_command},
     {"diff", "show how two route databases differ, route by route",
-     "usage: kesp-db diff [--stat | --json] [--bytes] [--nodes FILE] A B\n"
+     "usage: kesp-db diff [--stat | --json] [--bytes] [--nodes FILE] [--color=WHEN]\n"
+     "                    [--word-diff] A B\n"
      "\n"
      "Compares two databases, each a folder that holds NODES.BIN and ROUTES.BIN,\n"
      "or a ROUTES.BIN file read with the NODES.BIN of its folder. Nodes that\n"
@@ -100,7 +105,11 @@ const Command commands[] = {
      "  --bytes          also routes that moved inside the file, or differ only in\n"
      "                   bytes (\"moved only, same route\"), and bytes no route\n"
      "                   reaches\n"
-     "  --nodes FILE     the NODES.BIN for an A or B that is a file\n",
+     "  --nodes FILE     the NODES.BIN for an A or B that is a file\n"
+     "  --color=WHEN     colour the diff: auto (on a terminal, unless NO_COLOR is\n"
+     "                   set), always or never\n"
+     "  --word-diff      a node line whose radial alone changed is one line, the\n"
+     "                   radial marked [-OLD-]{+NEW+}\n",
      diff_command},
     {"restore", "put back the data files that the last backup kept",
      "usage: kesp-db restore [--force]\n"
@@ -113,6 +122,51 @@ const Command commands[] = {
      "\n"
      "  --force          put the backup back over a data file that changed\n",
      restore_command},
+    {"file", "file plans as kesp does, keeping a backup, or show what they would change",
+     "usage: kesp-db file [--dry-run] PLAN...\n"
+     "\n"
+     "Files each PLAN in turn exactly as kesp PLAN would (kesp's own run: the same\n"
+     "messages, statuses and ROUTES.BIN bytes), but keeps the old ROUTES.BIN as\n"
+     "ROUTES.BIN.bak first, so that kesp-db restore undoes the filing, and then\n"
+     "prints what changed, a line a route (diff --stat's lines). When kesp refuses\n"
+     "a plan, nothing is filed and the status is kesp's.\n"
+     "\n"
+     "  --dry-run        file into memory only and print the diff the filing would\n"
+     "                   make (kesp-db diff's text); write nothing. Status 0 when it\n"
+     "                   would file, 1 when kesp would refuse a plan\n",
+     file_command},
+    {"merge", "merge two changed copies of a route database, pair by pair",
+     "usage: kesp-db merge [--nodes FILE] [--name PATH] BASE OURS THEIRS [-o OUT]\n"
+     "\n"
+     "Merges the routes of OURS and THEIRS, two changed copies of BASE (each a\n"
+     "folder or a ROUTES.BIN file, as diff takes them), pair by pair: a pair that\n"
+     "one side changed takes that side's route; changed alike on both, that route.\n"
+     "A pair changed differently on both, or damaged on either, is a conflict: the\n"
+     "result holds OURS's route for it, and OUT.merge.txt holds both routes between\n"
+     "conflict markers, as a plan to keep one of and file (kesp-db file). The\n"
+     "result is written to OUT (default: the ROUTES.BIN of OURS). Status 0 merged,\n"
+     "1 with conflicts, 2 refused, nothing written: a file cannot be read, the\n"
+     "result would not fit ROUTES.BIN, or the NODES.BIN of the three differ in a\n"
+     "node the merged routes use.\n"
+     "\n"
+     "  -o OUT           write the result to OUT\n"
+     "  --nodes FILE     the NODES.BIN for a BASE, OURS or THEIRS that is a file\n"
+     "  --name PATH      the database's path in the repository (git's %P): the\n"
+     "                   conflicts go to PATH.merge.txt, and a file's NODES.BIN is\n"
+     "                   looked for beside PATH\n",
+     merge_command},
+    {"git-setup", "set git up to diff and merge the data files",
+     "usage: kesp-db git-setup [--global]\n"
+     "\n"
+     "Writes the .gitattributes lines of this folder and the git configuration\n"
+     "that make git diff show ROUTES.BIN as routes and NODES.BIN as nodes (a\n"
+     "hunk header names the route), and git merge merge ROUTES.BIN pair by pair\n"
+     "(kesp-db merge). Runs again without change. Where kesp-db is not on the\n"
+     "PATH, the commands name it by its full path.\n"
+     "\n"
+     "  --global         write the user's git configuration and attributes file\n"
+     "                   instead of this repository's\n",
+     git_setup_command},
     {"lint", "read a plan as kesp would, and say what is wrong with it",
      "usage: kesp-db lint [--format=text|json] [--color=WHEN] PLAN...\n"
      "       kesp-db lint --fix [--diff] [--unsafe-fixes] PLAN...\n"
@@ -257,15 +311,17 @@ int help_command(const Words& words)
 // diff find theirs in folders of their own, and finish there).
 bool reads_data_files(const Command& command)
 {
-    for (const char* name : {"nodes", "dump", "check", "new", "compact", "lint", "map", "suggest", "restore"})
+    for (const char* name : {"nodes", "dump", "check", "new", "compact", "lint", "map", "suggest", "restore", "file"})
         if (std::strcmp(command.name, name) == 0)
             return true;
     return false;
 }
 
-// The commands that replace the work folder's data files.
-bool writes_data_files(const Command& command)
+// The commands that replace the work folder's data files (file, unless a dry run).
+bool writes_data_files(const Command& command, const Words& rest)
 {
+    if (std::strcmp(command.name, "file") == 0)
+        return std::find(rest.begin(), rest.end(), "--dry-run") == rest.end();
     for (const char* name : {"new", "compact", "restore"})
         if (std::strcmp(command.name, name) == 0)
             return true;
@@ -305,7 +361,7 @@ int run_command_line(const Words& args)
     }
     if (reads_data_files(command) &&
         finish_interrupted_replacement("kesp-db", work_folder(), current_folder(), false) &&
-        writes_data_files(command))
+        writes_data_files(command, rest))
         return not_run_after_finishing(command.name);
     return command.run(rest);
 }

@@ -6,6 +6,7 @@
 #include "companion/companion.h"
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/plan_features.h"
+#include "companion/check/conflict_markers.h"
 #include "companion/check/plan_format.h"
 #include "companion/plan_outline.h"
 #include "companion/store/node_table.h"
@@ -359,9 +360,14 @@ bool lint_diagnostics(LanguageServer& server, TextDocument& document, std::strin
     keep_routes(server);
     PlanBlocks& blocks = server.blocks[document.uri];
     std::vector<Finding>& findings = server.findings[document.uri];
-    if (!server.whole_plan_lint && lint_blocks(&blocks, document.uri, document.text, &server.loaded_routes, server.encoding))
+    // Conflict markers span blocks: such a plan is linted whole.
+    bool conflicts = !conflict_regions(document.text).empty();
+    if (!server.whole_plan_lint && !conflicts &&
+        lint_blocks(&blocks, document.uri, document.text, &server.loaded_routes, server.encoding))
         return true;
     findings = lint_plan_text(document.text, no_chain_fix);
+    if (conflicts)
+        findings = with_conflict_findings(document.text, findings, true);
     server.loaded_routes.dirty = true;
     put_back_loaded_routes(&server.loaded_routes);
     if (!server.whole_plan_lint) {

@@ -1,6 +1,7 @@
 // kesp-db diff: what differs between two route databases, route by route as plan text.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "companion/safe_text.h"
+#include "companion/store/database_diff.h"
 #include "companion/unified_diff.h"
 #include "companion/store/node_table.h"
 #include "companion/store/stored_pairs.h"
@@ -277,7 +279,110 @@ std::vector<Difference> pair_differences(const Database& a, const Database& b, b
     return found;
 }
 
-void print_difference(const Difference& difference, const Database& a, const Database& b, bool stat, bool json)
+// ---- colour and the marked radial (--color, --word-diff)
+
+constexpr const char* bold = "\x1b[1m";
+constexpr const char* red = "\x1b[31m";
+constexpr const char* green = "\x1b[32m";
+constexpr const char* cyan = "\x1b[36m";
+constexpr const char* reverse = "\x1b[7m";
+constexpr const char* reset = "\x1b[m";
+
+// A node line of dump's text, "    NAME RADIAL": where its radial starts, or std::string::npos.
+std::size_t radial_start(const std::string& line)
+{
+    if (line.compare(0, 4, "    ") != 0)
+        return std::string::npos;
+    std::size_t space = line.find(' ', 4);
+    if (space == std::string::npos || space == 4 || space + 1 >= line.size())
+        return std::string::npos;
+    for (std::size_t k = space + 1; k < line.size(); ++k)
+        if (line[k] < '0' || line[k] > '9')
+            return std::string::npos;
+    return space + 1;
+}
+
+// Whether the diff lines `removed` ("-...") and `added` ("+...") are one node line whose radial alone changed.
+bool only_radial_changed(const std::string& removed, const std::string& added, std::size_t* at)
+{
+    std::string a = removed.substr(1);
+    std::string b = added.substr(1);
+    std::size_t start = radial_start(a);
+    if (start == std::string::npos || start != radial_start(b) || a.compare(0, start, b, 0, start) != 0)
+        return false;
+    *at = start + 1;  // in the diff line, after its mark
+    return true;
+}
+
+std::string painted(const std::string& text, const char* colour, bool on)
+{
+    return on ? colour + text + reset : text;
+}
+
+// The hunks as shown: coloured, and where a removed line and the added line
+// after it differ only in the radial, that radial marked ([-90-]{+92+} as one
+// line with --word-diff; in reverse video with colour alone).
+std::string shown_hunks(const std::string& hunks, const DiffLook& look)
+{
+    if (!look.colour && !look.words)
+        return hunks;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = 0; at < hunks.size(); at = end + 1) {
+        end = hunks.find('\n', at);
+        if (end == std::string::npos)
+            end = hunks.size();
+        lines.push_back(hunks.substr(at, end - at));
+    }
+    std::string shown;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        // A run of removed lines and the run of added lines after it, paired in order.
+        std::size_t removed_end = k;
+        while (removed_end < lines.size() && !lines[removed_end].empty() && lines[removed_end][0] == '-')
+            ++removed_end;
+        std::size_t added_end = removed_end;
+        while (added_end < lines.size() && !lines[added_end].empty() && lines[added_end][0] == '+')
+            ++added_end;
+        std::size_t count = removed_end - k;
+        if (count > 0 && added_end - removed_end == count) {
+            for (std::size_t n = 0; n < count; ++n) {
+                const std::string& old_line = lines[k + n];
+                const std::string& new_line = lines[removed_end + n];
+                std::size_t at = 0;
+                if (!only_radial_changed(old_line, new_line, &at)) {
+                    shown += painted(old_line, red, look.colour) + "\n";
+                    continue;
+                }
+                if (look.words) {
+                    shown += " " + old_line.substr(1, at - 1) + painted("[-" + old_line.substr(at) + "-]", red, look.colour) +
+                             painted("{+" + new_line.substr(at) + "+}", green, look.colour) + "\n";
+                    continue;
+                }
+                shown += std::string(red) + old_line.substr(0, at) + reverse + old_line.substr(at) + reset + "\n";
+            }
+            for (std::size_t n = 0; n < count; ++n) {
+                const std::string& old_line = lines[k + n];
+                const std::string& new_line = lines[removed_end + n];
+                std::size_t at = 0;
+                if (!only_radial_changed(old_line, new_line, &at))
+                    shown += painted(new_line, green, look.colour) + "\n";
+                else if (!look.words)
+                    shown += std::string(green) + new_line.substr(0, at) + reverse + new_line.substr(at) + reset + "\n";
+            }
+            k = added_end - 1;
+            continue;
+        }
+        const char* colour = line.compare(0, 2, "@@") == 0 ? cyan
+                             : !line.empty() && line[0] == '-' ? red
+                             : !line.empty() && line[0] == '+' ? green
+                                                               : nullptr;
+        shown += (colour != nullptr ? painted(line, colour, look.colour) : line) + "\n";
+    }
+    return shown;
+}
+
+void print_difference(const Difference& difference, const Database& a, const Database& b, bool stat, bool json,
+                      const DiffLook& look = {})
 {
     if (json) {
         nlohmann::ordered_json line;
@@ -296,12 +401,33 @@ void print_difference(const Difference& difference, const Database& a, const Dat
         print_text(Stream::out, "%s, +%d -%d\n", difference.text.c_str(), difference.added, difference.removed);
         return;
     }
-    print_text(Stream::out, "%s\n", difference.text.c_str());
+    print_text(Stream::out, "%s\n", painted(difference.text, bold, look.colour).c_str());
     if (stat || difference.hunks.empty())
         return;
-    print_text(Stream::out, "--- %s %s\n+++ %s %s\n", printable(a.shown).c_str(), difference.subject.c_str(),
-               printable(b.shown).c_str(), difference.subject.c_str());
-    put_text(Stream::out, difference.hunks.data(), difference.hunks.size());
+    std::string heading = "--- " + printable(a.shown) + " " + difference.subject + "\n+++ " + printable(b.shown) +
+                          " " + difference.subject;
+    print_text(Stream::out, "%s\n", painted(heading, bold, look.colour).c_str());
+    std::string hunks = shown_hunks(difference.hunks, look);
+    put_text(Stream::out, hunks.data(), hunks.size());
+}
+
+Database database_of(const DatabaseBytes& bytes)
+{
+    Database database;
+    database.shown = bytes.shown;
+    database.nodes = bytes.nodes;
+    database.routes = bytes.routes;
+    fill_routes(database.routes);
+    database.pairs = stored_pairs();
+    return database;
+}
+
+std::vector<Difference> differences(const Database& a, const Database& b, bool bytes)
+{
+    std::vector<Difference> found = node_differences(a, b, bytes);
+    for (const Difference& difference : pair_differences(a, b, bytes))
+        found.push_back(difference);
+    return found;
 }
 
 } // namespace
@@ -312,11 +438,33 @@ const CommandRules diff_rules = {"diff",
                                  {{"stat", 0, false},
                                   {"json", 0, false},
                                   {"bytes", 0, false},
-                                  {"nodes", 0, true, ValueKind::file}}};
+                                  {"nodes", 0, true, ValueKind::file},
+                                  {"color", 0, true, ValueKind::choice, "auto|always|never"},
+                                  {"word-diff", 0, false}}};
+
+bool diff_colour_wanted(const std::string& when)
+{
+    if (when == "always")
+        return true;
+    if (when == "never")
+        return false;
+    const char* no_colour = std::getenv("NO_COLOR");
+    return (no_colour == nullptr || *no_colour == '\0') && platform.stream_is_terminal(1);
+}
+
+int print_database_diff(const DatabaseBytes& a, const DatabaseBytes& b, const DiffLook& look)
+{
+    Database old_database = database_of(a);
+    Database new_database = database_of(b);
+    std::vector<Difference> found = differences(old_database, new_database, false);
+    for (const Difference& difference : found)
+        print_difference(difference, old_database, new_database, look.stat, false, look);
+    return static_cast<int>(found.size());
+}
 
 int diff_command(const Words& words)
 {
-    enum { stat, json, bytes, nodes };
+    enum { stat, json, bytes, nodes, color, word_diff };
     CommandLine line = command_line("diff", words, diff_rules.options);
     if (line.operands.size() < 2)
         usage_error("diff", line.operands.empty() ? "give the two databases to compare" : "give a second database");
@@ -331,12 +479,19 @@ int diff_command(const Words& words)
     std::string nodes_file = nodes_given >= 0 ? line.options[static_cast<std::size_t>(nodes_given)].value : "";
     if (nodes_given >= 0 && nodes_file.empty())
         usage_error("diff", "the --nodes file name is empty");
+    DiffLook look;
+    int color_given = given(line, color);
+    std::string when = color_given >= 0 ? line.options[static_cast<std::size_t>(color_given)].value : "auto";
+    if (when != "auto" && when != "always" && when != "never")
+        usage_error("diff", "--color is auto, always or never, not " + when);
+    look.colour = !as_json && diff_colour_wanted(when);
+    look.words = given(line, word_diff) >= 0;
+    if (look.words && as_json)
+        usage_error("diff", "give --word-diff or --json, not both");
     Database a = read_database(line.operands[0], nodes_file);
     Database b = read_database(line.operands[1], nodes_file);
-    std::vector<Difference> found = node_differences(a, b, by_bytes);
-    for (const Difference& difference : pair_differences(a, b, by_bytes))
-        found.push_back(difference);
+    std::vector<Difference> found = differences(a, b, by_bytes);
     for (const Difference& difference : found)
-        print_difference(difference, a, b, as_stat, as_json);
+        print_difference(difference, a, b, as_stat, as_json, look);
     return found.empty() ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "companion/store/node_table.h"
 #include "companion/safe_text.h"
 #include "database/node_database.h"
+#include "database/node_record.h"
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
 #include "platform/process_output.h"
@@ -121,10 +122,47 @@ const CommandRules nodes_rules = {"nodes",
                                    {{"near", 0, true, ValueKind::node},
                                     {"within", 0, true, ValueKind::number},
                                     {"csv", 0, false},
-                                    {"json", 0, false}}};
+                                    {"json", 0, false},
+                                    {"textconv", 0, true, ValueKind::file}}};
+
+namespace {
+
+// --textconv FILE: the nodes of FILE as text for git's textconv, one line a
+// node without its index (a node put in does not change every later line);
+// what cannot be read is a comment line, and the status is 0.
+int print_textconv(const std::string& file)
+{
+    std::string bytes;
+    if (read_whole_file(work_path(file), &bytes, true, 16u << 20) != ReadResult::read) {
+        put_text(Stream::out, "; the file cannot be read as NODES.BIN\n");
+        return 0;
+    }
+    std::size_t count = bytes.size() / node_record_size;
+    print_text(Stream::out, "; NODES.BIN: %zu nodes (name, MHz, coord_a, coord_b, range)\n", count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto* record = reinterpret_cast<const unsigned char*>(bytes.data() + k * node_record_size);
+        NodeFields fields = decode_node_fields(record);
+        std::string frequency = node_frequency(record);
+        print_text(Stream::out, "%-5s  %-7s  %7u  %7u  %5u (%u nm)\n", printable(fields.name).c_str(),
+                   frequency.empty() ? "none" : frequency.c_str(), fields.coord_a, fields.coord_b, fields.raw_range,
+                   convert_range(fields.raw_range));
+    }
+    if (bytes.size() % node_record_size != 0)
+        print_text(Stream::out, "; and %zu bytes of a record cut short\n", bytes.size() % node_record_size);
+    return 0;
+}
+
+} // namespace
 
 int nodes_command(const Words& words)
 {
+    CommandLine given_line = command_line("nodes", words, nodes_rules.options);
+    int textconv = given(given_line, 4);
+    if (textconv >= 0) {
+        if (given_line.options.size() > 1 || !given_line.operands.empty())
+            usage_error("nodes", "--textconv takes its FILE alone");
+        return print_textconv(given_line.options[static_cast<std::size_t>(textconv)].value);
+    }
     NodeOptions options = parse_options(words);
     load_nodes(work_folder());  // ends as kesp would on a file it cannot use
     std::vector<NodeEntry> nodes = read_node_table(work_folder());

@@ -1,6 +1,7 @@
 // How fmt and lint read a plan: never more than the limit, a plan that
 // cannot be read is status 2, and lint --fix says it rewrote a plan
 // whatever fails after.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -58,18 +59,25 @@ protected:
 
 PlatformFile* plan_file = nullptr;
 
-PlatformFile* open_noting_plan(const char* path, bool regular_only)
-{
-    PlatformFile* file = real_platform().open_for_reading(path, regular_only);
-    if (std::string(path) == "p.txt")
-        plan_file = file;
-    return file;
-}
-
 // What the plan's reads and standard input handed out: standard input is
 // `endless_input` over and over, or nothing when it is empty.
 std::uint64_t plan_bytes_read = 0;
 std::string endless_input;
+// Each opening of the plan is one pass over it (lint looks a small plan
+// through for conflict markers first): the count is of the pass that read most.
+std::uint64_t most_read_in_a_pass = 0;
+
+PlatformFile* open_noting_plan(const char* path, bool regular_only)
+{
+    PlatformFile* file = real_platform().open_for_reading(path, regular_only);
+    if (std::string(path) == "p.txt") {
+        plan_file = file;
+        most_read_in_a_pass = std::max(most_read_in_a_pass, plan_bytes_read);
+        plan_bytes_read = 0;
+    }
+    return file;
+}
+
 
 long read_counting_plan(PlatformFile* file, void* buffer, std::size_t size)
 {
@@ -78,6 +86,7 @@ long read_counting_plan(PlatformFile* file, void* buffer, std::size_t size)
         plan_bytes_read += static_cast<std::uint64_t>(got);
     return got;
 }
+
 
 long read_endless_input(void* buffer, std::size_t size)
 {
@@ -136,6 +145,7 @@ TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
         write_file(folder.file("p.txt"), plan);
         plan_size_limit = c.limit;
         plan_bytes_read = 0;
+        most_read_in_a_pass = 0;
         endless_input = c.input;
         Platform table = catching_platform();
         table.open_for_reading = open_noting_plan;
@@ -146,7 +156,7 @@ TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
         plan_file = nullptr;
         EXPECT_EQ(ran.status, c.status) << c.what;
         EXPECT_EQ(ran.err, c.err) << c.what;
-        EXPECT_LE(plan_bytes_read, c.most_read) << c.what;
+        EXPECT_LE(std::max(most_read_in_a_pass, plan_bytes_read), c.most_read) << c.what;
         if (c.status != 0) {
             EXPECT_EQ(read_file(folder.file("p.txt")), plan) << c.what;
         }

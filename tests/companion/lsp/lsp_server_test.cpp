@@ -504,3 +504,32 @@ TEST(LspFeatures, CompletionHoverSymbolsFolds)
 }
 
 } // namespace
+
+namespace {
+
+// The markers of a merge: one diagnostic a conflict, with "keep ours" and
+// "keep theirs" as its quick fixes, and none for kesp's errors on the marker lines.
+TEST(LspFeatures, AConflictIsOneDiagnosticWithKeepOursAndKeepTheirs)
+{
+    SampleFolder sample;
+    Session session;
+    session.answer(initialize_request(true));
+    const std::string side = "ROUTE ABQ-PHX\n  DIRECT\n    PRF 246\n";
+    const std::string text = "; merged\n<<<<<<< ours ABQ-PHX\n" + side + "=======\n" + side +
+                             ">>>>>>> theirs ABQ-PHX\n";
+    Json diagnostics = open_plan(session, sample.uri(), text);
+    ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+    EXPECT_EQ(diagnostics[0]["code"], "merge-conflict");
+    EXPECT_EQ(diagnostics[0]["range"]["start"]["line"], 1);
+    Json actions = session.answer(request(
+        7, "textDocument/codeAction",
+        {{"textDocument", {{"uri", sample.uri()}}},
+         {"range", {{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", 0}}}}},
+         {"context", {{"diagnostics", diagnostics}}}}))["result"];
+    std::vector<std::string> titles;
+    for (const Json& action : actions)
+        titles.push_back(action["title"]);
+    EXPECT_EQ(titles, (std::vector<std::string>{"keep ours", "keep theirs"})) << actions.dump();
+}
+
+} // namespace
