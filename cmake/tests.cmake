@@ -1,3 +1,4 @@
+# The tests (tests/), built where GoogleTest is found.
 # ctest finds no tests rather than no test folder when they are not built,
 # so that ctest --no-tests=error fails.
 enable_testing()
