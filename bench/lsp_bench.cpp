@@ -2,8 +2,9 @@
 // after a one-character change against a whole-plan lint_plan_text of the
 // same text (fixes made, no chain searched: what the server does) and
 // against a kesp-db lint run, completion on an empty node line, and the peak
-// resident memory after 10 and after 1000 changes. Prints figures; fails
-// nothing.
+// resident memory after 10 and after 1000 changes; against a ROUTES.BIN with
+// a route for every pair (routes-full.bin), then an empty one. Prints
+// figures; fails nothing.
 //   lsp_bench WORK-FOLDER KESP-DB   (the folder make_workload filled)
 #include <sys/resource.h>
 #include <unistd.h>
@@ -63,19 +64,13 @@ std::size_t first_node_line(const std::string& text)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One run with ROUTES.BIN as `routes` has it, on a server of its own.
+void run(LanguageServer& server, const std::string& folder, const char* kesp_db, const std::string& routes_bytes,
+         const char* setting)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: lsp_bench WORK-FOLDER KESP-DB\n");
-        return 2;
-    }
-    std::string folder = argv[1];
     {
-        // A database with no routes yet, as bench/run.sh starts it.
         std::ofstream routes(folder + "/ROUTES.BIN", std::ios::binary);
-        routes << std::string(1352, '\0');
+        routes << routes_bytes;
     }
     std::ifstream file(folder + "/plan.txt", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -84,15 +79,14 @@ int main(int argc, char** argv)
 
     // kesp-db lint as a user runs it.
     std::vector<double> lint_runs;
-    std::string command = "cd '" + folder + "' && '" + argv[2] + "' lint plan.txt > /dev/null 2>&1";
+    std::string command = "cd '" + folder + "' && '" + kesp_db + "' lint plan.txt > /dev/null 2>&1";
     for (int round = 0; round < 5; ++round) {
         auto start = Clock::now();
         if (std::system(command.c_str()) < 0)
-            return 1;
+            std::exit(1);
         lint_runs.push_back(milliseconds_since(start));
     }
 
-    static LanguageServer server;
     start_server(&server, false);
     send(server, {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
                   {"params", {{"capabilities", {{"general", {{"positionEncodings", {"utf-8"}}}}}}}}});
@@ -137,7 +131,7 @@ int main(int argc, char** argv)
         completions.push_back(milliseconds_since(start));
     }
 
-    std::printf("plan: %zu lines, %d nodes\n", lines, node_database.count);
+    std::printf("%s; plan: %zu lines, %d nodes\n", setting, lines, node_database.count);
     std::printf("kesp-db lint plan.txt (process):        %8.2f ms\n", median(lint_runs));
     std::printf("whole-plan lint, no chains (in-process): %8.2f ms\n", median(in_process_lint));
     std::printf("diagnostics after a 1-character change:  %8.2f ms  (%.2f x kesp-db lint)\n", median(changes),
@@ -145,5 +139,28 @@ int main(int argc, char** argv)
     std::printf("completion on an empty node line:        %8.2f ms\n", median(completions));
     std::printf("peak RSS after 10 changes: %ld kB, after 1000: %ld kB (%+.1f %%)\n", rss_after_10, rss_after_1000,
                 100.0 * static_cast<double>(rss_after_1000 - rss_after_10) / static_cast<double>(rss_after_10));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: lsp_bench WORK-FOLDER KESP-DB\n");
+        return 2;
+    }
+    std::string folder = argv[1];
+    // A route for every pair (the plan filed: routes-full.bin), as a
+    // simulator ships it, and no routes yet.
+    std::ifstream file(folder + "/routes-full.bin", std::ios::binary);
+    std::string full((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (full.size() <= 1352) {
+        std::fprintf(stderr, "lsp_bench: no routes-full.bin in %s\n", folder.c_str());
+        return 2;
+    }
+    static LanguageServer servers[2];
+    run(servers[0], folder, argv[2], full, "a ROUTES.BIN with every route");
+    std::printf("\n");
+    run(servers[1], folder, argv[2], std::string(1352, '\0'), "an empty ROUTES.BIN");
     return 0;
 }

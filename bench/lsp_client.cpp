@@ -4,7 +4,9 @@
 // first letter changed, and changed back by the next edit), each edit's
 // publishDiagnostics read whole before the next is sent. Prints the time
 // from an edit to its diagnostics against a kesp-db lint run of the same
-// text, and the server's resident memory after 1,000 and 10,000 edits.
+// text, and the server's resident memory after 1,000 and 10,000 edits; for
+// the plan with LF and with CR LF line ends, each against a ROUTES.BIN with
+// a route for every pair (routes-full.bin) and against an empty one.
 // Fails nothing.
 //   lsp_client WORK-FOLDER KESP-DB [EDITS]   (the folder make_workload filled)
 #include <signal.h>
@@ -158,32 +160,23 @@ std::vector<int> node_lines(const std::string& text)
     return lines;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One run: ROUTES.BIN as `routes` has it, `plan` opened and edited `edits` times.
+void run(const std::string& folder, const char* kesp_db, const std::string& plan, const std::string& routes,
+         const char* setting, int edits)
 {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: lsp_client WORK-FOLDER KESP-DB [EDITS]\n");
-        return 2;
-    }
-    signal(SIGPIPE, SIG_IGN);
-    std::string folder = argv[1];
-    const char* kesp_db = argv[2];
-    int edits = argc == 4 ? std::max(2, std::atoi(argv[3])) : 10000;
     {
-        // A database with no routes yet, as bench/run.sh starts it.
-        std::ofstream routes(folder + "/ROUTES.BIN", std::ios::binary);
-        routes << std::string(1352, '\0');
+        std::ofstream file(folder + "/ROUTES.BIN", std::ios::binary);
+        file << routes;
     }
-    std::ifstream file(folder + "/plan.txt", std::ios::binary);
+    std::ifstream file(folder + "/" + plan, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::string uri = "file://" + folder + "/plan.txt";
+    std::string uri = "file://" + folder + "/" + plan;
     std::vector<int> nodes = node_lines(text);
     if (nodes.empty())
-        give_up("plan.txt has no node lines");
+        give_up("the plan has no node lines");
 
     std::vector<double> lint_runs;
-    std::string command = "cd '" + folder + "' && '" + kesp_db + "' lint plan.txt > /dev/null 2>&1";
+    std::string command = "cd '" + folder + "' && '" + kesp_db + "' lint " + plan + " > /dev/null 2>&1";
     for (int round = 0; round < 5; ++round) {
         auto started = Clock::now();
         if (std::system(command.c_str()) < 0)
@@ -245,18 +238,47 @@ int main(int argc, char** argv)
 
     double lint_ms = percentile(lint_runs, 0.5);
     double median_ms = percentile(times, 0.5);
-    std::printf("over stdio: plan of %zu bytes, %zu node lines, %d edits spread over them\n", text.size(),
-                nodes.size(), edits);
-    std::printf("kesp-db lint plan.txt (process):         %8.2f ms\n", lint_ms);
+    std::printf("over stdio, %s, %s: plan of %zu bytes, %zu node lines, %d edits spread over them\n", setting,
+                plan.c_str(), text.size(), nodes.size(), edits);
+    std::printf("kesp-db lint %s (process):         %8.2f ms\n", plan.c_str(), lint_ms);
     std::printf("open to first diagnostics:               %8.2f ms (%zu bytes)\n", open_ms, first_publish);
     std::printf("edit to its diagnostics, median:         %8.2f ms  (%.2f x kesp-db lint)\n", median_ms,
                 median_ms / lint_ms);
-    std::printf("edit to its diagnostics, 90th percentile: %7.2f ms, largest publish %zu bytes\n",
-                percentile(times, 0.9), largest);
+    std::printf("edit to its diagnostics, 90th, 99th percentile: %7.2f ms, %.2f ms, largest publish %zu bytes\n",
+                percentile(times, 0.9), percentile(times, 0.99), largest);
     std::printf("server RSS after open: %ld kB", after_open.first);
     if (edits >= 1000)
         std::printf(", after 1,000 edits: %ld kB", after_1000.first);
     std::printf(", after %d: %ld kB (peak %ld kB)\n", edits, at_end.first, at_end.second);
-    std::printf("server exit status: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("server exit status: %d\n\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: lsp_client WORK-FOLDER KESP-DB [EDITS]\n");
+        return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    std::string folder = argv[1];
+    int edits = argc == 4 ? std::max(2, std::atoi(argv[3])) : 10000;
+    // A database with no routes yet, and one with a route for every pair
+    // (routes-full.bin: the plan filed), as a simulator ships it.
+    std::string full = file_bytes(folder + "/routes-full.bin");
+    if (full.size() <= 1352)
+        give_up("no routes-full.bin in the work folder");
+    const std::string empty(1352, '\0');
+    for (const char* plan : {"plan.txt", "plan-crlf.txt"}) {
+        run(folder, argv[2], plan, full, "a ROUTES.BIN with every route", edits);
+        run(folder, argv[2], plan, empty, "an empty ROUTES.BIN", edits);
+    }
     return 0;
 }

@@ -109,14 +109,16 @@ console.log(`kesp.html in chromium, median of ${rounds}; the plan: ${lines} line
 row("kesp.html size", `${(page.length / 1024).toFixed(0)} KB`, "");
 row("kesp.html gzip -9 (everything included)", `${(gzipSync(page, { level: 9 }).length / 1024).toFixed(0)} KB`, "goal <= 450 KB");
 row("ready from file:// (navigation to module ready)", `${median(ready).toFixed(0)} ms`, "goal <= 300 ms");
-row("native kesp-db lint (a process: text, no fixes)", `${nativeText.toFixed(1)} ms`, "the goal's measure");
+row("native kesp-db lint (a process: text, no fixes)", `${nativeText.toFixed(1)} ms`, "");
 row("native kesp-db lint --format=json (a process; every chain searched)", `${nativeJson.toFixed(1)} ms`, "not the worker's work");
-row("native, in one process: the worker's work (JSON lines, no chains)", `${nativeSameWork.toFixed(1)} ms`, "");
+row("native, in one process: the worker's work (JSON lines, no chains)", `${nativeSameWork.toFixed(1)} ms`, "the goal's measure");
 // The worker: the database put in and loaded, the plan linted with its fixes
 // (chains searched only when asked), its JSON lines made and handed to the page.
 const worker = median(figures.worker);
+// The goal's measure is the same work natively in one process; a process
+// started through node pays its start, so its figure is beside it.
 row("lint in the worker (the same work, in wasm)", `${worker.toFixed(1)} ms`,
-  `${(worker / nativeText).toFixed(1)}x native kesp-db lint (goal <= 2x), ${(worker / nativeSameWork).toFixed(1)}x the same work natively`);
+  `${(worker / nativeSameWork).toFixed(1)}x the same work natively in one process (goal <= 2x), ${(worker / nativeText).toFixed(1)}x a kesp-db lint process`);
 row("lint, page to worker and back (the lines parsed into records)", `${median(figures.roundTrip).toFixed(1)} ms`, "");
 row("findings on screen after the last keystroke (10 ms pause included)", `${median(onScreen).toFixed(0)} ms`, "goal <= 100 ms");
 row("the map of the plan (in the other worker)", `${mapMs.toFixed(0)} ms`, "");

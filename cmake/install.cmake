@@ -30,7 +30,7 @@ else()
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
 # The README's pictures beside it.
-install(FILES doc/map.png doc/editor.png doc/browser.png DESTINATION ${KESP_DOC_DIR})
+install(FILES doc/map.png doc/editor.png doc/browser.png doc/browser-dark.png doc/browser-narrow.png DESTINATION ${KESP_DOC_DIR})
 # kesp.html, where it has been built (the web preset): on Windows beside the programs.
 if(WIN32)
   set(KESP_WEB_DIR .)

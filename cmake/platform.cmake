@@ -5,6 +5,8 @@ if(EMSCRIPTEN)
   set(KESP_PLATFORM_SOURCE src/platform/platform_web.cpp)
   add_compile_options(-fwasm-exceptions)
   add_link_options(-fwasm-exceptions)
+  # The SSE2 paths, as WebAssembly SIMD (every browser the page runs in has it).
+  add_compile_options(-msimd128 -msse2)
 elseif(WIN32)
   set(KESP_PLATFORM_SOURCE src/platform/platform_win32.cpp)
   # C99 printf everywhere, and no runtime DLLs beyond the system's own.

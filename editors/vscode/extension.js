@@ -1,7 +1,8 @@
 'use strict';
 // Runs the plan language server, `<kesp.path> lsp`, for the open kesp plans
 // (again when kesp.path changes, or on "Restart the server"); opens as plans
-// the .txt files that are; files a plan with kesp and shows the folder's map.
+// the .txt files that are; files a plan with kesp and shows the map, both in
+// the plan's folder or the kesp.database setting's.
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -138,11 +139,13 @@ async function filePlan() {
   if (!kesp) {
     return;
   }
-  const folder = path.dirname(plan);
+  // kesp files into the ROUTES.BIN of the folder it runs in: the map's.
+  const folder = databaseFolder(plan);
   const name = path.basename(plan);
-  const result = await run(kesp, [name], folder);
+  const argument = folder === path.dirname(plan) ? name : plan;
+  const result = await run(kesp, [argument], folder);
   output.clear();
-  output.appendLine(`${kesp} ${name}   (in ${folder})`);
+  output.appendLine(`${kesp} ${argument}   (in ${folder})`);
   output.append(result.stdout);
   output.append(result.stderr);
   if (result.error && result.status === -1) {
@@ -157,9 +160,9 @@ async function filePlan() {
   }
 }
 
-// The folder of the map: the plan's when it holds NODES.BIN, else the
-// kesp.database setting's.
-function mapFolder(plan) {
+// The folder of the database, for filing and for the map: the plan's when
+// it holds NODES.BIN, else the kesp.database setting's.
+function databaseFolder(plan) {
   const folder = path.dirname(plan);
   let names = [];
   try {
@@ -179,7 +182,7 @@ async function showMap() {
   if (!kespDb) {
     return;
   }
-  const folder = mapFolder(plan);
+  const folder = databaseFolder(plan);
   const result = await run(kespDb, ['-C', folder, 'map', '--html', '-o', '-'], folder);
   if (result.status !== 0) {
     output.clear();

@@ -90,29 +90,14 @@ namespace {
 bool same_bytes_as(const std::string& bytes, const std::string& path)
 {
     std::string other;
-    PlatformFile* file = platform.open_for_reading(path.c_str(), true);
-    if (file == nullptr)
-        return false;
-    other.resize(bytes.size() + 1);
-    long got = read_fully(file, &other[0], other.size());
-    platform.close_read(file);
-    return got == static_cast<long>(bytes.size()) && other.compare(0, bytes.size(), bytes) == 0;
+    return read_at_most(path, bytes.size(), &other) && other == bytes;
 }
 
 // The bytes of `path`, which is not larger than any data file; false when it cannot be read or is.
 bool read_leftover(const std::string& path, std::string* bytes)
 {
     constexpr std::size_t most = 16u << 20;
-    PlatformFile* file = platform.open_for_reading(path.c_str(), true);
-    if (file == nullptr)
-        return false;
-    bytes->resize(most + 1);
-    long got = read_fully(file, &(*bytes)[0], bytes->size());
-    platform.close_read(file);
-    if (got < 0 || static_cast<std::size_t>(got) > most)
-        return false;
-    bytes->resize(static_cast<std::size_t>(got));
-    return true;
+    return read_at_most(path, most, bytes) && bytes->size() <= most;
 }
 
 } // namespace

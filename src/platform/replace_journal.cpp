@@ -73,23 +73,6 @@ std::string in_journal_folder(const std::string& folder, const std::string& path
     return path_in(platform.working_folder(), path);
 }
 
-// The bytes of the regular file `path`, at most `most` + 1 of them; false
-// when it cannot be opened or read.
-bool read_at_most(const std::string& path, std::size_t most, std::string* bytes)
-{
-    bytes->clear();
-    PlatformFile* file = platform.open_for_reading(path.c_str(), true);
-    if (file == nullptr)
-        return false;
-    bytes->resize(most + 1);
-    long got = read_fully(file, &(*bytes)[0], bytes->size());
-    platform.close_read(file);
-    if (got < 0)
-        return false;
-    bytes->resize(static_cast<std::size_t>(got));
-    return true;
-}
-
 bool holds(const std::string& path, std::uint64_t size, std::uint64_t checksum)
 {
     std::string bytes;
@@ -138,6 +121,21 @@ void settle_old_file(const std::string& name, const Placing& placing, const std:
 }
 
 } // namespace
+
+bool read_at_most(const std::string& path, std::size_t most, std::string* bytes)
+{
+    bytes->clear();
+    PlatformFile* file = platform.open_for_reading(path.c_str(), true);
+    if (file == nullptr)
+        return false;
+    bytes->resize(most + 1);
+    long got = read_fully(file, &(*bytes)[0], bytes->size());
+    platform.close_read(file);
+    if (got < 0)
+        return false;
+    bytes->resize(static_cast<std::size_t>(got));
+    return true;
+}
 
 std::string journal_text(const std::vector<JournalEntry>& entries)
 {

@@ -15,6 +15,7 @@
 // of the new bytes; the paths are taken in the journal's folder (unless
 // absolute), with every byte outside '!' to '~', and '%', written %XX.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ bool read_journal_text(const std::string& text, std::vector<JournalEntry>* entri
 // before the first rename until after the last. A failure to write the
 // journal leaves every file as it was, as a failed put_in_place() does.
 WriteResult put_in_place_journaled(std::vector<PreparedFile>& files, const std::string& folder);
+
+// The bytes of the regular file `path`, at most `most` + 1 of them (one more
+// tells that it is larger); false when it cannot be opened or read.
+bool read_at_most(const std::string& path, std::size_t most, std::string* bytes);
 
 // What finishing a journal found and did.
 struct JournalRecovery {

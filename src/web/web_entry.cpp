@@ -1,5 +1,5 @@
 // The browser build's entry: the page's calls into kesp and kesp-db. Each
-// run takes the files the page put in (web_files), runs kesp or a kesp-db
+// run takes the files the page put in (memory_files), runs kesp or a kesp-db
 // command on them exactly as the programs do, streams what they print to the
 // page as they print it, and leaves the files as the run left them for the
 // page to take out. Between runs nothing of a run is kept: the end of a run,
@@ -37,7 +37,7 @@
 #include "platform/finding.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
-#include "platform/web_files.h"
+#include "platform/memory_platform.h"
 
 // The page's handler of what a run prints, chunk by chunk (1 standard output, 2 the error stream).
 EM_JS(void, kesp_web_output, (int stream, const char* bytes, std::size_t size), {
@@ -86,7 +86,7 @@ void start_run()
     reset_output();
     forget_folder_listing();
     release_temporary();
-    web_operations = 0;
+    memory_operations = 0;
     database_loaded = false;
 }
 
@@ -96,7 +96,7 @@ void end_of_run()
     finding_sink = kesp_finding_sink();
     reset_output();
     forget_folder_listing();
-    web_interrupt_at = 0;
+    memory_interrupting_operation = 0;
 }
 
 int run_words(const std::vector<std::string>& words)
@@ -175,21 +175,21 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void kesp_web_put_file(const char* name, const char* bytes, std::size_t size)
 {
-    web_files[name].assign(bytes, size);
+    memory_files[name].assign(bytes, size);
     database_loaded = false;
 }
 
 EMSCRIPTEN_KEEPALIVE void kesp_web_remove_files()
 {
-    web_files.clear();
+    memory_files.clear();
     database_loaded = false;
 }
 
 // The bytes of file `name` in the result buffer; their count, -1 when there is no such file.
 EMSCRIPTEN_KEEPALIVE long kesp_web_file(const char* name)
 {
-    auto found = web_files.find(name);
-    if (found == web_files.end())
+    auto found = memory_files.find(name);
+    if (found == memory_files.end())
         return -1;
     result = found->second;
     return static_cast<long>(result.size());
@@ -258,7 +258,7 @@ EMSCRIPTEN_KEEPALIVE int kesp_web_lint(const char* name, const char* bytes, std:
 
 EMSCRIPTEN_KEEPALIVE void kesp_web_interrupt_at(int operation)
 {
-    web_interrupt_at = operation;
+    memory_interrupting_operation = operation;
 }
 
 // The completion at (line from 0, byte column) of the plan `bytes`: [{label, detail, sort, kind}].

@@ -180,7 +180,7 @@ TEST(WriteRoutes, SyncsBeforeRenamingAndTheFolderAfter)
 TEST(WriteRoutesDeathTest, AnInterruptRemovesTheTemporaryFile)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    std::string folder = fs::temp_directory_path().string() + "/kesp-interrupt-test";
+    std::string folder = death_test_folder("interrupt-test");
     fs::remove_all(folder);
     fs::create_directory(folder);
     std::string original = routes_bin({{"ABQ", "ATL", old_route}});

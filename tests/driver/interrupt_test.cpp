@@ -65,7 +65,7 @@ TEST_P(InterruptDeathTest, NoTemporaryFileSurvivesAnInterruptRightAfterItIsCreat
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     const Writer& writer = GetParam();
     // A folder of its own per writer: the death test runs the test afresh in a new process.
-    std::string folder = fs::temp_directory_path().string() + "/kesp-interrupt-on-create-" + writer.name;
+    std::string folder = death_test_folder(std::string("interrupt-on-create-") + writer.name);
     // Unused bytes at the end, so that compact has something to do.
     const std::string routes = full_routes_bin() + "unused";
     fs::remove_all(folder);

@@ -301,14 +301,41 @@ TEST_F(Lint, FixKeepsWhatKespFilesOnRandomPlans)
 }
 
 #ifndef _WIN32
-// Needs /dev/full. A failed write is not forgotten when a later block of the
-// plan has nothing to print.
-TEST_F(Lint, UnwritableStandardOutputIsNotASuccess)
+// Needs /dev/full. A report that could not be written is status 2, a file
+// that cannot be written, never the 1 of a finding a script acts on; also
+// where the command ends early, and when a later block of the plan has
+// nothing to print.
+TEST_F(Lint, UnwritableStandardOutputIsStatusTwo)
 {
+    const std::string unwritable = "kesp-db: error writing standard output\n";
+    std::string damaged = routes_bin({});
+    damaged[2] = '\x60';  // (ABQ, ATL) points past the data
+    damaged[3] = '\xEA';
     write_file(folder.file("p.txt"), "ROUTE ABQ ATL\nDIRECT\nTCC 3\nROUTE ABQ PHX\nDIRECT\nTCC 4\n");
-    RunResult result = run_program(built_program("kesp-db"), {"lint", "p.txt"}, folder.path(), "/dev/full");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "kesp-db: error writing standard output\n");
+    std::filesystem::create_directory(folder.file("damaged"));
+    write_file(folder.file("damaged/NODES.BIN"), standard_nodes_bin());
+    write_file(folder.file("damaged/ROUTES.BIN"), damaged);
+    struct Case {
+        std::vector<std::string> words;
+        std::string err;
+    } cases[] = {
+        {{"lint", "p.txt"}, unwritable},
+        {{"fmt", "--check", "p.txt"}, unwritable},
+        {{"fmt", "--diff", "p.txt"}, unwritable},
+        {{"diff", ".", "damaged"}, unwritable},
+        {{"-C", "damaged", "check"}, unwritable},
+        {{"dump"}, unwritable},
+        {{"-C", "damaged", "dump"},
+         "kesp-db: 1 pair has a damaged route, dumped as a comment line (kesp-db check tells more)\n" + unwritable},
+    };
+    for (const Case& c : cases) {
+        RunResult result = run_program(built_program("kesp-db"), c.words, folder.path(), "/dev/full");
+        std::string shown;
+        for (const std::string& word : c.words)
+            shown += word + " ";
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_EQ(result.err, c.err) << shown;
+    }
 }
 #endif
 

@@ -1,5 +1,7 @@
 #include "support/random_plan.h"
 
+#include <utility>
+
 #include "database/primary_airports.h"
 
 namespace {
@@ -69,6 +71,38 @@ std::vector<std::string> physical_lines(const std::string& text)
             return lines;
         at = end + 1;
     }
+}
+
+std::string misspelt(std::mt19937& random, const std::string& name, Slip kind)
+{
+    int size = static_cast<int>(name.size());
+    std::string slipped = name;
+    switch (kind) {
+    case Slip::swapped: {
+        if (size < 2)
+            return "";
+        auto at = static_cast<std::size_t>(below(random, size - 1));
+        if (name[at] == name[at + 1])
+            return "";
+        std::swap(slipped[at], slipped[at + 1]);
+        return slipped;
+    }
+    case Slip::wrong_letter: {
+        auto at = static_cast<std::size_t>(below(random, size));
+        while (slipped[at] == name[at])
+            slipped[at] = static_cast<char>('A' + below(random, 26));
+        return slipped;
+    }
+    case Slip::left_out:
+        if (size < 2)
+            return "";
+        slipped.erase(static_cast<std::size_t>(below(random, size)), 1);
+        return slipped;
+    case Slip::too_many:
+        slipped.insert(static_cast<std::size_t>(below(random, size + 1)), 1, static_cast<char>('A' + below(random, 26)));
+        return slipped;
+    }
+    return "";
 }
 
 std::string random_plan(std::mt19937& random, const std::vector<std::string>& node_names)

@@ -74,8 +74,15 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     startup.hStdOutput = inheritable(out_path, true);
     startup.hStdError = inheritable(err_path, true);
     PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                  folder.c_str(), &startup, &process);
+    // Under wine on a loaded machine a start now and then fails for want of
+    // the system's own resources; a moment later it works.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(500);
+        started = CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                                 &startup, &process);
+    }
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);

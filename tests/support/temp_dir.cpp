@@ -61,3 +61,19 @@ std::vector<std::string> names_in(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::string death_test_folder(const std::string& name)
+{
+    // Set once by the first process of a run; a death test's child inherits it.
+    const char* const variable = "KESP_TEST_RUN";
+    const char* run = std::getenv(variable);
+    std::string id = run != nullptr ? run : std::to_string(std::random_device{}()) + std::to_string(std::rand());
+    if (run == nullptr) {
+#ifdef _WIN32
+        _putenv_s(variable, id.c_str());
+#else
+        setenv(variable, id.c_str(), 1);
+#endif
+    }
+    return std::filesystem::temp_directory_path().string() + "/kesp-" + id + "-" + name;
+}

@@ -24,3 +24,9 @@ bool file_exists(const std::string& path);
 
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const std::string& folder);
+
+// The path of a folder in the system's temporary folder named after `name`
+// and this test run: the same in a death test's child, which runs the test
+// again in a new process, and another in each test process that runs at the
+// same time, so that two of them never share it.
+std::string death_test_folder(const std::string& name);

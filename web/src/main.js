@@ -3,12 +3,14 @@
 // Nothing is fetched and nothing is sent: the module and the page are in the
 // one file, and the files the user opens stay in memory here.
 import { EditorView, keymap, lineNumbers, highlightSpecialChars, drawSelection, hoverTooltip, highlightActiveLine } from "@codemirror/view";
-import { EditorState } from "@codemirror/state";
+import { EditorState, EditorSelection } from "@codemirror/state";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { setDiagnostics, lintGutter, lintKeymap } from "@codemirror/lint";
+import { setDiagnostics, lintGutter, lintKeymap, forEachDiagnostic } from "@codemirror/lint";
 import { autocompletion, completionKeymap } from "@codemirror/autocomplete";
+import { indentService, indentOnInput } from "@codemirror/language";
 import { planLanguage, planHighlighting } from "./plan_language.js";
 import { bytesToText, recordReader, textToBytes } from "./kesp_core.js";
+import { keep, kept, forget, planFragment, planOfFragment } from "./keeping.js";
 
 /* global KESP_WORKER_SOURCE, KESP_EXAMPLE_PLAN */
 
@@ -56,7 +58,7 @@ function startWorker() {
     }
     calls.delete(message.id);
     if (message.error) call.reject(new Error(message.error));
-    else call.resolve(message.dropped ? null : { ...message.result, ms: message.ms });
+    else call.resolve(message.dropped ? null : timed(message.result, message.ms));
   };
   return { worker, ready };
 }
@@ -69,6 +71,13 @@ wasmBytes().then((wasm) => {
   other.worker.postMessage({ type: "init", wasm: wasm.slice().buffer });
   typing.worker.postMessage({ type: "init", wasm: wasm.buffer }, [wasm.buffer]);
 });
+
+// A run's result with its time; a list (completion) or nothing (no hover) is
+// given as it is: spread into an object, a list would become one keyed "0", "1", ….
+function timed(result, ms) {
+  if (result === null || typeof result !== "object" || Array.isArray(result)) return result;
+  return { ...result, ms };
+}
 
 // One operation of a worker (kesp_core.js makeOperations); null when dropped for a later lint.
 function call(op, args = [], options = {}) {
@@ -84,12 +93,15 @@ function call(op, args = [], options = {}) {
 
 let database = { nodes: null, routes: null, label: "no database" };
 
-function setDatabase(nodes, routes, label) {
+// The page's database, kept in this browser unless `keeping` is false.
+function setDatabase(nodes, routes, label, keeping = true) {
   database = { nodes, routes, label };
+  if (keeping) store(() => (nodes ? keep("database", database) : forget("database")));
   for (const worker of workers) worker.postMessage({ type: "database", nodes, routes });
   $("database").textContent = label;
   scheduleLint();
   mapShownFor = null;
+  planDrawn = false;
   scheduleMap();
 }
 
@@ -103,6 +115,14 @@ function showMessages(title, text, status) {
   $("messages-title").textContent = title;
   $("messages").textContent = text === "" ? "(nothing printed)" : text;
   $("messages").dataset.status = String(status);
+  showChanges("", "");
+}
+
+// What a filing changed, route by route, under kesp's messages.
+function showChanges(title, text) {
+  $("changes-title").textContent = title;
+  $("changes").textContent = text;
+  $("changes-title").hidden = $("changes").hidden = text === "";
 }
 
 // ---- the editor
@@ -128,8 +148,42 @@ function renderSpecial(code, description, placeholder) {
   return span;
 }
 
+// The indentation of the line after `before` (the line up to the cursor), as
+// fmt lays a plan out: a leg keyword's nodes two more than it, the legs of a
+// ROUTE two in, a node line's next node under it; a blank line ends the
+// block, so the next starts flush left.
+function nextIndentation(before) {
+  const indentation = /^[ \t]*/.exec(before)[0];
+  const first = before.slice(indentation.length).toUpperCase();
+  if (first === "" || first.startsWith("REPORT")) return "";
+  if (first.startsWith("ROUTE")) return "  ";
+  if (first.startsWith("DIRECT") || first.startsWith("AIRWAY")) return `${indentation}  `;
+  return indentation;
+}
+
+// The indentation of the line at `at` by its own first word: a ROUTE or
+// REPORT line flush left, a leg keyword two in; else what the line before
+// gives it (nextIndentation); null when the line is not to be moved.
+function lineIndentation(context, at) {
+  const text = context.lineAt(at, 1).text;
+  const first = text.trimStart().toUpperCase();
+  if (/^(ROUTE|REPORT)/.test(first)) return 0;
+  if (/^(DIRECT|AIRWAY)/.test(first)) return 2;
+  return null;
+}
+
+// Enter: the file's own line end, then the indentation the plan's layout
+// gives the new line; a line of blanks only is left empty.
 function insertLineEnd(view) {
-  view.dispatch(view.state.replaceSelection(lineEnding), { scrollIntoView: true, userEvent: "input" });
+  const state = view.state;
+  view.dispatch(state.changeByRange((range) => {
+    const line = state.doc.lineAt(range.from);
+    const before = line.text.slice(0, range.from - line.from);
+    const blank = /^[ \t]*$/.test(before);
+    const from = blank ? line.from : range.from;
+    const insert = lineEnding + nextIndentation(before);
+    return { changes: { from, to: range.to, insert }, range: EditorSelection.cursor(from + insert.length) };
+  }), { scrollIntoView: true, userEvent: "input" });
   return true;
 }
 
@@ -186,14 +240,23 @@ const view = new EditorView({
       highlightActiveLine(),
       planLanguage,
       planHighlighting,
+      // A leg keyword typed where a node would go moves out to its place.
+      indentService.of(lineIndentation),
+      planLanguage.data.of({ indentOnInput: /^\s*(route|report|direct|airway)$/i }),
+      indentOnInput(),
       lintGutter(),
       autocompletion({ override: [completionSource], activateOnTyping: true }),
       planHover,
-      keymap.of([{ key: "Enter", run: insertLineEnd }, ...completionKeymap, ...lintKeymap, ...historyKeymap, ...defaultKeymap]),
+      EditorView.contentAttributes.of({ "aria-label": "the plan", tabindex: "0" }),
+      // On a narrow screen a long comment wraps instead of being cut.
+      EditorView.lineWrapping,
+      keymap.of([{ key: "Enter", run: insertLineEnd }, { key: "Mod-Enter", run: () => (fileRoutes(), true) },
+        { key: "Mod-s", run: () => (savePlan(), true), preventDefault: true }, { key: "Mod-.", run: firstFix }, ...completionKeymap, ...lintKeymap, ...historyKeymap, ...defaultKeymap]),
       EditorView.updateListener.of((update) => {
         if (update.docChanged) {
           scheduleLint();
           scheduleMap();
+          scheduleKeeping();
         }
       }),
     ],
@@ -211,12 +274,54 @@ function setPlan(bytes, name, handle) {
   planHandle = handle || null;
   $("plan-name").textContent = name;
   view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+  savedText = view.state.doc.toString();
+}
+
+// ---- what is kept: the plan in this browser and in the address
+
+let savedText = KESP_EXAMPLE_PLAN;  // the text as last opened or saved
+let keepTimer = null;
+let keptText = null;
+const keepDelay = 300;
+
+function unsaved() {
+  return view.state.doc.toString() !== savedText;
+}
+
+function scheduleKeeping() {
+  clearTimeout(keepTimer);
+  keepTimer = setTimeout(keepPlan, keepDelay);
+}
+
+// Every write to the store in order, so that the last one asked is the last one made.
+let writes = Promise.resolve();
+let writing = 0;
+function store(write) {
+  ++writing;
+  writes = writes.then(write).finally(() => --writing);
+  return writes;
+}
+
+async function keepPlan() {
+  const text = view.state.doc.toString();
+  const bytes = textToBytes(text);
+  // An empty plan has no link: the address is the page's own.
+  const fragment = bytes.length > 0 ? `#${await planFragment(bytes)}` : "";
+  window.history.replaceState(null, "", location.pathname + location.search + fragment);
+  await store(() => keep("plan", { bytes, name: planName, unsaved: unsaved() }));
+  if (view.state.doc.toString() === text) keptText = text;
+}
+
+// Asks before the text is replaced, where it has changes not saved.
+function mayReplacePlan() {
+  return !unsaved() || window.confirm(`${planName} has changes that are not saved. Replace it?`);
 }
 
 // ---- lint as you type
 
 let lintTimer = null;
 let lintVersion = 0;
+let lintedDoc = null;  // the text whose findings are on screen
 const timings = { lastLint: null };
 
 function place(doc, line, column) {
@@ -239,6 +344,23 @@ function applyFix(target, doc, fix) {
   });
 }
 
+// A fix taken from a diagnostic shown for an older text (the lint of the
+// last keystrokes not on screen yet) is looked for again in the text as it
+// is now, at the line the diagnostic has moved to: the click is never lost.
+async function applyFixNow(target, doc, record, fix, at) {
+  if (target.state.doc === doc) {
+    applyFix(target, doc, fix);
+    return;
+  }
+  const now = target.state.doc;
+  const line = now.lineAt(Math.min(at, now.length)).number;
+  const found = [];
+  await call("lint", [textToBytes(now.toString()), line, line], { onRecords: (batch) => found.push(...batch) });
+  const same = found.find((other) => other.code === record.code && other.line === line);
+  const again = same && same.fixes.find((other) => other.title === fix.title);
+  if (again) applyFix(target, now, again);
+}
+
 // The chain that bridges a stretch out of range, searched for when asked: a
 // search costs far more than the lint of the plan.
 function chainAction(doc, record) {
@@ -259,7 +381,7 @@ function diagnosticOf(doc, record) {
   const to = Math.max(from, place(doc, record.end_line || record.line, record.end_column));
   const actions = record.fixes.map((fix) => ({
     name: fix.safe ? fix.title : `${fix.title} (changes the route)`,
-    apply: (target) => applyFix(target, doc, fix),
+    apply: (target, at) => applyFixNow(target, doc, record, fix, at),
   }));
   if (record.code === "out-of-vor-range" && record.fixes.length === 0) actions.push(chainAction(doc, record));
   return {
@@ -270,7 +392,36 @@ function diagnosticOf(doc, record) {
     message: `${record.message} [${record.code}]`,
     code: record.code,
     actions,
+    renderMessage() {
+      const dom = document.createElement("div");
+      dom.textContent = `${record.message} [${record.code}]`;
+      const explain = document.createElement("div");
+      explain.className = "kesp-explain";
+      dom.append(explain);
+      explanation(record.code).then((text) => (explain.textContent = text));
+      return dom;
+    },
   };
+}
+
+// kesp-db lint --explain CODE, asked once a code.
+const explanations = new Map();
+function explanation(code) {
+  if (!explanations.has(code))
+    explanations.set(code, call("run", [["kesp-db", "lint", "--explain", code], {}])
+      .then((outcome) => (outcome && outcome.status === 0 ? bytesToText(outcome.stdout).trim() : "")));
+  return explanations.get(code);
+}
+
+// Ctrl-.: the first fix of the finding at the cursor.
+function firstFix(target) {
+  const head = target.state.selection.main.head;
+  let found = null;
+  forEachDiagnostic(target.state, (diagnostic, from, to) => {
+    if (!found && from <= head && head <= to && diagnostic.actions && diagnostic.actions.length > 0) found = { diagnostic, from, to };
+  });
+  if (found) found.diagnostic.actions[0].apply(target, found.from, found.to);
+  return found !== null;
 }
 
 function scheduleLint() {
@@ -284,6 +435,7 @@ async function lintNow(typed) {
   const doc = view.state.doc;
   if (!database.nodes) {
     view.dispatch(setDiagnostics(view.state, []));
+    lintedDoc = doc;
     $("lint-summary").textContent = "open a database or take the sample to check the plan";
     return;
   }
@@ -292,13 +444,16 @@ async function lintNow(typed) {
   if (!outcome || version !== lintVersion || view.state.doc !== doc) return;  // a later edit has its own lint
   const diagnostics = records.map((record) => diagnosticOf(doc, record));
   view.dispatch(setDiagnostics(view.state, diagnostics));
+  lintedDoc = doc;
   const errors = records.filter((record) => record.severity === "error").length;
   const warnings = records.length - errors;
   lastLintErrors = errors;
+  // Status 2: NODES.BIN or ROUTES.BIN cannot be read, and lint checked nothing.
   const problem = outcome.status === 2 ? ` (${bytesToText(outcome.stderr).trim()})` : "";
   $("lint-summary").textContent =
-    errors + warnings === 0 ? `kesp would file this plan without a word${problem}`
-      : `${errors} error${errors === 1 ? "" : "s"}, ${warnings} warning${warnings === 1 ? "" : "s"}${problem}`;
+    outcome.status === 2 ? `the database cannot be used${problem}`
+      : errors + warnings === 0 ? "kesp would file this plan without a word"
+        : `${errors} error${errors === 1 ? "" : "s"}, ${warnings} warning${warnings === 1 ? "" : "s"}`;
   $("lint-summary").dataset.errors = String(errors);
   requestAnimationFrame(() => {
     timings.lastLint = { lintMs: outcome.ms, onScreenMs: performance.now() - typed, findings: records.length };
@@ -312,6 +467,7 @@ let lastLintErrors = 0;
 let mapTimer = null;
 let mapVersion = 0;
 let mapShownFor = null;
+let planDrawn = false;  // the map shows the plan's own routes (not the stored ones)
 let viewBox = null;
 let fullBox = null;
 
@@ -327,9 +483,18 @@ async function drawMap() {
   const bytes = planBytes();
   let outcome = await call("map", [bytes]);
   let note = "the plan's routes";
-  if (outcome && outcome.status !== 0) {
-    // A plan that kesp would refuse has no routes to draw: the stored ones instead.
-    note = "the stored routes (the plan has errors)";
+  const refused = outcome && outcome.status !== 0;
+  if (refused && planDrawn) {
+    // A plan that kesp would refuse (a half-typed line) has no routes to draw:
+    // its last good drawing stays, dimmed, until it has again.
+    if (version !== mapVersion || view.state.doc !== doc) return;
+    $("map").classList.add("stale");
+    $("map-note").textContent = "the plan has errors: its last good map, dimmed";
+    document.body.dataset.mapped = String(version);
+    return;
+  }
+  if (refused) {
+    note = "the stored routes, dimmed (the plan has errors)";
     outcome = await call("map", [null]);
   }
   // Typed on since: the drawing of a long plan's map would hold up the page
@@ -337,7 +502,16 @@ async function drawMap() {
   if (!outcome || version !== mapVersion || view.state.doc !== doc) return;
   const svg = new TextDecoder().decode(outcome.stdout);
   $("map-note").textContent = outcome.status === 0 ? note : bytesToText(outcome.stderr).trim();
-  if (mapShownFor === svg) return;
+  $("map").classList.toggle("stale", refused);
+  planDrawn = !refused && outcome.status === 0;
+  showMap(svg, version);
+}
+
+function showMap(svg, version) {
+  if (mapShownFor === svg) {
+    document.body.dataset.mapped = String(version);
+    return;
+  }
   mapShownFor = svg;
   $("map").innerHTML = svg;
   const root = $("map").querySelector("svg");
@@ -346,12 +520,25 @@ async function drawMap() {
   root.removeAttribute("height");
   fullBox = root.getAttribute("viewBox").split(" ").map(Number);
   viewBox = fullBox.slice();
+  labelScale();
   document.body.dataset.mapped = String(version);
 }
+
+// Labels at the same size on the screen however far the map is zoomed; the
+// names of nodes off the routes only where there is room for them.
+function labelScale() {
+  const root = $("map").querySelector("svg");
+  if (!root || !viewBox || root.clientWidth === 0) return;
+  const unit = Math.max(viewBox[2] / root.clientWidth, viewBox[3] / root.clientHeight);
+  root.style.setProperty("--unit", String(unit));
+  root.classList.toggle("far", unit > 0.8);
+}
+new ResizeObserver(labelScale).observe($("map"));
 
 function applyViewBox() {
   const root = $("map").querySelector("svg");
   if (root && viewBox) root.setAttribute("viewBox", viewBox.join(" "));
+  labelScale();
 }
 
 function zoom(factor, clientX, clientY) {
@@ -497,7 +684,7 @@ async function openFiles(files) {
     } else if (upper === "ROUTES.BIN") {
       routes = bytes;
       databaseChanged = true;
-    } else {
+    } else if (mayReplacePlan()) {
       setPlan(bytes, file.name, handle);
     }
   }
@@ -523,7 +710,8 @@ $("file-input").onchange = async () => {
 };
 
 // Saved only when asked: back into the file it came from where the browser lets the page, else as a download.
-$("save").onclick = async () => {
+$("save").onclick = () => savePlan();
+async function savePlan() {
   const bytes = planBytes();
   if (planHandle && planHandle.createWritable) {
     const writable = await planHandle.createWritable();
@@ -533,7 +721,9 @@ $("save").onclick = async () => {
   } else {
     offerDownload(bytes, planName, `Download ${planName}`);
   }
-};
+  savedText = bytesToText(bytes);
+  scheduleKeeping();
+}
 
 $("sample").onclick = async () => {
   const outcome = await call("sample");
@@ -551,28 +741,204 @@ $("format").onclick = async () => {
   showMessages("kesp-db fmt", outcome.messages, outcome.status);
 };
 
-$("file-routes").onclick = async () => {
+$("file-routes").onclick = () => fileRoutes();
+let routesBefore = null;  // the ROUTES.BIN before the last filing, for Undo filing
+async function fileRoutes() {
   if (!database.nodes) {
     showMessages("kesp", "Open NODES.BIN and ROUTES.BIN, or take the sample database, first.", 2);
     return;
   }
+  const before = database.routes;
   const outcome = await call("file", [planBytes()]);
   $("download").hidden = true;
   showMessages(`kesp ${planName}: status ${outcome.status}`, outcome.messages, outcome.status);
   if (outcome.routes) {
     // As kesp leaves the file on disk: the page's database now holds the new routes.
+    routesBefore = { routes: before, label: database.label };
     setDatabase(database.nodes, outcome.routes, `${database.label.replace(/ \(filed.*$/, "")} (filed: ROUTES.BIN ${sizeText(outcome.routes)})`);
     offerDownload(outcome.routes, "ROUTES.BIN", `Download the new ROUTES.BIN (${sizeText(outcome.routes)})`);
+    $("undo-filing").hidden = false;
+    const changed = await routesDiff(before, outcome.routes, "ROUTES.BIN.before", "ROUTES.BIN");
+    showChanges("What the filing changed (kesp-db diff ROUTES.BIN.before ROUTES.BIN)", changed.text || "nothing");
   }
+}
+
+// kesp-db diff --nodes NODES.BIN of two ROUTES.BIN, named as given: its text and its records.
+async function routesDiff(a, b, nameA, nameB) {
+  const files = { [nameA]: a, [nameB]: b };
+  const [text, json] = await Promise.all([["--nodes", "NODES.BIN", nameA, nameB], ["--json", "--nodes", "NODES.BIN", nameA, nameB]]
+    .map((words) => call("run", [["kesp-db", "diff", ...words], files])));
+  const records = bytesToText(json.stdout).split("\n").filter((line) => line !== "").map((line) => JSON.parse(line));
+  return { text: bytesToText(text.stdout) + bytesToText(text.stderr), status: text.status, records };
+}
+
+$("undo-filing").onclick = () => {
+  if (!routesBefore) return;
+  const { routes, label } = routesBefore;
+  routesBefore = null;
+  setDatabase(database.nodes, routes, label);
+  $("undo-filing").hidden = true;
+  offerDownload(routes, "ROUTES.BIN", `Download ROUTES.BIN as it was (${sizeText(routes)})`);
+  showMessages("Filing undone", `ROUTES.BIN is back as it was before the filing (${sizeText(routes)}).`, 0);
 };
+
+$("new-plan").onclick = () => {
+  if (!mayReplacePlan()) return;
+  setPlan(new Uint8Array(0), "plan.txt", null);
+  store(() => forget("plan"));
+  window.history.replaceState(null, "", location.pathname + location.search);
+};
+
+$("forget").onclick = () => {
+  setDatabase(null, null, "no database");
+  routesBefore = null;
+  $("undo-filing").hidden = true;
+  showMessages("Database forgotten", "This browser no longer keeps a database: open NODES.BIN and ROUTES.BIN, or take the sample.", 0);
+};
+
+$("copy-link").onclick = async () => {
+  await keepPlan();
+  let copied = false;
+  try {
+    await navigator.clipboard.writeText(location.href);
+    copied = true;
+  } catch {
+    // Some browsers give no clipboard to a page from file://: the address bar holds the link too.
+  }
+  $("map-info").textContent = copied ? "The link to this plan is copied: the plan is in the link itself, and nothing is sent."
+    : "The address bar holds the link to this plan (the plan is in the link itself).";
+};
+
+// ---- compare two databases
+
+$("compare").onclick = () => $("compare-input").click();
+$("compare-input").onchange = async () => {
+  const file = $("compare-input").files[0];
+  $("compare-input").value = "";
+  if (!file || !database.nodes) {
+    if (file) showMessages("kesp-db diff", "Open NODES.BIN and ROUTES.BIN, or take the sample database, first.", 2);
+    return;
+  }
+  await compareWith(new Uint8Array(await file.arrayBuffer()), file.name);
+};
+
+// The page's ROUTES.BIN against `other`: kesp-db diff's text, and its routes
+// on the map (added and changed as `other` has them, removed as the page's
+// database has them), each in its own colour.
+async function compareWith(other, name) {
+  const otherName = name.toUpperCase() === "ROUTES.BIN" ? "OTHER-ROUTES.BIN" : name;
+  const changed = await routesDiff(database.routes, other, "ROUTES.BIN", otherName);
+  showMessages(`kesp-db diff ROUTES.BIN ${otherName}: status ${changed.status}`, changed.text, changed.status === 1 ? 0 : changed.status);
+  const kinds = new Map(changed.records.filter((record) => record.pair).map((record) => [record.pair, record.change]));
+  const there = [...kinds].filter(([, change]) => change !== "removed").map(([pair]) => pair);
+  const gone = [...kinds].filter(([, change]) => change === "removed").map(([pair]) => pair);
+  const drawn = there.length > 0 ? await call("run", [["kesp-db", "map", ...there, "-o", "-"], { "ROUTES.BIN": other }]) : null;
+  const removed = gone.length > 0 ? await call("run", [["kesp-db", "map", ...gone, "-o", "-"], {}]) : null;
+  const base = drawn && drawn.status === 0 ? drawn : removed;
+  if (!base || base.status !== 0) return;
+  // The comparison stays until the text changes: a map asked for before it is left out.
+  clearTimeout(mapTimer);
+  ++mapVersion;
+  showMap(new TextDecoder().decode(base.stdout), mapVersion);
+  const root = $("map").querySelector("svg");
+  if (base === drawn && removed && removed.status === 0) moveRoutes(root, removed.stdout);
+  for (const group of root.querySelectorAll("g.route[data-pair]")) {
+    const [a, b] = group.dataset.pair.split("-");
+    const change = kinds.get(`${a}-${b}`) || kinds.get(`${b}-${a}`);
+    if (change) group.classList.add(change.startsWith("damaged") ? "changed" : change);
+  }
+  $("map").classList.remove("stale");
+  mapShownFor = null;
+  planDrawn = false;
+  $("map-note").textContent = `kesp-db diff against ${otherName}: added in green, changed in orange, removed in red`;
+  document.body.dataset.compared = String(kinds.size);
+}
+
+// The routes of another map's SVG into `root`, moved from its projection to root's.
+function moveRoutes(root, svgBytes) {
+  const other = new DOMParser().parseFromString(new TextDecoder().decode(svgBytes), "image/svg+xml").documentElement;
+  const number = (element, name) => Number(element.dataset[name]);
+  const scale = number(root, "scale") / number(other, "scale");
+  const tx = number(root, "left") + (number(other, "minA") - number(root, "minA")) * number(root, "scale") - number(other, "left") * scale;
+  const ty = number(root, "top") + (number(root, "maxB") - number(other, "maxB")) * number(root, "scale") - number(other, "top") * scale;
+  const holder = root.querySelector("g[clip-path]") || root;
+  for (const group of other.querySelectorAll("g.route[data-pair]")) {
+    const moved = document.importNode(group, true);
+    moved.setAttribute("transform", `translate(${tx} ${ty}) scale(${scale})`);
+    holder.append(moved);
+  }
+}
 
 // ---- for the tests and the benchmark
 
-window.kesp = { ready, call, view, timings, setPlan, planBytes, setDatabase, database: () => database };
-ready.then((ms) => {
-  document.body.dataset.ready = "1";
+// Whenever a key combination is not the editor's: Ctrl-S saves, Ctrl-Enter files.
+document.addEventListener("keydown", (event) => {
+  if (event.defaultPrevented || !(event.ctrlKey || event.metaKey)) return;
+  if (event.key === "s") {
+    event.preventDefault();
+    savePlan();
+  } else if (event.key === "Enter") {
+    event.preventDefault();
+    fileRoutes();
+  }
+});
+
+// ---- theme, help, version
+
+function setTheme(dark) {
+  document.documentElement.dataset.theme = dark ? "dark" : "light";
+  $("theme").setAttribute("aria-pressed", String(dark));
+  $("theme").textContent = dark ? "Light" : "Dark";
+  $("theme").title = dark ? "light colours" : "dark colours";
+}
+const themeChosen = (() => {
+  try {
+    return localStorage.getItem("kesp-theme");
+  } catch {
+    return null;
+  }
+})();
+setTheme(themeChosen ? themeChosen === "dark" : matchMedia("(prefers-color-scheme: dark)").matches);
+$("theme").onclick = () => {
+  const dark = document.documentElement.dataset.theme !== "dark";
+  setTheme(dark);
+  try {
+    localStorage.setItem("kesp-theme", dark ? "dark" : "light");
+  } catch {
+    // kept for this visit only
+  }
+};
+$("help-button").onclick = () => {
+  $("help").hidden = !$("help").hidden;
+  $("help-button").setAttribute("aria-expanded", String(!$("help").hidden));
+};
+
+// What the page had: the plan of its link, else the plan it kept, and the database it kept.
+async function restore() {
+  const [fromLink, keptPlan, keptDatabase] = await Promise.all([planOfFragment(location.hash), kept("plan"), kept("database")]);
+  if (keptDatabase && keptDatabase.nodes) setDatabase(keptDatabase.nodes, keptDatabase.routes, keptDatabase.label, false);
+  if (fromLink) {
+    setPlan(fromLink, "plan.txt", null);
+    if (!keptDatabase) {
+      const outcome = await call("sample");
+      setDatabase(outcome.nodes, outcome.routes, "the sample database (kesp-db sample)");
+      showMessages("A plan from a link", "The link's plan is checked against the sample database, as this browser has none: open NODES.BIN and ROUTES.BIN to check it against yours.", 0);
+    }
+  } else if (keptPlan) {
+    setPlan(keptPlan.bytes, keptPlan.name, null);
+    if (keptPlan.unsaved) savedText = null;
+  }
+}
+
+window.kesp = { ready, call, view, timings, setPlan, planBytes, setDatabase, database: () => database,
+  linted: () => lintedDoc === view.state.doc, kept: () => writing === 0 && keptText === view.state.doc.toString(), compareWith };
+ready.then(async (ms) => {
   window.kesp.readyMs = performance.now();
   window.kesp.moduleMs = ms;
   $("database").textContent = database.label;
+  const version = await call("run", [["kesp-db", "--version"], {}]);
+  $("version").textContent = bytesToText(version.stdout).trim();
+  await restore();
+  document.body.dataset.ready = "1";
   scheduleLint();
 });

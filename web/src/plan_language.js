@@ -55,14 +55,15 @@ const planParser = {
 
 export const planLanguage = StreamLanguage.define(planParser);
 
+// The colours are the page's (page.css), light or dark.
 export const planHighlighting = syntaxHighlighting(
   HighlightStyle.define([
-    { tag: tags.keyword, color: "#7b2cbf", fontWeight: "bold" },
-    { tag: tags.string, color: "#0b6e4f", fontWeight: "bold" },
-    { tag: tags.typeName, color: "#1d4e89", fontStyle: "italic" },
-    { tag: tags.variableName, color: "#1b1b1b" },
-    { tag: tags.number, color: "#b5540b" },
-    { tag: tags.invalid, color: "#c1121f", textDecoration: "underline wavy" },
-    { tag: tags.comment, color: "#6c757d", fontStyle: "italic" },
+    { tag: tags.keyword, color: "var(--keyword)", fontWeight: "bold" },
+    { tag: tags.string, color: "var(--pair)", fontWeight: "bold" },
+    { tag: tags.typeName, color: "var(--airway)", fontStyle: "italic" },
+    { tag: tags.variableName, color: "var(--text)" },
+    { tag: tags.number, color: "var(--number)" },
+    { tag: tags.invalid, color: "var(--invalid)", textDecoration: "underline wavy" },
+    { tag: tags.comment, color: "var(--comment)", fontStyle: "italic" },
   ])
 );

@@ -1,8 +1,9 @@
 " The Vim files in a real editor: filetype detection, the options of the
-" filetype plugin, the syntax groups, and in Neovim the start of the
-" language server. Run by Neovim or Vim with no user set-up:
-"   nvim --headless -u NONE -i NONE -S editor_test.vim
-"   vim -N -u NONE -i NONE -es -S editor_test.vim
+" filetype plugin, the syntax groups, gq and :make through kesp-db without
+" a language client, and in Neovim the start of the language server. Run by
+" Neovim or Vim with no user set-up, KESP_DB naming the kesp-db program:
+"   KESP_DB=... nvim --headless -u NONE -i NONE -S editor_test.vim
+"   KESP_DB=... vim -N -u NONE -i NONE -es -S editor_test.vim
 " Failures go to the error stream and the exit status is 1.
 
 let s:vim_files = fnamemodify(expand('<sfile>:p'), ':h:h')
@@ -187,10 +188,83 @@ function! s:TestLanguageServer() abort
   unlet g:kesp_path g:kesp_database
 endfunction
 
+" Without a language client: gq filters the lines through kesp-db fmt, and
+" :make fills the quickfix list with lint's findings, each at its place,
+" on the database beside the plan or the one the plan's settings name.
+function! s:TestWithoutClient() abort
+  call s:Open(s:Write('options.kesp', ['ROUTE ABQ-ATL']))
+  call assert_equal('kesp-db fmt -', &formatprg)
+  call assert_match('^kesp-db -C %:p:h:S lint --color=never %:p:S$', &makeprg)
+  let program = $KESP_DB
+  call assert_notequal('', program, 'KESP_DB is not set')
+  if program ==# ''
+    return
+  endif
+  call mkdir(s:folder . '/db')
+  call mkdir(s:folder . '/away')
+  call system(shellescape(program) . ' sample ' . shellescape(s:folder . '/db'))
+  let g:kesp_path = program
+  let plan = [
+        \ 'route abq-phx',
+        \ '  direct',
+        \ '    prx 246',
+        \ '  airway v185',
+        \ '    sdyt 237',
+        \ '    dci 238',
+        \ 'ROUTE ABQ-PHX',
+        \ '  DIRCT',
+        \ '    PRF 246',
+        \ ]
+
+  " plan, what names the database: the quickfix list expected
+  let found = [[3, 5, 'e', 'node PRX not found in database [unknown-node]'],
+        \ [5, 10, 'w', 'odd radial 237 is stored as 236 [odd-radial]'],
+        \ [7, 7, 'e', 'flight plan ABQ-PHX has no AIRWAYs! (kesp: line 8) [no-legs]'],
+        \ [8, 3, 'n', 'DIRCT may be a misspelt DIRECT']]
+  augroup kesp_test
+    autocmd FileType kesp if expand('%:t') ==# 'named.kesp' | let b:kesp_database = s:folder . '/db' | endif
+  augroup END
+  let cases = [
+        \ ['db/beside.kesp', found],
+        \ ['away/named.kesp', found],
+        \ ['away/none.kesp', []],
+        \ ]
+  for [name, expected] in cases
+    let path = s:Write(name, plan)
+    call s:Open(path)
+    silent make!
+    let entries = getqflist()
+    let got = map(filter(copy(entries), 'v:val.lnum > 0'), '[v:val.lnum, v:val.col, v:val.type, v:val.text]')
+    call assert_equal(expected, got, name . ': the quickfix list')
+    call assert_equal(len(expected), len(filter(copy(entries), 'v:val.lnum > 0 && bufname(v:val.bufnr) ==# path')),
+          \ name . ': the plan named')
+    if empty(expected)
+      " kesp-db's own message, and nothing else.
+      call assert_equal(1, len(entries), name . ': ' . string(entries))
+      call assert_match('^kesp-db: can''t open file NODES.BIN in ', get(get(entries, 0, {}), 'text', ''), name)
+    endif
+  endfor
+  augroup kesp_test
+    autocmd!
+  augroup END
+
+  " gq on two lines, then on all of them, through the filter.
+  call s:Open(s:Write('db/format.kesp', plan))
+  setlocal formatexpr=
+  normal! gggqj
+  call assert_equal(['ROUTE ABQ-PHX', '  DIRECT', '    prx 246'], getline(1, 3))
+  normal! gggqG
+  call assert_equal(['ROUTE ABQ-PHX', '  DIRECT', '    PRX 246', '  AIRWAY V185', '    SDYT 237', '    DCI 238',
+        \ 'ROUTE ABQ-PHX', '    DIRCT', '    PRF 246'], getline(1, '$'))
+  set nomodified
+  unlet g:kesp_path
+endfunction
+
 try
   call s:TestFiletypes()
   call s:TestSyntax()
   call s:TestLanguageServer()
+  call s:TestWithoutClient()
 catch
   call add(v:errors, v:exception . ' at ' . v:throwpoint)
 endtry

@@ -9,7 +9,7 @@
 #include "companion/cli/plan_input.h"
 #include "platform/platform.h"
 #include "companion/check/plan_format.h"
-#include "companion/check/unified_diff.h"
+#include "companion/unified_diff.h"
 #include "companion/cli/standard_input.h"
 #include "platform/atomic_replace.h"
 #include "platform/process_output.h"
@@ -28,7 +28,10 @@ std::string read_plan_to_format(const std::string& path)
         companion_fail(2, "%s is not a regular file; fmt rewrites only regular files (- reads standard input)",
                        path.c_str());
     std::string bytes;
-    ReadResult result = read_plan(path, &bytes);
+    // A NUL byte is refused where it is found: the rest is not read.
+    ReadResult result = read_plan(path, &bytes, true);
+    if (result == ReadResult::holds_nul)
+        refuse_binary_plan(shown, bytes, fmt_next_step);
     if (result == ReadResult::cannot_open)
         companion_fail(2, "can't open flight plan file %s", path.c_str());
     if (result == ReadResult::read_error && path == "-")

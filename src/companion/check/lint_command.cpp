@@ -15,7 +15,7 @@
 #include "companion/check/fix_apply.h"
 #include "companion/check/lint_json.h"
 #include "companion/check/lint_text.h"
-#include "companion/check/unified_diff.h"
+#include "companion/unified_diff.h"
 #include "companion/check/plan_lint.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
@@ -143,6 +143,9 @@ bool lint_one(const std::string& plan, Printing& printing, const std::string* fi
         }
         printing.source.bytes = printing.json ? nullptr : &bytes;
         start_plan_from_bytes(bytes);
+    } else if (plan_file_past_limit(plan)) {
+        // Refused from its size, before a byte of it is linted.
+        plan_too_large(plan, "nothing was linted");
     } else if (!open_plan_within_limit(plan)) {
         // Read as kesp reads it, piece by piece: a line with no end costs no memory.
         print_text(Stream::err, "kesp-db: can't open flight plan file %s: %s\n", plan.c_str(), std::strerror(errno));
@@ -179,9 +182,11 @@ int fix_plan(const std::string& plan, const LintOptions& options, std::string* f
         companion_fail(2, "%s is not a regular file; --fix rewrites only regular files", plan.c_str());
     std::string bytes;
     // A file, even one named "-": standard input cannot be rewritten.
-    ReadResult result = read_whole_file(work_path(plan), &bytes, false, plan_size_limit);
+    ReadResult result = read_whole_file(work_path(plan), &bytes, false, plan_size_limit, true);
     if (result == ReadResult::too_large)
         plan_too_large(plan, "it is left as it is");
+    if (result == ReadResult::holds_nul)
+        refuse_binary_plan(plan, bytes, "--fix rewrites only plans");
     if (result != ReadResult::read)
         companion_fail(2, "can't read flight plan file %s: %s", plan.c_str(), std::strerror(errno));
     refuse_binary_plan(plan, bytes, "--fix rewrites only plans");

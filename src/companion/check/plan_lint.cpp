@@ -97,26 +97,27 @@ bool is_code(const Finding& finding, const char* code)
     return std::strcmp(finding.code, code) == 0;
 }
 
-// The candidates at edit distance 2 or less from `word`, nearest first, at
-// most 3; `rank` orders those at the same distance (lower first).
+// The candidates at edit distance 2 or less from `word`, at most 3: by
+// `rank` (lower first) where it is given, then nearest first, then by name.
+// The rank is asked only of those near enough.
 template <typename Rank>
 std::vector<std::string> closest_words(const std::string& word, const std::vector<std::string>& candidates, Rank rank)
 {
     struct Near {
-        int distance;
         int rank;
+        int distance;
         const std::string* name;
     };
     std::vector<Near> near;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         int distance = edit_distance(word, candidates[k]);
         if (distance <= 2 && candidates[k] != word)
-            near.push_back({distance, rank(k), &candidates[k]});
+            near.push_back({rank(k), distance, &candidates[k]});
     }
     std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
-        return a.distance != b.distance ? a.distance < b.distance
-               : a.rank != b.rank       ? a.rank < b.rank
-                                        : *a.name < *b.name;
+        return a.rank != b.rank           ? a.rank < b.rank
+               : a.distance != b.distance ? a.distance < b.distance
+                                          : *a.name < *b.name;
     });
     std::vector<std::string> words;
     for (const Near& n : near)
@@ -139,24 +140,84 @@ void suggest_words(Finding& finding, const std::vector<std::string>& words, cons
     finding.notes.push_back({{}, std::string(what) + list});
 }
 
-// The names of NODES.BIN, those in range of the node filed before the error first.
-void suggest_node_names(Finding& finding)
+// An unknown node waits for its closest names until the nodes after it are
+// read: they are ranked by its neighbours on both sides.
+struct UnknownNode {
+    std::size_t finding;  // its index in the block's findings
+    int position;         // how many nodes of the block were filed before it
+};
+std::vector<UnknownNode> unknown_nodes;
+
+// The node named like the block's airport (its origin or destination), or -1.
+int airport_node(int airport, const char* as_read)
+{
+    if (airport < 0 || std::strcmp(as_read, PrimaryAirportTable[airport]) != 0)
+        return -1;
+    return find_node(PrimaryAirportTable[airport]);
+}
+
+// What the plan says about the place of the unknown node at `position`:
+// the node before it and the one after it, and at the route's ends its
+// airport, whose place is the node named like it. -1 where there is none.
+struct Neighbours {
+    int before;
+    int after;
+    const char* airports[2];  // the route's airports it stands beside, or nullptr
+};
+
+Neighbours neighbours_at(int position, bool legs_read)
+{
+    Neighbours near{-1, -1, {nullptr, nullptr}};
+    if (position > 0) {
+        near.before = flight_plan.nodes[position - 1].node_index;
+    } else {
+        near.before = airport_node(flight_plan.origin, flight_plan.origin_id);
+        if (near.before > 0)
+            near.airports[0] = PrimaryAirportTable[flight_plan.origin];
+    }
+    // The last node is known to be last only once the block's legs are read.
+    if (position < flight_plan.node_count) {
+        near.after = flight_plan.nodes[position].node_index;
+    } else if (legs_read) {
+        near.after = airport_node(flight_plan.destination, flight_plan.destination_id);
+        if (near.after > 0)
+            near.airports[1] = PrimaryAirportTable[flight_plan.destination];
+    }
+    return near;
+}
+
+// The names of NODES.BIN for the unknown node, those the plan's place for it
+// says most of first: named like the airport beside it at an end of the
+// route, then in range of its neighbours on both sides, then of one.
+void suggest_node_names(Finding& finding, const Neighbours& near)
 {
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(node_database.count));
     for (int k = 1; k <= node_database.count; ++k)
         names.push_back(node_database.nodes[k].name);
-    int previous = flight_plan.node_count > 0 ? flight_plan.nodes[flight_plan.node_count - 1].node_index : -1;
+    auto out_of_range_of = [](int neighbour, int node) {
+        unsigned amount = 0;
+        return neighbour <= 0 || out_of_range(node_database.nodes[neighbour], node_database.nodes[node], &amount);
+    };
     suggest_words(finding,
                   closest_words(finding.token, names,
-                                [previous](std::size_t k) {
-                                    unsigned amount = 0;
-                                    return previous > 0 && !out_of_range(node_database.nodes[previous],
-                                                                         node_database.nodes[k + 1], &amount)
-                                               ? 0
-                                               : 1;
+                                [&](std::size_t k) {
+                                    int node = static_cast<int>(k) + 1;
+                                    bool airport = ((near.airports[0] != nullptr && names[k] == near.airports[0]) ||
+                                                    (near.airports[1] != nullptr && names[k] == near.airports[1])) &&
+                                                   edit_distance(finding.token, names[k]) == 1;
+                                    return (airport ? 0 : 4) + (out_of_range_of(near.before, node) ? 1 : 0) +
+                                           (out_of_range_of(near.after, node) ? 1 : 0);
                                 }),
                   "closest names in NODES.BIN: ");
+}
+
+// The closest names of the block's unknown nodes, from the nodes read so far.
+void settle_unknown_nodes(bool legs_read)
+{
+    for (const UnknownNode& unknown : unknown_nodes)
+        suggest_node_names((*kept)[unknown.finding], neighbours_at(unknown.position, legs_read));
+    unknown_nodes.clear();
 }
 
 void suggest_primary_airports(Finding& finding)
@@ -219,7 +280,7 @@ void name_likely_cause(Finding& finding)
         // DIRECT after node lines starts a leg kesp does not see; after a
         // leg line with none, that leg is missing its nodes instead.
         if (finding.token != "DIRECT")
-            suggest_node_names(finding);
+            unknown_nodes.push_back({kept_count, flight_plan.node_count});
         else if (flight_plan.leg_count > 0 && flight_plan.legs[flight_plan.leg_count - 1].node_count > 0)
             route_line_candidates.push_back(kept_count);
     } else if (is_code(finding, "origin-not-primary") || is_code(finding, "destination-not-primary") ||
@@ -360,6 +421,7 @@ bool filed[primary_airport_count][primary_airport_count];
 void start_block()
 {
     route_line_candidates.clear();
+    settle_unknown_nodes(false);
     pass_on_block();
     errors_in_block = 0;
 }
@@ -401,6 +463,7 @@ void settle_route_line_candidates()
 // A block kesp would not get through is not checked or filed.
 bool without_errors()
 {
+    settle_unknown_nodes(true);
     settle_route_line_candidates();
     return errors_in_block == 0;
 }
@@ -424,6 +487,7 @@ void note_filed_pair()
 // or that have no ROUTE line: their errors are shown, the block is not filed.
 void read_legs_after_error()
 {
+    settle_unknown_nodes(false);
     flight_plan.leg_count = 0;
     flight_plan.node_count = 0;
     std::strcpy(flight_plan.origin_id, "???");
@@ -496,11 +560,13 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     misspelt_leg_follows = false;
     legs_without_route = false;
     route_line_candidates.clear();
+    unknown_nodes.clear();
     emit_finding = emit;
     emit_context = context;
     FindingSink saved_sink = finding_sink;
     finding_sink = {keep, true, with_fixes, next_slot};
     read_blocks();
+    settle_unknown_nodes(false);
     pass_on_block();
     finding_sink = saved_sink;
     kept = nullptr;

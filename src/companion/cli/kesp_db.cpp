@@ -310,22 +310,30 @@ int run_command_line(const Words& args)
     return command.run(rest);
 }
 
-// The status of the run: 1 when standard output could not be written, said
-// with the files that were rewritten all the same.
-int finish_output(int status)
+// The end of the process the run was given, called once the status is settled.
+void (*given_exit)(int status) = nullptr;
+
+// Every end of a run comes here, a command's own status or an early end
+// alike: when standard output could not be written the status is 2, as for
+// any file that cannot be written, so that a script never takes a lost
+// report for "the databases differ" or "errors found". The files that were
+// rewritten all the same are said.
+void exit_after_output(int status)
 {
     flush_output();
-    if (!standard_output_failed())
-        return status;
-    std::string written;
-    for (const std::string& label : written_files())
-        written += (written.empty() ? "" : " and ") + label;
-    if (written.empty())
-        put_text(Stream::err, "kesp-db: error writing standard output\n");
-    else
-        print_text(Stream::err, "kesp-db: error writing standard output (%s %s rewritten)\n", written.c_str(),
-                   written_files().size() == 1 ? "was" : "were");
-    return 1;
+    if (standard_output_failed()) {
+        std::string written;
+        for (const std::string& label : written_files())
+            written += (written.empty() ? "" : " and ") + label;
+        if (written.empty())
+            put_text(Stream::err, "kesp-db: error writing standard output\n");
+        else
+            print_text(Stream::err, "kesp-db: error writing standard output (%s %s rewritten)\n",
+                       written.c_str(), written_files().size() == 1 ? "was" : "were");
+        flush_output();
+        status = 2;
+    }
+    given_exit(status);
 }
 
 } // namespace
@@ -335,7 +343,10 @@ int run_companion(const std::vector<std::string>& args, const Platform& table)
     Platform saved = platform;
     FindingSink saved_sink = finding_sink;
     std::string saved_folder = work_folder();
+    void (*saved_exit)(int) = given_exit;
     platform = table;
+    given_exit = table.exit_process;
+    platform.exit_process = exit_after_output;
     // What an earlier run in this process left behind.
     reset_output();
     forget_folder_listing();
@@ -344,7 +355,7 @@ int run_companion(const std::vector<std::string>& args, const Platform& table)
     speak_as_kesp_db();
     int status = 1;
     try {
-        end_run(finish_output(run_command_line(args)));
+        end_run(run_command_line(args));
     } catch (const RunEnded& ended) {
         status = ended.status;
     }
@@ -352,6 +363,7 @@ int run_companion(const std::vector<std::string>& args, const Platform& table)
     // ended early left it open.
     start_plan_from_bytes(std::string());
     platform = saved;
+    given_exit = saved_exit;
     finding_sink = saved_sink;
     set_work_folder(saved_folder);
     return status;

@@ -1,7 +1,6 @@
 #include "companion/cli/plan_input.h"
 
 #include <cerrno>
-#include <vector>
 
 #include "companion/cli/standard_input.h"
 #include "plan/plan_reader.h"
@@ -18,20 +17,9 @@ std::string plan_limit_text()
 
 namespace {
 
-ReadResult read_standard_input_plan(std::string* bytes)
+long read_some_standard_input(void*, char* buffer, std::size_t size)
 {
-    bytes->clear();
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        long count = read_standard_input(buffer.data(), buffer.size());
-        if (count == 0)
-            return ReadResult::read;
-        if (count < 0)
-            return ReadResult::read_error;
-        bytes->append(buffer.data(), static_cast<std::size_t>(count));
-        if (bytes->size() > plan_size_limit)
-            return ReadResult::too_large;
-    }
+    return read_standard_input(buffer, size);
 }
 
 // The plan being counted, and the read it was opened with.
@@ -55,11 +43,21 @@ long counting_read(PlatformFile* file, void* buffer, std::size_t size)
 
 } // namespace
 
-ReadResult read_plan(const std::string& path, std::string* bytes)
+ReadResult read_plan(const std::string& path, std::string* bytes, bool stop_at_nul)
 {
-    if (path == "-")
-        return read_standard_input_plan(bytes);
-    return read_whole_file(work_path(path), bytes, false, plan_size_limit);
+    if (path != "-")
+        return read_whole_file(work_path(path), bytes, false, plan_size_limit, stop_at_nul);
+    bytes->clear();
+    return read_within(read_some_standard_input, nullptr, bytes, plan_size_limit, stop_at_nul);
+}
+
+bool plan_file_past_limit(const std::string& path)
+{
+    std::string file = work_path(path);
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;
+    return platform.file_kind(file.c_str()) == kind_regular && platform.file_stamp(file.c_str(), &size, &changed) &&
+           size > plan_size_limit;
 }
 
 bool open_plan_within_limit(const std::string& path)

@@ -17,9 +17,14 @@ extern std::uint64_t plan_size_limit;
 // The limit as messages say it: "256 MiB", or a count of bytes.
 std::string plan_limit_text();
 
-// Reads the plan `path` whole into *bytes ("-": standard input); too_large
-// once it holds more than the limit.
-ReadResult read_plan(const std::string& path, std::string* bytes);
+// Reads the plan `path` whole into *bytes ("-": standard input), as
+// read_whole_file() reads it: too_large at the first byte past the limit;
+// with `stop_at_nul`, holds_nul after the block that holds a NUL byte.
+ReadResult read_plan(const std::string& path, std::string* bytes, bool stop_at_nul = false);
+
+// Whether the plan `path` is a regular file larger than the limit, refused
+// before it is read.
+bool plan_file_past_limit(const std::string& path);
 
 // Opens `path` for kesp's plan reader with its reads counted: the read that
 // takes it past the limit fails as a read error would. false when it cannot

@@ -305,6 +305,17 @@ bool placed_alone(const std::vector<Finding>& findings, std::uint64_t lines)
     return true;
 }
 
+// The length of the record ROUTES.BIN as loaded holds for origin-destination:
+// what filing the pair there first replaces. 0 where it holds none or a damaged one.
+long loaded_record_length(const RouteStore& store, int origin, int destination)
+{
+    if (store.kind[origin][destination] != EntryKind::route)
+        return 0;
+    std::uint16_t offset = store.index[origin][destination];
+    long length = offset < store.data_length ? walk_record(store.data + offset, store.data_length - offset) : -1;
+    return length < 0 ? 0 : length;
+}
+
 // Lints block->text alone, after filing the blocks `replay` (those that file
 // what its REPORT lines ask for) on ROUTES.BIN as loaded.
 void lint_block(LintedBlock* block, const std::vector<std::string_view>& replay, LoadedRoutes* routes,
@@ -320,6 +331,7 @@ void lint_block(LintedBlock* block, const std::vector<std::string_view>& replay,
     block->files = record_length >= 0;
     block->record_length = record_length;
     block->pair = block->files ? pair_of(flight_plan.origin, flight_plan.destination) : -1;
+    block->loaded_length = block->files ? loaded_record_length(*routes->copy, flight_plan.origin, flight_plan.destination) : 0;
     block->damaged_warning = -1;
     for (std::size_t k = 0; k < findings.size(); ++k)
         if (block->files && std::strcmp(findings[k].code, "replaced-damaged-route") == 0)
@@ -477,6 +489,7 @@ bool lint_blocks(PlanBlocks* blocks, const std::string& uri, const std::string& 
     std::vector<BlockStart> starts;
     bool apart = routes->simple && split_plan(text, &starts);
     std::vector<std::string_view> filer(pair_count);  // the last block above that filed each pair
+    std::vector<long> filed_length(pair_count, 0);    // the record that block filed
     long data = routes->copy->data_length;
     for (std::size_t k = 0; apart && k < starts.size(); ++k) {
         std::size_t end = k + 1 < starts.size() ? starts[k + 1].offset : text.size();
@@ -506,13 +519,16 @@ bool lint_blocks(PlanBlocks* blocks, const std::string& uri, const std::string& 
         bool filed_above = block->files && !filer[static_cast<std::size_t>(block->pair)].empty();
         blocks->placed.push_back({block, starts[k].line, starts[k].kesp_lines, filed_above});
         if (block->files) {
-            filer[static_cast<std::size_t>(block->pair)] = piece;
-            data += block->record_length;
+            std::size_t pair = static_cast<std::size_t>(block->pair);
+            // As kesp files it: its record in place of the one the pair holds by now.
+            data += block->record_length - (filed_above ? filed_length[pair] : block->loaded_length);
+            // Past this, a route might not fit where it did alone.
+            apart = apart && data <= max_route_data;
+            filer[pair] = piece;
+            filed_length[pair] = block->record_length;
         }
     }
     put_back_loaded_routes(routes);
-    // Past this, a route might not fit where it did alone.
-    apart = apart && data <= max_route_data;
     for (auto entry = blocks->cache.begin(); entry != blocks->cache.end();)
         entry = apart && entry->second->stamp == stamp ? std::next(entry) : blocks->cache.erase(entry);
     if (!apart) {
@@ -596,4 +612,19 @@ std::vector<Finding> block_findings(const PlanBlocks& blocks, std::size_t first_
         }
     }
     return findings;
+}
+
+void append_plan_diagnostics(const TextDocument& document, const std::vector<Finding>& findings, const std::string& uri,
+                             PositionEncoding encoding, std::string* list)
+{
+    LintedBlock whole{};
+    const PlacedBlock placed{&whole, 0, 0, false};
+    for (const Finding& finding : findings) {
+        whole.diagnostics.push_back(append_diagnostic(&whole, document, finding, uri, encoding));
+        std::size_t at = list->size() + (list->empty() ? 0 : 1);
+        list->resize(at + diagnostic_size(placed, whole.diagnostics.size() - 1));
+        if (at > 0)
+            (*list)[at - 1] = ',';
+        put_diagnostic(placed, whole.diagnostics.size() - 1, &(*list)[at]);
+    }
 }

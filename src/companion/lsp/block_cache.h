@@ -64,6 +64,7 @@ struct LintedBlock {
     bool files;                  // it gets through to filing its pair
     int pair;                    // the pair it files, lower airport first: 26 * low + high
     int record_length;           // of the record it files
+    long loaded_length;          // of the record it replaces when ROUTES.BIN is as loaded
     Finding twice;               // "filed more than once", for when its pair was filed above
     std::size_t twice_at;        // where `twice` goes among the findings
     int damaged_warning;         // the index of its "replaced damaged route", or -1
@@ -107,3 +108,8 @@ void write_block_diagnostics(const PlanBlocks& blocks, std::size_t size, std::st
 // The findings on lines first..last (from 0) of the last lint_blocks, as a
 // lint of the whole plan gives them, with their fixes.
 std::vector<Finding> block_findings(const PlanBlocks& blocks, std::size_t first_line, std::size_t last_line);
+
+// Appends the diagnostics of `findings`, a lint of the whole of `document`, to
+// *list, comma-separated, as write_block_diagnostics writes them.
+void append_plan_diagnostics(const TextDocument& document, const std::vector<Finding>& findings, const std::string& uri,
+                             PositionEncoding encoding, std::string* list);

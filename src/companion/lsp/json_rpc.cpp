@@ -188,8 +188,6 @@ std::string string_member(const Json& object, const std::string& path, const cha
     return value.get<std::string>();
 }
 
-namespace {
-
 int hex_value(char c)
 {
     if (c >= '0' && c <= '9')
@@ -200,6 +198,8 @@ int hex_value(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 // The code unit of the \uXXXX escape at `at`, or -1 when there is none.
 long escape_unit(const std::string& text, std::size_t at)

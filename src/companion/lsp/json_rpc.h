@@ -107,3 +107,6 @@ std::string string_member(const Json& object, const std::string& path, const cha
 
 // A response with an error.
 Json error_response(const Json& id, int code, const std::string& message);
+
+// The value of a hexadecimal digit, either case; -1 for any other character.
+int hex_value(char c);

@@ -364,6 +364,11 @@ bool lint_diagnostics(LanguageServer& server, TextDocument& document, std::strin
     findings = lint_plan_text(document.text, no_chain_fix);
     server.loaded_routes.dirty = true;
     put_back_loaded_routes(&server.loaded_routes);
+    if (!server.whole_plan_lint) {
+        append_plan_diagnostics(document, findings, document.uri, server.encoding, list);
+        return false;
+    }
+    // The check of the block by block lint writes its diagnostics another way.
     const Request request{&server, &document, {0, 0}, {0, 0}};
     for (const Finding& finding : findings) {
         if (!list->empty())
@@ -746,17 +751,6 @@ int refusal(void* raw, const std::string& method)
     return 0;
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string uri_folder(const std::string& uri)
@@ -765,8 +759,8 @@ std::string uri_folder(const std::string& uri)
         return "";
     std::string path;
     for (std::size_t i = 7; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && hex_digit(uri[i + 1]) >= 0 && hex_digit(uri[i + 2]) >= 0) {
-            path += static_cast<char>(hex_digit(uri[i + 1]) * 16 + hex_digit(uri[i + 2]));
+        if (uri[i] == '%' && i + 2 < uri.size() && hex_value(uri[i + 1]) >= 0 && hex_value(uri[i + 2]) >= 0) {
+            path += static_cast<char>(hex_value(uri[i + 1]) * 16 + hex_value(uri[i + 2]));
             i += 2;
         } else {
             path += uri[i];

@@ -8,7 +8,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "companion/safe_text.h"
-#include "companion/store/line_diff.h"
+#include "companion/unified_diff.h"
 #include "companion/store/node_table.h"
 #include "companion/store/stored_pairs.h"
 #include "database/data_file_names.h"
@@ -195,10 +195,22 @@ std::vector<Difference> node_differences(const Database& a, const Database& b, b
     return found;
 }
 
-// What the pair's lines are in a diff: none where no route is stored.
-std::vector<std::string> pair_lines(const PairView& pair)
+// What the pair's lines are in a diff: none where no route is stored; the
+// lines of its plan text but the blank ones at its start and end, each ended.
+std::vector<std::string_view> pair_lines(const PairView& pair, std::string* ended)
 {
-    return pair.state == PairState::no_route ? std::vector<std::string>{} : text_lines(pair.text);
+    *ended = "";
+    if (pair.state != PairState::no_route)
+        for (std::string_view line : lines_of(pair.text)) {
+            ended->append(line.data(), line.size());
+            if (line.back() != '\n')
+                *ended += '\n';
+        }
+    std::size_t first = ended->find_first_not_of('\n');
+    ended->erase(0, first == std::string::npos ? ended->size() : first);
+    while (ended->size() >= 2 && ended->compare(ended->size() - 2, 2, "\n\n") == 0)
+        ended->pop_back();
+    return lines_of(*ended);
 }
 
 bool has_route(const PairView& pair)
@@ -248,7 +260,8 @@ std::vector<Difference> pair_differences(const Database& a, const Database& b, b
         difference.subject = std::string(PrimaryAirportTable[old_pair.a]) + "-" + PrimaryAirportTable[old_pair.b];
         difference.what = change.substr(0, change.find(" ("));
         difference.text = difference.subject + ": " + change;
-        LineDiff lines = diff_lines(pair_lines(old_pair), pair_lines(new_pair), 3);
+        std::string old_text, new_text;
+        LineDiff lines = diff_lines(pair_lines(old_pair, &old_text), pair_lines(new_pair, &new_text));
         difference.hunks = lines.hunks;
         difference.added = lines.added;
         difference.removed = lines.removed;

@@ -215,9 +215,9 @@ std::string routes_file(const std::vector<Place>& airports)
 
 } // namespace
 
-SampleDatabase make_sample_database()
+SampleDatabase make_sample_database(std::uint32_t seed)
 {
-    Random random{20261222u};
+    Random random{seed};
     std::vector<Place> airports = place_airports();
     std::vector<Station> stations = invent_stations(random, airports);
     SampleDatabase sample;

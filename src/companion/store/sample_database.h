@@ -4,6 +4,7 @@
 // the stations, their places and the routes are made up. The same bytes come
 // out on every run and every system.
 
+#include <cstdint>
 #include <string>
 
 struct SampleDatabase {
@@ -11,5 +12,6 @@ struct SampleDatabase {
     std::string routes;  // ROUTES.BIN
 };
 
-// Makes the sample. Leaves its nodes in the node database.
-SampleDatabase make_sample_database();
+// Makes the sample. Leaves its nodes in the node database. Another seed
+// makes another database of its kind (other names and places), for tests.
+SampleDatabase make_sample_database(std::uint32_t seed = 20261222u);

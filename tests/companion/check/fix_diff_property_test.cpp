@@ -15,9 +15,10 @@
 
 #include "companion/check/fix_apply.h"
 #include "companion/check/plan_lint.h"
-#include "companion/check/unified_diff.h"
+#include "companion/unified_diff.h"
 #include "companion/cli/kesp_db.h"
 #include "support/memory_platform.h"
+#include "support/patch.h"
 #include "support/random_plan.h"
 #include "support/sample_filing.h"
 
@@ -25,78 +26,19 @@ namespace {
 
 constexpr int plans_checked = plans_to_check(200, 20);
 
-// The lines of `text`, each with its line end if it has one.
-std::vector<std::string> lines_with_ends(const std::string& text)
+// The line of `diff`'s hunks where a '-' line follows a '+' line, or npos.
+std::size_t added_then_removed(const std::string& diff)
 {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        lines.push_back(text.substr(at, end - at));
-        at = end;
+    char previous = ' ';
+    std::vector<std::string> lines = lines_with_ends(diff);
+    for (std::size_t k = 2; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (line[0] == '-' && previous == '+')
+            return k;
+        if (line[0] != '\\')
+            previous = line[0];
     }
-    return lines;
-}
-
-// `diff` applied to `text`, as patch applies it; *ok false when a kept or
-// removed line is not the text's, or the diff is not one.
-std::string patched(const std::string& text, const std::string& diff, bool* ok)
-{
-    *ok = true;
-    std::vector<std::string> from = lines_with_ends(text);
-    std::vector<std::string> lines;
-    for (std::string& line : lines_with_ends(diff)) {
-        if (line.empty() || line.back() != '\n')
-            *ok = false;
-        else
-            line.pop_back();
-        lines.push_back(line);
-    }
-    std::string result;
-    std::size_t next = 0;  // the line of `from` to take next
-    std::size_t k = 0;
-    if (!diff.empty() && (lines.size() < 2 || lines[0].rfind("--- ", 0) != 0 || lines[1].rfind("+++ ", 0) != 0))
-        *ok = false;
-    for (k = diff.empty() ? 0 : 2; k < lines.size() && *ok; ++k) {
-        unsigned first = 0;
-        unsigned count = 1;
-        const std::string& header = lines[k];
-        if (std::sscanf(header.c_str(), "@@ -%u,%u", &first, &count) < 1 || header.rfind("@@ -", 0) != 0) {
-            *ok = false;
-            break;
-        }
-        std::size_t start = count == 0 ? first : first - 1;
-        if (start < next || start > from.size()) {
-            *ok = false;
-            break;
-        }
-        for (; next < start; ++next)
-            result += from[next];
-        while (k + 1 < lines.size() && !lines[k + 1].empty() && lines[k + 1][0] != '@') {
-            std::string line = lines[++k];
-            char kind = line[0];
-            std::string content = line.substr(1) + "\n";
-            if (k + 1 < lines.size() && lines[k + 1] == "\\ No newline at end of file") {
-                content.pop_back();
-                ++k;
-            }
-            if (kind == '+') {
-                result += content;
-                continue;
-            }
-            if ((kind != ' ' && kind != '-') || next >= from.size() || from[next] != content) {
-                *ok = false;
-                return "";
-            }
-            if (kind == ' ')
-                result += content;
-            ++next;
-        }
-    }
-    for (; next < from.size(); ++next)
-        result += from[next];
-    return result;
+    return std::string::npos;
 }
 
 struct CompanionRun {
@@ -159,6 +101,8 @@ TEST(FixDiff, TheDiffOfFixAndFmtIsWhatTheyWriteOnRandomPlans)
             bool ok = false;
             EXPECT_EQ(patched(plan, shown.out, &ok), written.plan) << shown.out;
             EXPECT_TRUE(ok) << shown.out;
+            EXPECT_EQ(added_then_removed(shown.out), std::string::npos)
+                << "each run of changes: its removed lines, then its added ones\n" << shown.out;
             bool fmt = pair[0][0] == "fmt";
             // fmt --diff is 1 where fmt --check would be; lint --fix --diff is lint --fix's status.
             EXPECT_EQ(shown.status, fmt ? (written.plan != plan ? 1 : 0) : written.status);

@@ -61,10 +61,11 @@ TEST(PlanLint, CodesPlacesAndFixesOnTheStandardNodes)
         {"route abq-phx\n  direct\n    abq 10\n", {}},
         // A name with no close one has no fix.
         {head + "    QQQQ 10\n", {"error unknown-node 3:4-8"}},
-        // A close name is offered, nearest first, never as safe (the names are the error's help).
+        // A close name is offered, never as safe (the names are the error's help): the
+        // first node one slip from the origin's name is that airport's node first.
         {head + "    ABX 10\n",
-         {"error unknown-node 3:4-7 | replace with AB (unsafe) 3:4-3:7 \"AB\" | replace with ABQ (unsafe) 3:4-3:7 "
-          "\"ABQ\" | replace with ATL (unsafe) 3:4-3:7 \"ATL\""}},
+         {"error unknown-node 3:4-7 | replace with ABQ (unsafe) 3:4-3:7 \"ABQ\" | replace with AB (unsafe) 3:4-3:7 "
+          "\"AB\" | replace with ATL (unsafe) 3:4-3:7 \"ATL\""}},
         // Out of range with no station between: no chain to offer.
         {head + "    ABQ 10\n    FAR 20\n", {"warning out-of-vor-range 4:4-7"}},
         // Words after the radial: deleting them (and the blank before) keeps what kesp files.
@@ -147,6 +148,55 @@ TEST(PlanLint, ClosestNamesInRangeOfThePreviousNodeComeFirst)
         ASSERT_EQ(findings[0].notes.size(), 1u) << c.plan;
         EXPECT_EQ(findings[0].notes[0].message, c.help) << c.plan;
         EXPECT_EQ(findings[0].fixes.at(0).edits.at(0).replacement, c.first_fix) << c.plan;
+    }
+}
+
+// What the plan says about the place ranks the closest names before their
+// edit distance: at an end of the route, the node named like its airport
+// (one slip from the name); then those in range of the nodes on both sides,
+// the route's airports (their nodes) beside its ends; then those of one.
+TEST(PlanLint, ClosestNamesRankByThePlacesAroundTheUnknownNode)
+{
+    // P, ABB and R in a row 84 nm apart: ABB is in range of both, ABA (beyond
+    // R) of R only, ABQ (off beside P) of P only. No node is named ATL or PHX.
+    ASSERT_TRUE(load_in_memory(nodes_bin({{"ABA", 1800, 0, 357},
+                                          {"ABB", 600, 0, 357},
+                                          {"ABQ", 0, 600, 357},
+                                          {"P", 0, 0, 357},
+                                          {"R", 1200, 0, 357}}),
+                               full_routes_bin()))
+        << memory_err;
+    struct Case {
+        const char* what;
+        std::string plan;
+        std::string help;
+    } cases[] = {
+        {"in range of the node after it", "ROUTE ATL-PHX\nDIRECT\nABC 10\nP 10\n",
+         "closest names in NODES.BIN: ABB, ABQ, ABA"},
+        {"in range of both sides first, then of one", "ROUTE ATL-PHX\nDIRECT\nP 10\nABC 10\nR 10\n",
+         "closest names in NODES.BIN: ABB, ABA, ABQ"},
+        {"in range before nearer", "ROUTE ATL-PHX\nDIRECT\nP 10\nQBA 10\nR 10\n",
+         "closest names in NODES.BIN: ABB, ABA, ABQ"},
+        {"two letters swapped are one edit", "ROUTE ATL-PHX\nDIRECT\nBAB 10\n", "closest names in NODES.BIN: ABB, ABA, ABQ"},
+        {"the first node: the origin's node first, out of range of the next", "ROUTE ABQ-PHX\nDIRECT\nABC 10\nR 10\n",
+         "closest names in NODES.BIN: ABQ, ABA, ABB"},
+        {"the last node: the destination's node first", "ROUTE PHX-ABQ\nDIRECT\nR 10\nABC 10\n",
+         "closest names in NODES.BIN: ABQ, ABA, ABB"},
+        {"the origin's node in range of the first node", "ROUTE ABQ-PHX\nAIRWAY V1\nAXC 10\nP 10\n",
+         "closest names in NODES.BIN: ABQ, ABB, ABA"},
+        {"two slips from the origin's name: by range and name", "ROUTE ABQ-PHX\nDIRECT\nAXC 10\nR 10\n",
+         "closest names in NODES.BIN: ABA, ABB, ABQ"},
+        {"an inner node is no end of the route", "ROUTE ABQ-PHX\nDIRECT\nP 10\nABC 10\nR 10\n",
+         "closest names in NODES.BIN: ABB, ABA, ABQ"},
+        {"the nodes after it in the next leg", "ROUTE ATL-PHX\nDIRECT\nP 10\nABC 10\nAIRWAY V1\nR 10\n",
+         "closest names in NODES.BIN: ABB, ABA, ABQ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Finding> findings = lint_plan_text(c.plan);
+        ASSERT_EQ(findings.size(), 1u) << c.plan;
+        ASSERT_EQ(findings[0].notes.size(), 1u) << c.plan;
+        EXPECT_EQ(findings[0].notes[0].message, c.help) << c.plan;
     }
 }
 

@@ -56,7 +56,43 @@ protected:
     TempDir folder;
 };
 
-// An endless input stops at the limit; a plan of just the limit is read.
+PlatformFile* plan_file = nullptr;
+
+PlatformFile* open_noting_plan(const char* path, bool regular_only)
+{
+    PlatformFile* file = real_platform().open_for_reading(path, regular_only);
+    if (std::string(path) == "p.txt")
+        plan_file = file;
+    return file;
+}
+
+// What the plan's reads and standard input handed out: standard input is
+// `endless_input` over and over, or nothing when it is empty.
+std::uint64_t plan_bytes_read = 0;
+std::string endless_input;
+
+long read_counting_plan(PlatformFile* file, void* buffer, std::size_t size)
+{
+    long got = real_platform().read(file, buffer, size);
+    if (file == plan_file && got > 0)
+        plan_bytes_read += static_cast<std::uint64_t>(got);
+    return got;
+}
+
+long read_endless_input(void* buffer, std::size_t size)
+{
+    if (endless_input.empty())
+        return 0;
+    char* bytes = static_cast<char*>(buffer);
+    for (std::size_t k = 0; k < size; ++k)
+        bytes[k] = endless_input[(plan_bytes_read + k) % endless_input.size()];
+    plan_bytes_read += size;
+    return static_cast<long>(size);
+}
+
+// An endless input stops at the limit, a plan of fmt's with a NUL byte at
+// the block that holds it, and a file larger than the limit is not read; a
+// plan of just the limit is read.
 TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
 {
     const std::string plan = "route abq-atl\ndirect\ntcc 2\n";  // 27 bytes
@@ -67,44 +103,71 @@ TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
         std::uint64_t limit;
         int status;
         std::string err;
+        std::uint64_t most_read;  // of the plan file or standard input
+        std::string input;        // standard input, repeated without end
     } cases[] = {
         {"fmt, one byte over", fmt_command, {"fmt", "p.txt"}, 26, 2,
          "kesp-db: p.txt is larger than 26 bytes, the most a plan may be, so it is left as it is; fmt takes only "
-         "plans\n"},
+         "plans\n",
+         0, ""},
         {"fmt --check, one byte over", fmt_command, {"fmt", "--check", "p.txt"}, 26, 2,
          "kesp-db: p.txt is larger than 26 bytes, the most a plan may be, so it is left as it is; fmt takes only "
-         "plans\n"},
+         "plans\n",
+         0, ""},
         {"lint --fix, one byte over", lint_command, {"lint", "--fix", "p.txt"}, 26, 2,
-         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; it is left as it is\n"},
+         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; it is left as it is\n", 0, ""},
         {"lint, one byte over", lint_command, {"lint", "p.txt"}, 26, 2,
-         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; lint stopped there\n"},
+         "kesp-db: p.txt is larger than 26 bytes, the most a plan may be; nothing was linted\n", 0, ""},
         {"suggest --into, one byte over", suggest_command, {"suggest", "ABQ-ATL", "--into", "p.txt"}, 26, 2,
          "kesp-db: p.txt is larger than 26 bytes, the most a plan may be, so it is left as it is; give --into "
-         "another plan\n"},
-        {"fmt at the limit", fmt_command, {"fmt", "p.txt"}, 27, 0, ""},
-        {"lint at the limit", lint_command, {"lint", "p.txt"}, 27, 0, ""},
+         "another plan\n",
+         0, ""},
+        {"fmt - of an endless plan", fmt_command, {"fmt", "-"}, 26, 2,
+         "kesp-db: standard input is larger than 26 bytes, the most a plan may be; fmt takes only plans\n", 27,
+         plan},
+        {"fmt - of a plan with a NUL byte", fmt_command, {"fmt", "-"}, max_plan_size, 2,
+         "kesp-db: standard input: it holds a NUL byte (at byte 27), so it is not a plan and is left as it is; fmt "
+         "takes only plans\n",
+         65536, plan.substr(0, 26) + '\0'},
+        {"fmt at the limit", fmt_command, {"fmt", "p.txt"}, 27, 0, "", 27, ""},
+        {"lint at the limit", lint_command, {"lint", "p.txt"}, 27, 0, "", 27, ""},
     };
     for (const Case& c : cases) {
         write_file(folder.file("p.txt"), plan);
         plan_size_limit = c.limit;
+        plan_bytes_read = 0;
+        endless_input = c.input;
+        Platform table = catching_platform();
+        table.open_for_reading = open_noting_plan;
+        table.read = read_counting_plan;
+        table.read_input = read_endless_input;
         Words words(c.words.begin() + 1, c.words.end());
-        Ran ran = run_command(c.command, words, folder.path(), catching_platform());
+        Ran ran = run_command(c.command, words, folder.path(), table);
+        plan_file = nullptr;
         EXPECT_EQ(ran.status, c.status) << c.what;
         EXPECT_EQ(ran.err, c.err) << c.what;
+        EXPECT_LE(plan_bytes_read, c.most_read) << c.what;
         if (c.status != 0) {
             EXPECT_EQ(read_file(folder.file("p.txt")), plan) << c.what;
         }
     }
 }
 
-PlatformFile* plan_file = nullptr;
-
-PlatformFile* open_noting_plan(const char* path, bool regular_only)
+// A refused input costs the limit's buffer at the most: it grows no further.
+TEST_F(PlanReading, ARefusedPlanHoldsNoMoreThanTheLimit)
 {
-    PlatformFile* file = real_platform().open_for_reading(path, regular_only);
-    if (std::string(path) == "p.txt")
-        plan_file = file;
-    return file;
+    plan_size_limit = std::uint64_t{1} << 20;
+    plan_bytes_read = 0;
+    endless_input = "ROUTE ABQ-ATL\n";
+    Platform table = catching_platform();
+    table.read_input = read_endless_input;
+    Platform saved = platform;
+    platform = table;
+    std::string bytes;
+    ReadResult result = read_plan("-", &bytes);
+    platform = saved;
+    EXPECT_EQ(result, ReadResult::too_large);
+    EXPECT_LE(bytes.capacity(), plan_size_limit);
 }
 
 long read_failing_plan(PlatformFile* file, void* buffer, std::size_t size)

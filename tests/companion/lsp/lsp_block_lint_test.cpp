@@ -3,10 +3,13 @@
 // for the same text from one lint of the whole plan, with the same quick
 // fixes. Over random plans and random changes anywhere (blocks split and
 // joined, ROUTE and REPORT lines made and unmade, long lines, CR LF), on
-// databases with routes, without, with damaged entries, and with a shared
-// record (where the server lints the whole plan).
+// databases with routes, without, with damaged entries, with a shared
+// record (where the server lints the whole plan), and one a few bytes short
+// of full (where a filing fits by what the blocks above filed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "companion/lsp/lsp_server.h"
 #include "companion/store/sample_database.h"
 #include "database/node_database.h"
+#include "database/primary_airports.h"
+#include "database/route_store.h"
 #include "support/fixtures.h"
 #include "support/random_plan.h"
 #include "support/temp_dir.h"
@@ -188,6 +193,30 @@ std::string with_a_shared_record(std::string routes)
     return routes;
 }
 
+// ROUTES.BIN a few bytes short of full, as a simulator's is: a long route
+// for every pair but those among ABQ, ATL, BOS and CLE (which filed_block
+// files), so that a filing fits or not by what was filed and replaced above it.
+std::string nearly_full_routes_bin()
+{
+    const char* const open[] = {"ABQ", "ATL", "BOS", "CLE"};
+    auto is_open = [&](int k) { return std::find(std::begin(open), std::end(open), std::string(PrimaryAirportTable[k])) != std::end(open); };
+    std::vector<StoredRoute> routes;
+    long left = max_route_data - 8;
+    int pairs = 325 - 6;
+    for (int a = 0; a < 26; ++a)
+        for (int b = a + 1; b < 26; ++b) {
+            if (is_open(a) && is_open(b))
+                continue;
+            // A record of one leg is 12 bytes and 6 a node.
+            std::size_t nodes = static_cast<std::size_t>((left / pairs-- - 12) / 6);
+            std::vector<std::pair<std::string, int>> legs(nodes, {"ABQ", 45});
+            routes.push_back({PrimaryAirportTable[a], PrimaryAirportTable[b],
+                              route_record(PrimaryAirportTable[a], PrimaryAirportTable[b], {{"V1", legs}})});
+            left -= static_cast<long>(routes.back().record.size());
+        }
+    return routes_bin(routes);
+}
+
 // The codes of the diagnostics of a publish, space-separated.
 std::string codes_of(const std::string& publish)
 {
@@ -269,6 +298,7 @@ TEST(LspBlockLint, EveryPublishIsTheWholePlansOnRandomChanges)
         {"no routes", std::string(1352, '\0')},
         {"damaged entries", with_damaged_pairs(sample.routes)},
         {"a record two pairs share", with_a_shared_record(sample.routes)},
+        {"a ROUTES.BIN a few bytes short of full", nearly_full_routes_bin()},
     };
     std::mt19937 random(2027);
     int compared = 0;
@@ -318,7 +348,7 @@ TEST(LspBlockLint, EveryPublishIsTheWholePlansOnRandomChanges)
             }
         }
     }
-    EXPECT_EQ(compared, 4 * 8 * 30);
+    EXPECT_EQ(compared, 5 * 8 * 30);
 }
 
 } // namespace

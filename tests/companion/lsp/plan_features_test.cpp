@@ -226,8 +226,8 @@ TEST(PlanCodeActions, TheFixesOfTheFindingsOnTheLinesAsked)
     load_standard();
     const std::string fixes = "ROUTE ABQ-PHX\n  DIRECT\n    ABX 11\n    ABQ 11 extra\n";
     const std::vector<std::string> on_line_2 = {
-        "replace with AB (unsafe) [unknown-node 3] 2:4-2:7 \"AB\"",
         "replace with ABQ (unsafe) [unknown-node 3] 2:4-2:7 \"ABQ\"",
+        "replace with AB (unsafe) [unknown-node 3] 2:4-2:7 \"AB\"",
         "replace with ATL (unsafe) [unknown-node 3] 2:4-2:7 \"ATL\"",
         // The radial of an unknown node is checked too.
         "write 10 (safe, preferred) [odd-radial 3] 2:8-2:10 \"10\"",

@@ -409,7 +409,7 @@ TEST_P(BackupInterruptDeathTest, AnInterruptAtATemporaryFileLeavesEveryFileWhole
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     // A folder of its own per case: the death test runs the test afresh in a new process.
-    std::string folder = fs::temp_directory_path().string() + "/kesp-backup-interrupt-" + std::to_string(GetParam());
+    std::string folder = death_test_folder("backup-interrupt-" + std::to_string(GetParam()));
     fs::remove_all(folder);
     fs::create_directory(folder);
     write_file(folder + "/NODES.BIN", standard_nodes_bin());
