@@ -171,7 +171,7 @@ bool ends_node_list(const char* line)
     return starts_with(line, "ROUTE") || starts_with(line, "REPORT") || starts_with(line, "AIRWAY");
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
 // The common node line, a known name and a radial that kesp files (lint's
 // word on it at most that it is odd), read from one load of the sixteen
 // bytes at `line` (a plan line has room for them). false, with nothing done,
@@ -231,7 +231,7 @@ inline bool file_plain_node_line(const char* line, PlanLeg& leg)
 // One node line of `leg`, at its first character; false when it was dropped after an error.
 bool parse_node_line(const char* line, PlanLeg& leg)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
     if (file_plain_node_line(line, leg))
         return true;
 #endif

@@ -73,7 +73,7 @@ int read_piece()
     return length;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
 // Most lines of a plan are short and plain: their line feed among the next
 // sixteen bytes of the block, no control character before it but the CR of
 // a CR LF. Such a line is taken here in one load, as read_piece() and
@@ -140,7 +140,7 @@ const char* next_line()
         return skip_separators(plan_reader.line);
     }
     for (;;) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
         int first = take_short_line();
         if (first >= 0) {
             const char* p = plan_reader.line + first;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -56,7 +56,7 @@ inline const char* end_of_token(const char* p)
 // whose exit is guessed wrong at almost every token.
 inline const char* end_of_token_in_line(const char* p)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // The end of the text and the separators of separator_table.
     __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
@@ -71,7 +71,7 @@ inline const char* end_of_token_in_line(const char* p)
 #endif
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
 // The separators among sixteen bytes, a bit each (bit k for byte k).
 inline unsigned separator_bits(__m128i bytes)
 {

@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -62,7 +62,7 @@ inline int read_text_piece(TextInput& input, char* piece, int max_length)
     // A CR LF is two bytes read for one character taken.
     std::size_t run = held < most + 1 ? held : most + 1;
     const char* from = input.block.data() + at;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
     std::size_t plain_run = held < most ? held : most;
     // Sixteen bytes at a time, looked at for the line feed, carriage returns
     // and Ctrl-Z as they are copied: most lines are one such piece.
@@ -120,16 +120,18 @@ inline int read_text_piece(TextInput& input, char* piece, int max_length)
     if (line_feed == nullptr)
         return read_text_piece_slowly(input, piece, max_length);
     std::size_t taken = static_cast<std::size_t>(line_feed - from) + 1;
-    std::size_t length = taken;
-    if (length > 1 && from[length - 2] == '\r')
-        --length;
+    // A CR LF is taken as its LF: the line feed one place sooner.
+    std::size_t feed_at = taken - 1;
+    if (feed_at > 0 && from[feed_at - 1] == '\r')
+        --feed_at;
+    std::size_t length = feed_at + 1;
     // A Ctrl-Z before it, or too long a piece, is the slow path's.
     if (length > static_cast<std::size_t>(max_length) || std::memchr(from, 0x1A, length) != nullptr)
         return read_text_piece_slowly(input, piece, max_length);
     for (std::size_t copied = 0; copied < length; copied += text_piece_slack)
         std::memcpy(piece + copied, from + copied, text_piece_slack);
     if (length < taken) {
-        piece[length - 1] = '\n';
+        piece[feed_at] = '\n';
         input.dropped_carriage_return = true;
     }
     input.position = at + taken;

@@ -6,7 +6,7 @@
 // however it comes, unwinds to here, and the platform, the finding sink and
 // the output are put back as they were.
 //
-// Calls (C names, for the page's glue in web/src/kesp_module.js):
+// Calls (C names, for the page's glue in web/src/kesp_core.js):
 //   kesp_web_put_file(name, bytes, size)   a file of the next runs
 //   kesp_web_remove_files()                no files
 //   kesp_web_file(name)                    a file's bytes after a run (the result buffer); -1: none

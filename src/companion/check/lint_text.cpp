@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -38,7 +38,7 @@ char* put_colour(char* at, bool colour, const char* code)
 // Sixteen bytes from `from` to `at`.
 inline void copy_sixteen(char* at, const char* from)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 #else
     std::memcpy(at, from, 16);
@@ -57,7 +57,7 @@ inline char* put_run(char* at, const char* from, std::size_t size)
 // `count` times `c`.
 inline char* put_repeated(char* at, char c, std::size_t count)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
     const __m128i bytes = _mm_set1_epi8(c);
     for (std::size_t k = 0; k < count; k += 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at + k), bytes);
@@ -72,7 +72,7 @@ inline char* put_repeated(char* at, char c, std::size_t count)
 // under their characters.
 inline char* put_blanks_under(char* at, const char* text, std::size_t count)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
     const __m128i tabs = _mm_set1_epi8('\t');
     const __m128i blanks = _mm_set1_epi8(' ');
     for (std::size_t k = 0; k < count; k += 16) {
@@ -315,7 +315,7 @@ constexpr std::size_t source_read_size = 65536;
 // Where the first line feed in bytes [from, size) of `data` stands, or size.
 std::size_t find_line_feed(const char* data, std::size_t from, std::size_t size)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
     // Sixteen bytes at a time: a plan's lines are short, and a finding's line is seldom far.
     const __m128i feeds = _mm_set1_epi8('\n');
     for (; size - from >= 16; from += 16) {

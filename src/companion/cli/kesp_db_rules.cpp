@@ -1,6 +1,5 @@
 // The rules of kesp-db's own options and of its help command, for the shell
-// completion; kesp_db_main.cpp reads the same rules, and the completion test
-// compares both with what kesp-db --help lists.
+// completion; the completion test compares them with what kesp-db --help lists.
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 
