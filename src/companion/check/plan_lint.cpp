@@ -56,11 +56,15 @@ std::vector<std::size_t> route_line_candidates;
 // Legs where a ROUTE line was wanted: read on as a block with no pair.
 bool legs_without_route = false;
 
+void note_dropped_line(const Finding& finding);
+
 void keep(Finding& finding)
 {
     bool error = finding.severity == Severity::error;
     if (error)
         name_likely_cause(finding);
+    if (error && finding.line_skippable)
+        note_dropped_line(finding);
     bool in_next_slot = kept_count < kept->size() && &finding == &(*kept)[kept_count];
     if (in_next_slot) {
         ++kept_count;
@@ -309,6 +313,75 @@ void name_likely_cause(Finding& finding)
     }
 }
 
+// ---- stretches out of range in a block with errors
+
+// A node line kesp's parser dropped after an error on it, with its node
+// (-1 when its name is not known, or is a leg's DIRECT, which ends the
+// stretches before it). Kesp checks range only in a block without errors;
+// lint checks the stretches between the known nodes of any block, so that
+// none shows only once the rest is mended.
+struct DroppedLine {
+    PlanSpan span;  // its first word
+    int node;
+};
+std::vector<DroppedLine> dropped_lines;
+
+void note_dropped_line(const Finding& finding)
+{
+    static const char* const node_line_codes[] = {"unknown-node", "invalid-radial", "radial-out-of-range",
+                                                  "missing-token", "token-too-long"};
+    bool node_line_code = false;
+    for (const char* code : node_line_codes)
+        node_line_code = node_line_code || is_code(finding, code);
+    if (!node_line_code || finding.span.line == 0)
+        return;
+    PlanSpan span{};
+    std::string word = first_word(&span);
+    if (span.line != finding.span.line || (!dropped_lines.empty() && dropped_lines.back().span.line == span.line))
+        return;
+    bool direct = match_keyword("DIRECT", word.c_str()) != nullptr;
+    if (!direct && (match_keyword("ROUTE", word.c_str()) != nullptr || match_keyword("REPORT", word.c_str()) != nullptr ||
+                    match_keyword("AIRWAY", word.c_str()) != nullptr))
+        return;
+    dropped_lines.push_back({span, direct || word.size() > 6 ? -1 : find_node_in_word(word.data(), word.size())});
+}
+
+// The stretches between known nodes of a block with errors, the lines kesp
+// dropped put back in their places, each with a note that kesp says it only
+// once the errors are mended.
+void check_range_despite_errors()
+{
+    struct Placed {
+        PlanSpan span;
+        int node;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(static_cast<std::size_t>(flight_plan.node_count) + dropped_lines.size());
+    for (int k = 0; k < flight_plan.node_count; ++k)
+        placed.push_back({flight_plan.nodes[k].span, flight_plan.nodes[k].node_index});
+    for (const DroppedLine& dropped : dropped_lines)
+        placed.push_back({dropped.span, dropped.node});
+    dropped_lines.clear();
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.span.line != b.span.line ? a.span.line < b.span.line : a.span.first_column < b.span.first_column;
+    });
+    for (std::size_t k = 1; k < placed.size(); ++k) {
+        if (placed[k - 1].node < 0 || placed[k].node < 0)
+            continue;
+        const NodeRecord& a = node_at(placed[k - 1].node);
+        const NodeRecord& b = node_at(placed[k].node);
+        unsigned amount = 0;
+        if (!out_of_range(a, b, &amount))
+            continue;
+        std::string message = std::string("out of VOR range between ") + a.name + " and " + b.name + " for appx " +
+                              std::to_string(amount) + " nm";
+        std::size_t at = kept_count;
+        report_lint_warning("out-of-vor-range", message, flight_plan.route_line, placed[k].span, b.name);
+        if (kept_count > at)
+            (*kept)[at].notes.push_back({{}, "kesp warns of this once the block's errors are mended"});
+    }
+}
+
 ChainFixLines chain_fix_lines = every_chain_fix;
 
 // Each stretch out of range that a chain bridges gets it as a fix.
@@ -421,6 +494,7 @@ bool filed[primary_airport_count][primary_airport_count];
 void start_block()
 {
     route_line_candidates.clear();
+    dropped_lines.clear();
     settle_unknown_nodes(false);
     pass_on_block();
     errors_in_block = 0;
@@ -465,7 +539,10 @@ bool without_errors()
 {
     settle_unknown_nodes(true);
     settle_route_line_candidates();
-    return errors_in_block == 0;
+    if (errors_in_block == 0)
+        return true;
+    check_range_despite_errors();
+    return false;
 }
 
 void add_fixes_after_range_check()
@@ -488,6 +565,7 @@ void note_filed_pair()
 void read_legs_after_error()
 {
     settle_unknown_nodes(false);
+    dropped_lines.clear();
     flight_plan.leg_count = 0;
     flight_plan.node_count = 0;
     std::strcpy(flight_plan.origin_id, "???");
@@ -505,6 +583,7 @@ void read_legs_after_error()
         push_back();
     }
     parse_legs();
+    check_range_despite_errors();
 }
 
 // Files the blocks from here on, first skipping to the next block after an
@@ -561,6 +640,7 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     legs_without_route = false;
     route_line_candidates.clear();
     unknown_nodes.clear();
+    dropped_lines.clear();
     emit_finding = emit;
     emit_context = context;
     FindingSink saved_sink = finding_sink;
