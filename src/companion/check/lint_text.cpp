@@ -242,13 +242,24 @@ char* put_finding(char* at, const TextStyle& style, const Finding& finding, cons
     at = put_place(at, style, finding.span, line);
     bool error = finding.severity == Severity::error;
     at = put_piece(at, error ? style.error_word : style.warning_word);
-    at = put_short_bytes(at, finding.message.data(), finding.message.size());
     // kesp's own message names another line: after a long line, or where it
     // finds the error only at the next line.
-    if (error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
-        at = put_string(at, " (kesp: line ");
+    bool other_line = error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line;
+    if (other_line && finding.kesp_words_at != 0 && finding.kesp_words_at < finding.message.size()) {
+        // "CAUSE (kesp: line N: WORDS)"
+        at = put_short_bytes(at, finding.message.data(), finding.kesp_words_at);
+        at = put_string(at, "line ");
         at = put_decimal(at, finding.kesp_line);
-        *at++ = ')';
+        at = put_string(at, ": ");
+        at = put_short_bytes(at, finding.message.data() + finding.kesp_words_at,
+                             finding.message.size() - finding.kesp_words_at);
+    } else {
+        at = put_short_bytes(at, finding.message.data(), finding.message.size());
+        if (other_line) {
+            at = put_string(at, " (kesp: line ");
+            at = put_decimal(at, finding.kesp_line);
+            *at++ = ')';
+        }
     }
     at = put_piece(at, code.tail);
     if (shown && finding.span.line != 0)

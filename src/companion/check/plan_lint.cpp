@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "companion/cli/edit_distance.h"
 #include "companion/suggest/chain_fix.h"
@@ -83,6 +84,7 @@ void keep(Finding& finding)
         slot.printed_as_is = finding.printed_as_is;
         slot.kesp_silent = finding.kesp_silent;
         slot.line_skippable = finding.line_skippable;
+        slot.kesp_words_at = finding.kesp_words_at;
     }
     bool skippable = finding.line_skippable;
     // An error, as kesp's reader reports it: a million warnings cost no comparison.
@@ -231,6 +233,20 @@ void suggest_primary_airports(Finding& finding)
                   "closest primary airports: ");
 }
 
+// The likely cause as the finding's message, kesp's words after it:
+// "a ROUTE line is missing above this leg (kesp: node DIRECT not found in
+// database)". An editor shows the message, and seldom the notes. Kesp's
+// line, where it is another, is the printer's to add, as for kesp's own.
+void make_cause_the_message(Finding& finding, const std::string& cause)
+{
+    if (finding.kesp_words_at != 0)
+        return;
+    std::string kesp_words = std::move(finding.message);
+    finding.message = cause + " (kesp: ";
+    finding.kesp_words_at = static_cast<std::uint32_t>(finding.message.size());
+    finding.message += kesp_words + ")";
+}
+
 // The line end of the plan, for a line a fix inserts.
 const char* plan_line_end()
 {
@@ -241,7 +257,8 @@ const char* plan_line_end()
 // line for the user to complete, inserted above it.
 void suggest_route_line(Finding& finding)
 {
-    finding.notes.push_back({{}, "a ROUTE line may be missing above this leg"});
+    make_cause_the_message(finding, "a ROUTE line is missing above this leg");
+    finding.notes.push_back({{}, "insert a ROUTE line above this leg: ROUTE ?\?\?-?\?\? with the route's airports"});
     if (finding_sink.wants_fixes)
         finding.fixes.push_back({"insert a ROUTE line above this leg to complete", false,
                                  {{{finding.span.line, 0, 0}, std::string("ROUTE ?\?\?-?\?\?") + plan_line_end()}},
@@ -266,7 +283,8 @@ bool suggest_keyword(Finding& finding, const std::vector<std::string>& keywords)
     std::vector<std::string> close = closest_words(word, keywords, [](std::size_t) { return 0; });
     if (word.size() < 3 || close.empty() || span.line == 0)
         return false;
-    finding.notes.push_back({span, word + " may be a misspelt " + close[0]});
+    make_cause_the_message(finding, word + " may be a misspelt " + close[0]);
+    finding.notes.push_back({span, "replace " + word + " with " + close[0]});
     if (finding_sink.wants_fixes)
         finding.fixes.push_back({"replace " + word + " with " + close[0], false, {{span, close[0]}}});
     return true;
@@ -298,8 +316,10 @@ void name_likely_cause(Finding& finding)
         if (!misspelt_leg_follows) {
             PlanSpan span{};
             std::string word = first_word(&span);
-            if (span.line != 0 && find_node_in_word(word.data(), word.size()) >= 0)
-                finding.notes.push_back({span, "a DIRECT or AIRWAY line may be missing above this node line"});
+            if (span.line != 0 && find_node_in_word(word.data(), word.size()) >= 0) {
+                make_cause_the_message(finding, "a DIRECT or AIRWAY line may be missing above this node line");
+                finding.notes.push_back({span, "insert a DIRECT or AIRWAY line above this node line"});
+            }
         }
     } else if (is_code(finding, "expected-route-or-report")) {
         PlanSpan span{};
