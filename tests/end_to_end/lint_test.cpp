@@ -76,7 +76,7 @@ TEST_F(Lint, GivesEveryFindingAtItsPlace)
          "p.txt:2:7: error: flight plan ABQ-XXX has no AIRWAYs! (kesp: line 3) [no-legs]\n"
          "    2 | ROUTE ABQ XXX\n"
          "      |       ^~~~~~~\n"
-         "3 errors, 1 warning\n"},
+         "3 errors, 1 warning; 1 fixable with --unsafe-fixes\n"},
         {"CR LF, and a byte-order mark that makes a comment a word",
          "\xEF\xBB\xBF; plan\r\nROUTE ABQ ATL\r\nDIRECT\r\nTCC 3\r\n", 1,
          "p.txt:1:1: warning: UTF-8 byte-order mark at the start: kesp reads it as part of the first word [byte-order-mark]\n"
@@ -137,7 +137,7 @@ TEST_F(Lint, NamesTheLikelyCauseBesideKespsError)
              "p.txt:3:5: error: node NOPE not found in database [unknown-node]\n"
              "    3 |     NOPE 2\n"
              "      |     ^~~~\n"
-             "2 errors, 0 warnings\n"},
+             "2 errors, 0 warnings; 1 fixable with --unsafe-fixes\n"},
         {"legs before any ROUTE line, at the column of their first word", "  DIRECT\n    TCC 2\n", "p.txt:1:3: error: a ROUTE line is missing above this leg (kesp: expected ROUTE or REPORT) [expected-route-or-report]\n"
             "    1 |   DIRECT\n"
             "      |   ^~~~~~\n"
@@ -149,7 +149,7 @@ TEST_F(Lint, NamesTheLikelyCauseBesideKespsError)
             "p.txt:1:1: note: replace ROUT with ROUTE\n"
             "    1 | ROUT ABQ ATL\n"
             "      | ^~~~\n"
-            "1 error, 0 warnings\n"},
+            "1 error, 0 warnings; 1 fixable with --unsafe-fixes\n"},
         {"an airport that is no primary, and words after it; the block is read on",
          "ROUTE ABQ ATX VIA\nAIRWAY\nTCC 3\nAIRWAY V1\nNOPE 9X\n", "p.txt:1:11: error: destination airport ATX is not a primary [destination-not-primary]\n"
              "    1 | ROUTE ABQ ATX VIA\n"
@@ -171,7 +171,7 @@ TEST_F(Lint, NamesTheLikelyCauseBesideKespsError)
              "    5 | NOPE 9X\n"
              "      |      ^~\n"
              "      = help: a radial is a whole number from 0 to 359\n"
-             "4 errors, 2 warnings; 2 fixable with --fix\n"},
+             "4 errors, 2 warnings; 2 fixable with --fix, 1 more with --unsafe-fixes\n"},
         {"the warnings of a node line with an error", "ROUTE ABQ ATL\nDIRECT\nTCX 3 NOW\n", "p.txt:3:1: error: node TCX not found in database [unknown-node]\n"
             "    3 | TCX 3 NOW\n"
             "      | ^~~\n"
@@ -182,7 +182,22 @@ TEST_F(Lint, NamesTheLikelyCauseBesideKespsError)
             "p.txt:3:7: warning: kesp ignores \"NOW\" after the radial: it files the line without it [ignored-words]\n"
             "    3 | TCX 3 NOW\n"
             "      |       ^~~\n"
-            "1 error, 2 warnings; 2 fixable with --fix\n"},
+            "1 error, 2 warnings; 2 fixable with --fix, 1 more with --unsafe-fixes\n"},
+        {"a stretch out of range in a block with errors, and how to bridge it",
+         "ROUTE ABQ ATL\nDIRECT\nNOPE 2\nTCC 360\nFAR 6\n",
+         "p.txt:3:1: error: node NOPE not found in database [unknown-node]\n"
+         "    3 | NOPE 2\n"
+         "      | ^~~~\n"
+         "p.txt:4:5: error: invalid radial '360' [radial-out-of-range]\n"
+         "    4 | TCC 360\n"
+         "      |     ^~~\n"
+         "      = help: a radial is a whole number from 0 to 359\n"
+         "p.txt:5:1: warning: out of VOR range between TCC and FAR for appx 2687 nm [out-of-vor-range]\n"
+         "    5 | FAR 6\n"
+         "      | ^~~\n"
+         "      = help: kesp warns of this once the block's errors are mended\n"
+         "      = help: kesp-db suggest ABQ-ATL --into PLAN, or --unsafe-fixes, puts an in-range chain here where one exists\n"
+         "2 errors, 1 warning\n"},
         {"an error in a REPORT line costs only that line", "REPORT ABQ ATX NOW\nREPORT ABQ ABQ\nREPORT ABQ ATL\n",
          "p.txt:1:12: error: airport ATX is unknown [unknown-airport]\n"
          "    1 | REPORT ABQ ATX NOW\n"

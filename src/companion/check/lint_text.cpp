@@ -497,8 +497,16 @@ void print_text_finding(const TextStyle& style, const Finding& finding, SourceLi
     else
         ++counts.warnings;
     const CodeText& code = code_text(finding.code);
-    if (code.fixable)
+    if (code.fixable) {
         ++counts.fixable;
+    } else {
+        // As --fix --unsafe-fixes chooses: a fix that needs a look, not one to complete.
+        for (const Fix& fix : finding.fixes)
+            if (!fix.safe && !fix.to_complete) {
+                ++counts.unsafe_fixable;
+                break;
+            }
+    }
     bool shown = shows_lines(source);
     std::string_view text = shown ? source_line(source, finding.span.line) : std::string_view();
     // The numbers, the words around them, the colours and the code's brackets take less than 160.
@@ -528,5 +536,8 @@ std::string text_summary(const TextCounts& counts)
                        std::to_string(counts.warnings) + (counts.warnings == 1 ? " warning" : " warnings");
     if (counts.fixable > 0)
         text += "; " + std::to_string(counts.fixable) + " fixable with --fix";
+    if (counts.unsafe_fixable > 0)
+        text += std::string(counts.fixable > 0 ? ", " : "; ") + std::to_string(counts.unsafe_fixable) +
+                (counts.fixable > 0 ? " more" : " fixable") + " with --unsafe-fixes";
     return text + "\n";
 }

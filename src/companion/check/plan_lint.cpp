@@ -138,9 +138,10 @@ void suggest_words(Finding& finding, const std::vector<std::string>& words, cons
     if (words.empty())
         return;
     std::string list;
+    // Made even where fixes are not wanted: an error's fixes cost little beside
+    // the search for them, and the text's summary counts what --unsafe-fixes applies.
     for (const std::string& word : words) {
-        if (finding_sink.wants_fixes)
-            finding.fixes.push_back({"replace with " + word, false, {{finding.span, word}}});
+        finding.fixes.push_back({"replace with " + word, false, {{finding.span, word}}});
         list += (list.empty() ? "" : ", ") + word;
     }
     finding.notes.push_back({{}, std::string(what) + list});
@@ -285,8 +286,7 @@ bool suggest_keyword(Finding& finding, const std::vector<std::string>& keywords)
         return false;
     make_cause_the_message(finding, word + " may be a misspelt " + close[0]);
     finding.notes.push_back({span, "replace " + word + " with " + close[0]});
-    if (finding_sink.wants_fixes)
-        finding.fixes.push_back({"replace " + word + " with " + close[0], false, {{span, close[0]}}});
+    finding.fixes.push_back({"replace " + word + " with " + close[0], false, {{span, close[0]}}});
     return true;
 }
 
@@ -343,6 +343,7 @@ void name_likely_cause(Finding& finding)
 struct DroppedLine {
     PlanSpan span;  // its first word
     int node;
+    bool leg;  // a DIRECT read as a node: the legs after it are another route's
 };
 std::vector<DroppedLine> dropped_lines;
 
@@ -363,29 +364,44 @@ void note_dropped_line(const Finding& finding)
     if (!direct && (match_keyword("ROUTE", word.c_str()) != nullptr || match_keyword("REPORT", word.c_str()) != nullptr ||
                     match_keyword("AIRWAY", word.c_str()) != nullptr))
         return;
-    dropped_lines.push_back({span, direct || word.size() > 6 ? -1 : find_node_in_word(word.data(), word.size())});
+    dropped_lines.push_back(
+        {span, direct || word.size() > 6 ? -1 : find_node_in_word(word.data(), word.size()), direct});
+}
+
+// How to bridge a stretch out of range, the same whether its chain was
+// searched for or not (a search costs far more than the lint of a block).
+void note_bridge(Finding& finding)
+{
+    if (flight_plan.origin < 0 || flight_plan.destination < 0)
+        return;
+    finding.notes.push_back({{}, std::string("kesp-db suggest ") + flight_plan.origin_id + "-" +
+                                     flight_plan.destination_id +
+                                     " --into PLAN, or --unsafe-fixes, puts an in-range chain here where one exists"});
 }
 
 // The stretches between known nodes of a block with errors, the lines kesp
 // dropped put back in their places, each with a note that kesp says it only
 // once the errors are mended.
-void check_range_despite_errors()
+void check_range_despite_errors(bool pair_known)
 {
     struct Placed {
         PlanSpan span;
         int node;
+        bool leg;
     };
     std::vector<Placed> placed;
     placed.reserve(static_cast<std::size_t>(flight_plan.node_count) + dropped_lines.size());
     for (int k = 0; k < flight_plan.node_count; ++k)
-        placed.push_back({flight_plan.nodes[k].span, flight_plan.nodes[k].node_index});
+        placed.push_back({flight_plan.nodes[k].span, flight_plan.nodes[k].node_index, false});
     for (const DroppedLine& dropped : dropped_lines)
-        placed.push_back({dropped.span, dropped.node});
+        placed.push_back({dropped.span, dropped.node, dropped.leg});
     dropped_lines.clear();
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         return a.span.line != b.span.line ? a.span.line < b.span.line : a.span.first_column < b.span.first_column;
     });
     for (std::size_t k = 1; k < placed.size(); ++k) {
+        // The pair of the ROUTE line is not the pair of legs whose own ROUTE line is missing.
+        pair_known = pair_known && !placed[k - 1].leg;
         if (placed[k - 1].node < 0 || placed[k].node < 0)
             continue;
         const NodeRecord& a = node_at(placed[k - 1].node);
@@ -397,8 +413,11 @@ void check_range_despite_errors()
                               std::to_string(amount) + " nm";
         std::size_t at = kept_count;
         report_lint_warning("out-of-vor-range", message, flight_plan.route_line, placed[k].span, b.name);
-        if (kept_count > at)
+        if (kept_count > at) {
             (*kept)[at].notes.push_back({{}, "kesp warns of this once the block's errors are mended"});
+            if (pair_known)
+                note_bridge((*kept)[at]);
+        }
     }
 }
 
@@ -561,7 +580,7 @@ bool without_errors()
     settle_route_line_candidates();
     if (errors_in_block == 0)
         return true;
-    check_range_despite_errors();
+    check_range_despite_errors(true);
     return false;
 }
 
@@ -569,6 +588,9 @@ void add_fixes_after_range_check()
 {
     if (finding_sink.wants_fixes)
         add_chain_fixes();
+    for (std::size_t k = 0; k < kept_count; ++k)
+        if (is_code((*kept)[k], "out-of-vor-range"))
+            note_bridge((*kept)[k]);
 }
 
 void note_filed_pair()
@@ -603,7 +625,7 @@ void read_legs_after_error()
         push_back();
     }
     parse_legs();
-    check_range_despite_errors();
+    check_range_despite_errors(false);
 }
 
 // Files the blocks from here on, first skipping to the next block after an
