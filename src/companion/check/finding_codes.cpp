@@ -128,6 +128,17 @@ const std::vector<FindingCode> finding_codes = {
      "put the plan beside NODES.BIN and ROUTES.BIN, or name their folder in the editor's settings (kesp.database)"},
 };
 
+// The same codes in the same order; the completion tests hold them to kesp-db.1.
+const char finding_code_choices[] =
+    "missing-token|token-too-long|origin-not-primary|destination-not-primary|unknown-node"
+    "|too-many-nodes|invalid-radial|radial-out-of-range|expected-route-or-report|same-airport"
+    "|too-many-legs|no-legs|leg-without-nodes|unknown-airport|no-route-stored|damaged-route"
+    "|route-does-not-fit|plan-cannot-open|plan-read-error|out-of-vor-range"
+    "|replaced-damaged-route|dash-before-radial|odd-radial|ignored-words|byte-order-mark"
+    "|long-line|filed-twice|nodes-cannot-open|nodes-read-error|too-many-nodes-in-file"
+    "|replacement-unfinished|routes-cannot-lock|routes-cannot-open|routes-read-error"
+    "|routes-too-short|routes-write-error|too-large|database|no-database";
+
 int finding_code_index(const std::string& code)
 {
     for (std::size_t k = 0; k < finding_codes.size(); ++k)

@@ -15,5 +15,9 @@ struct FindingCode {
 
 extern const std::vector<FindingCode> finding_codes;
 
+// The codes as a rule's choices ("missing-token|token-too-long|..."), which
+// the shell completion offers after lint --explain.
+extern const char finding_code_choices[];
+
 // The index of `code` in finding_codes, or -1.
 int finding_code_index(const std::string& code);

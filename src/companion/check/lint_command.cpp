@@ -231,7 +231,7 @@ const CommandRules lint_rules = {
     {{"format", 0, true, ValueKind::choice, "text|json"},
      {"fix", 0, false},
      {"color", 0, true, ValueKind::choice, "auto|always|never"},
-     {"explain", 0, true, ValueKind::finding_code},
+     {"explain", 0, true, ValueKind::choice, finding_code_choices},
      {"diff", 0, false},
      {"unsafe-fixes", 0, false}}};
 

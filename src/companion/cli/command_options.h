@@ -12,10 +12,9 @@
 // What a value or an operand is, for the shell completion to offer: a word
 // it cannot guess, a number, a file (a plan: any file but NODES.BIN and
 // ROUTES.BIN), a folder, an airport pair, a node of NODES.BIN, a command of
-// kesp-db, one of a few words (the rule's `choices`), a finding code (of
-// lint --explain, offered as the choices they are), or nothing at all.
+// kesp-db, one of a few words (the rule's `choices`), or nothing at all.
 // `unlisted` marks an option that --help and the completion leave out.
-enum class ValueKind { word, number, file, plan, folder, pair, node, command, choice, none, unlisted, finding_code };
+enum class ValueKind { word, number, file, plan, folder, pair, node, command, choice, none, unlisted };
 
 // One option a command takes. `name` is the long name without its dashes
 // ("near"); `letter` its short form, or 0; `kind` what its value is, and for

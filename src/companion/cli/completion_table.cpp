@@ -1,6 +1,5 @@
 #include "companion/cli/completion_table.h"
 
-#include "companion/check/finding_codes.h"
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "database/primary_airports.h"
@@ -26,13 +25,6 @@ std::string kind_word(ValueKind kind, const char* choices)
     case ValueKind::node: return "node";
     case ValueKind::command: return "command";
     case ValueKind::choice: return choices;
-    case ValueKind::finding_code: {
-        // The shells offer them as they offer any choice.
-        std::string codes;
-        for (const FindingCode& known : finding_codes)
-            codes += (codes.empty() ? "" : "|") + std::string(known.code);
-        return codes;
-    }
     case ValueKind::none:
     case ValueKind::unlisted: break;
     }
