@@ -81,6 +81,7 @@ void print_for_kesp(Finding& finding)
     finding.printed_as_is = false;
     finding.kesp_silent = false;
     finding.line_skippable = false;
+    finding.kesp_words_at = 0;
 }
 
 Finding make_finding(const char* code, Severity severity, const Message& message, std::uint64_t kesp_line,

@@ -61,6 +61,9 @@ struct Finding {
     bool printed_as_is;       // a data file's own text: no "kesp: " prefix
     bool kesp_silent;         // found for lint only: kesp files the plan as it is and says nothing
     bool line_skippable;      // an error that costs only its line: lint goes on with the next one
+    // Where kesp's words start in `message` when lint's message names the
+    // likely cause first: "CAUSE (kesp: WORDS)"; 0: the message is kesp's alone.
+    std::uint32_t kesp_words_at = 0;
 };
 
 // Where findings go.

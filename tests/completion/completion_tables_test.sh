@@ -5,7 +5,8 @@
 # (with -h and --help), each also as kesp-db completion --list gives it, which
 # must agree with the help on which options take a value. After "kesp " and
 # "kesp-db lint " only plans: no file that kesp takes for NODES.BIN or
-# ROUTES.BIN, in any case. A shell that is not installed is left out.
+# ROUTES.BIN, in any case. After "lint --explain " the codes of kesp-db.1.
+# A shell that is not installed is left out.
 #   completion_tables_test.sh COMPLETION_FOLDER KESP_DB
 set -u
 completion_folder=$(cd "$1" && pwd)
@@ -87,8 +88,13 @@ expected["kesp-db map -o "]="NODES.BIN Routes.Bin nodes.BIN nodes.bin.txt plan.t
 # Values that are one of a few words.
 expected["kesp-db completion "]="bash fish zsh"
 expected["kesp-db lint --format "]="json text"
+# The finding codes after lint --explain, as kesp-db.1 lists them.
+expected["kesp-db lint --explain "]=$(awk '/^\.SS "Finding codes"/ { on = 1; next } on && /^\.S[SH]/ { exit }
+    on && previous == ".TP" && /^\.B / { sub(/^\.B /, ""); gsub(/\\-/, "-"); print } { previous = $0 }' \
+    "$here/../../doc/kesp-db.1" | sorted)
+[[ ${expected["kesp-db lint --explain "]} == *unknown-node* ]] || { echo "FAIL  no codes read from kesp-db.1"; exit 1; }
 lines+=("kesp " "kesp-db lint " "kesp-db fmt plan.txt " "kesp plans/" "kesp-db map -o " "kesp-db completion "
-    "kesp-db lint --format ")
+    "kesp-db lint --format " "kesp-db lint --explain ")
 printf '%s\n' "${lines[@]}" >"$folder/offers/lines"
 
 # Each shell's offers as "N WORD" for line N, a folder without its slash.

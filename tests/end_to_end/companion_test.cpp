@@ -310,7 +310,7 @@ TEST_F(Companion, LintReportsEveryErrorWithItsLine)
               "plan.txt:11:7: warning: BOS-ABQ is filed more than once in this plan; only the last route stays [filed-twice]\n"
               "   11 | ROUTE BOS ABQ\n"
               "      |       ^~~~~~~\n"
-              "3 errors, 3 warnings; 2 fixable with --fix\n");
+              "3 errors, 3 warnings; 2 fixable with --fix, 2 more with --unsafe-fixes\n");
     EXPECT_EQ(routes(), full_routes_bin());
     write_file(folder.file("good.txt"), "ROUTE ABQ BOS\nAIRWAY V1\nABQ 2\n");
     EXPECT_EQ(db({"lint", "good.txt"}).status, 0);

@@ -76,7 +76,7 @@ TEST_F(Lint, GivesEveryFindingAtItsPlace)
          "p.txt:2:7: error: flight plan ABQ-XXX has no AIRWAYs! (kesp: line 3) [no-legs]\n"
          "    2 | ROUTE ABQ XXX\n"
          "      |       ^~~~~~~\n"
-         "3 errors, 1 warning\n"},
+         "3 errors, 1 warning; 1 fixable with --unsafe-fixes\n"},
         {"CR LF, and a byte-order mark that makes a comment a word",
          "\xEF\xBB\xBF; plan\r\nROUTE ABQ ATL\r\nDIRECT\r\nTCC 3\r\n", 1,
          "p.txt:1:1: warning: UTF-8 byte-order mark at the start: kesp reads it as part of the first word [byte-order-mark]\n"
@@ -122,34 +122,34 @@ TEST_F(Lint, NamesTheLikelyCauseBesideKespsError)
         std::string out;
     } cases[] = {
         {"a DIRECT after node lines: kesp reads it as a node", "ROUTE ABQ ATL\nDIRECT\nTCC 2\n  DIRECT\nZUN 4\n",
-         "p.txt:4:3: error: node DIRECT not found in database [unknown-node]\n"
+         "p.txt:4:3: error: a ROUTE line is missing above this leg (kesp: node DIRECT not found in database) [unknown-node]\n"
          "    4 |   DIRECT\n"
          "      |   ^~~~~~\n"
-         "      = help: a ROUTE line may be missing above this leg\n"
+         "      = help: insert a ROUTE line above this leg: ROUTE ?\?\?-?\?\? with the route's airports\n"
          "1 error, 0 warnings\n"},
         {"a misspelt leg keyword: kesp says the ROUTE line has no legs; its node lines are read on",
-         "ROUTE ABQ ATL\n  DIRCT\n    NOPE 2\nREPORT ABQ ATL\n", "p.txt:1:7: error: flight plan ABQ-ATL has no AIRWAYs! (kesp: line 2) [no-legs]\n"
+         "ROUTE ABQ ATL\n  DIRCT\n    NOPE 2\nREPORT ABQ ATL\n", "p.txt:1:7: error: DIRCT may be a misspelt DIRECT (kesp: line 2: flight plan ABQ-ATL has no AIRWAYs!) [no-legs]\n"
              "    1 | ROUTE ABQ ATL\n"
              "      |       ^~~~~~~\n"
-             "p.txt:2:3: note: DIRCT may be a misspelt DIRECT\n"
+             "p.txt:2:3: note: replace DIRCT with DIRECT\n"
              "    2 |   DIRCT\n"
              "      |   ^~~~~\n"
              "p.txt:3:5: error: node NOPE not found in database [unknown-node]\n"
              "    3 |     NOPE 2\n"
              "      |     ^~~~\n"
-             "2 errors, 0 warnings\n"},
-        {"legs before any ROUTE line, at the column of their first word", "  DIRECT\n    TCC 2\n", "p.txt:1:3: error: expected ROUTE or REPORT [expected-route-or-report]\n"
+             "2 errors, 0 warnings; 1 fixable with --unsafe-fixes\n"},
+        {"legs before any ROUTE line, at the column of their first word", "  DIRECT\n    TCC 2\n", "p.txt:1:3: error: a ROUTE line is missing above this leg (kesp: expected ROUTE or REPORT) [expected-route-or-report]\n"
             "    1 |   DIRECT\n"
             "      |   ^~~~~~\n"
-            "      = help: a ROUTE line may be missing above this leg\n"
+            "      = help: insert a ROUTE line above this leg: ROUTE ?\?\?-?\?\? with the route's airports\n"
             "1 error, 0 warnings\n"},
-        {"a misspelt ROUTE", "ROUT ABQ ATL\nDIRECT\nTCC 2\n", "p.txt:1:1: error: expected ROUTE or REPORT [expected-route-or-report]\n"
+        {"a misspelt ROUTE", "ROUT ABQ ATL\nDIRECT\nTCC 2\n", "p.txt:1:1: error: ROUT may be a misspelt ROUTE (kesp: expected ROUTE or REPORT) [expected-route-or-report]\n"
             "    1 | ROUT ABQ ATL\n"
             "      | ^~~~~~~~~~~~\n"
-            "p.txt:1:1: note: ROUT may be a misspelt ROUTE\n"
+            "p.txt:1:1: note: replace ROUT with ROUTE\n"
             "    1 | ROUT ABQ ATL\n"
             "      | ^~~~\n"
-            "1 error, 0 warnings\n"},
+            "1 error, 0 warnings; 1 fixable with --unsafe-fixes\n"},
         {"an airport that is no primary, and words after it; the block is read on",
          "ROUTE ABQ ATX VIA\nAIRWAY\nTCC 3\nAIRWAY V1\nNOPE 9X\n", "p.txt:1:11: error: destination airport ATX is not a primary [destination-not-primary]\n"
              "    1 | ROUTE ABQ ATX VIA\n"
@@ -171,7 +171,7 @@ TEST_F(Lint, NamesTheLikelyCauseBesideKespsError)
              "    5 | NOPE 9X\n"
              "      |      ^~\n"
              "      = help: a radial is a whole number from 0 to 359\n"
-             "4 errors, 2 warnings; 2 fixable with --fix\n"},
+             "4 errors, 2 warnings; 2 fixable with --fix, 1 more with --unsafe-fixes\n"},
         {"the warnings of a node line with an error", "ROUTE ABQ ATL\nDIRECT\nTCX 3 NOW\n", "p.txt:3:1: error: node TCX not found in database [unknown-node]\n"
             "    3 | TCX 3 NOW\n"
             "      | ^~~\n"
@@ -182,7 +182,22 @@ TEST_F(Lint, NamesTheLikelyCauseBesideKespsError)
             "p.txt:3:7: warning: kesp ignores \"NOW\" after the radial: it files the line without it [ignored-words]\n"
             "    3 | TCX 3 NOW\n"
             "      |       ^~~\n"
-            "1 error, 2 warnings; 2 fixable with --fix\n"},
+            "1 error, 2 warnings; 2 fixable with --fix, 1 more with --unsafe-fixes\n"},
+        {"a stretch out of range in a block with errors, and how to bridge it",
+         "ROUTE ABQ ATL\nDIRECT\nNOPE 2\nTCC 360\nFAR 6\n",
+         "p.txt:3:1: error: node NOPE not found in database [unknown-node]\n"
+         "    3 | NOPE 2\n"
+         "      | ^~~~\n"
+         "p.txt:4:5: error: invalid radial '360' [radial-out-of-range]\n"
+         "    4 | TCC 360\n"
+         "      |     ^~~\n"
+         "      = help: a radial is a whole number from 0 to 359\n"
+         "p.txt:5:1: warning: out of VOR range between TCC and FAR for appx 2687 nm [out-of-vor-range]\n"
+         "    5 | FAR 6\n"
+         "      | ^~~\n"
+         "      = help: kesp warns of this once the block's errors are mended\n"
+         "      = help: kesp-db suggest ABQ-ATL --into PLAN, or --unsafe-fixes, puts an in-range chain here where one exists\n"
+         "2 errors, 1 warning\n"},
         {"an error in a REPORT line costs only that line", "REPORT ABQ ATX NOW\nREPORT ABQ ABQ\nREPORT ABQ ATL\n",
          "p.txt:1:12: error: airport ATX is unknown [unknown-airport]\n"
          "    1 | REPORT ABQ ATX NOW\n"
@@ -199,7 +214,7 @@ TEST_F(Lint, NamesTheLikelyCauseBesideKespsError)
     }
     // The notes in JSON, each at its place.
     RunResult json = lint("ROUTE ABQ ATL\n  DIRCT\n    TCC 2\n", {"--format=json"});
-    EXPECT_EQ(json.out, "{\"code\":\"no-legs\",\"column\":7,\"end_column\":14,\"end_line\":1,\"file\":\"p.txt\",\"fixes\":[{\"edits\":[{\"column\":3,\"end_column\":8,\"end_line\":2,\"line\":2,\"text\":\"DIRECT\"}],\"safe\":false,\"title\":\"replace DIRCT with DIRECT\"}],\"kesp_line\":2,\"line\":1,\"message\":\"flight plan ABQ-ATL has no AIRWAYs!\",\"notes\":[{\"column\":3,\"end_column\":8,\"end_line\":2,\"line\":2,\"message\":\"DIRCT may be a misspelt DIRECT\"}],\"severity\":\"error\"}\n");
+    EXPECT_EQ(json.out, "{\"code\":\"no-legs\",\"column\":7,\"end_column\":14,\"end_line\":1,\"file\":\"p.txt\",\"fixes\":[{\"edits\":[{\"column\":3,\"end_column\":8,\"end_line\":2,\"line\":2,\"text\":\"DIRECT\"}],\"safe\":false,\"title\":\"replace DIRCT with DIRECT\"}],\"kesp_line\":2,\"line\":1,\"message\":\"DIRCT may be a misspelt DIRECT (kesp: flight plan ABQ-ATL has no AIRWAYs!)\",\"notes\":[{\"column\":3,\"end_column\":8,\"end_line\":2,\"line\":2,\"message\":\"replace DIRCT with DIRECT\"}],\"severity\":\"error\"}\n");
     // Colour when asked, not when NO_COLOR says so on a terminal (here: not one).
     EXPECT_EQ(lint("ROUTE ABQ ATL\nDIRECT\nTCC 3\n", {"--color=always"}).out, "\x1B[1mp.txt:3:5:\x1B[m \x1B[1;35mwarning:\x1B[m odd radial 3 is stored as 2 [odd-radial]\n"
               "    3\x1B[1;36m | \x1B[mTCC 3\n"
@@ -250,7 +265,19 @@ TEST_F(Lint, AgreesWithKespOnRandomPlans)
         std::size_t line_start = linted.out.rfind('\n', error);
         line_start = (line_start == std::string::npos ? 0 : line_start + 1) + 6;  // after "p.txt:"
         std::string line = linted.out.substr(line_start, linted.out.find(':', line_start) - line_start);
-        std::size_t kesp_line = first.find(" (kesp: line ");
+        // Where lint names the likely cause first, kesp's words follow it in brackets.
+        std::size_t cause = first.find(" (kesp: ");
+        bool cause_first = cause != std::string::npos && first.find(": ", cause + 8) != std::string::npos;
+        if (cause != std::string::npos && first.compare(cause, 13, " (kesp: line ") != 0)
+            cause_first = true;
+        if (cause_first) {
+            first = first.substr(cause + 8, first.size() - cause - 9);
+            if (first.compare(0, 5, "line ") == 0) {
+                line = first.substr(5, first.find(':') - 5);
+                first = first.substr(first.find(':') + 2);
+            }
+        }
+        std::size_t kesp_line = cause_first ? std::string::npos : first.find(" (kesp: line ");
         if (kesp_line != std::string::npos) {
             line = first.substr(kesp_line + 13, first.size() - kesp_line - 14);
             first = first.substr(0, kesp_line);

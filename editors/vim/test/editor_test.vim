@@ -219,8 +219,8 @@ function! s:TestWithoutClient() abort
   " plan, what names the database: the quickfix list expected
   let found = [[3, 5, 'e', 'node PRX not found in database [unknown-node]'],
         \ [5, 10, 'w', 'odd radial 237 is stored as 236 [odd-radial]'],
-        \ [7, 7, 'e', 'flight plan ABQ-PHX has no AIRWAYs! (kesp: line 8) [no-legs]'],
-        \ [8, 3, 'n', 'DIRCT may be a misspelt DIRECT']]
+        \ [7, 7, 'e', 'DIRCT may be a misspelt DIRECT (kesp: line 8: flight plan ABQ-PHX has no AIRWAYs!) [no-legs]'],
+        \ [8, 3, 'n', 'replace DIRCT with DIRECT']]
   augroup kesp_test
     autocmd FileType kesp if expand('%:t') ==# 'named.kesp' | let b:kesp_database = s:folder . '/db' | endif
   augroup END

@@ -245,13 +245,33 @@ const CommandRules lint_rules = {
     {{"format", 0, true, ValueKind::choice, "text|json"},
      {"fix", 0, false},
      {"color", 0, true, ValueKind::choice, "auto|always|never"},
-     {"explain", 0, true, ValueKind::word},
+     {"explain", 0, true, ValueKind::choice, finding_code_choices},
      {"diff", 0, false},
      {"unsafe-fixes", 0, false}}};
 
 namespace {
 
-// --explain CODE: its explanation; an unknown code is a usage error naming the closest.
+// `text` broken at blanks into lines of at most 78 characters, each ended.
+std::string wrapped(const std::string& text)
+{
+    std::string lines;
+    std::size_t line_start = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end - line_start > 78 && at > line_start) {
+            lines += text.substr(line_start, at - 1 - line_start) + "\n";
+            line_start = at;
+        }
+        at = end + 1;
+    }
+    return lines + text.substr(line_start) + "\n";
+}
+
+// --explain CODE: the fault, a plan that shows it and its repair; an
+// unknown code is a usage error naming the closest.
 int explain_code(const std::string& code)
 {
     int index = finding_code_index(code);
@@ -264,7 +284,19 @@ int explain_code(const std::string& code)
                                 (close.empty() ? "; kesp-db(1) lists the codes" : "; did you mean " + close + "?"));
     }
     const FindingCode& known = finding_codes[static_cast<std::size_t>(index)];
-    print_text(Stream::out, "%s: %s\n", known.code, known.explanation);
+    std::string text = wrapped(std::string(known.code) + ": " + known.explanation + ".") + "\n";
+    if (*known.example != '\0') {
+        text += "For example:\n\n";
+        std::string example = known.example;
+        for (std::size_t at = 0; at < example.size();) {
+            std::size_t end = example.find('\n', at);
+            text += "    " + example.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+        text += "\n";
+    }
+    text += wrapped(std::string("Fix: ") + known.fix + ".");
+    put_text(Stream::out, text.data(), text.size());
     return 0;
 }
 

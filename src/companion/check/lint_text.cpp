@@ -242,13 +242,24 @@ char* put_finding(char* at, const TextStyle& style, const Finding& finding, cons
     at = put_place(at, style, finding.span, line);
     bool error = finding.severity == Severity::error;
     at = put_piece(at, error ? style.error_word : style.warning_word);
-    at = put_short_bytes(at, finding.message.data(), finding.message.size());
     // kesp's own message names another line: after a long line, or where it
     // finds the error only at the next line.
-    if (error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line) {
-        at = put_string(at, " (kesp: line ");
+    bool other_line = error && finding.kesp_line != 0 && finding.kesp_line != finding.span.line;
+    if (other_line && finding.kesp_words_at != 0 && finding.kesp_words_at < finding.message.size()) {
+        // "CAUSE (kesp: line N: WORDS)"
+        at = put_short_bytes(at, finding.message.data(), finding.kesp_words_at);
+        at = put_string(at, "line ");
         at = put_decimal(at, finding.kesp_line);
-        *at++ = ')';
+        at = put_string(at, ": ");
+        at = put_short_bytes(at, finding.message.data() + finding.kesp_words_at,
+                             finding.message.size() - finding.kesp_words_at);
+    } else {
+        at = put_short_bytes(at, finding.message.data(), finding.message.size());
+        if (other_line) {
+            at = put_string(at, " (kesp: line ");
+            at = put_decimal(at, finding.kesp_line);
+            *at++ = ')';
+        }
     }
     at = put_piece(at, code.tail);
     if (shown && finding.span.line != 0)
@@ -486,8 +497,16 @@ void print_text_finding(const TextStyle& style, const Finding& finding, SourceLi
     else
         ++counts.warnings;
     const CodeText& code = code_text(finding.code);
-    if (code.fixable)
+    if (code.fixable) {
         ++counts.fixable;
+    } else {
+        // As --fix --unsafe-fixes chooses: a fix that needs a look, not one to complete.
+        for (const Fix& fix : finding.fixes)
+            if (!fix.safe && !fix.to_complete) {
+                ++counts.unsafe_fixable;
+                break;
+            }
+    }
     bool shown = shows_lines(source);
     std::string_view text = shown ? source_line(source, finding.span.line) : std::string_view();
     // The numbers, the words around them, the colours and the code's brackets take less than 160.
@@ -517,5 +536,8 @@ std::string text_summary(const TextCounts& counts)
                        std::to_string(counts.warnings) + (counts.warnings == 1 ? " warning" : " warnings");
     if (counts.fixable > 0)
         text += "; " + std::to_string(counts.fixable) + " fixable with --fix";
+    if (counts.unsafe_fixable > 0)
+        text += std::string(counts.fixable > 0 ? ", " : "; ") + std::to_string(counts.unsafe_fixable) +
+                (counts.fixable > 0 ? " more" : " fixable") + " with --unsafe-fixes";
     return text + "\n";
 }

@@ -47,6 +47,7 @@ struct TextCounts {
     int errors = 0;
     int warnings = 0;
     int fixable = 0;  // findings with a safe fix
+    int unsafe_fixable = 0;  // others with a fix --unsafe-fixes applies (a chain is not searched for)
 };
 
 // A text kept with sixteen bytes of room after it, so that it is copied
@@ -75,7 +76,8 @@ TextStyle text_style(const std::string& plan, bool colour);
 // Prints `finding` to standard output and counts it.
 void print_text_finding(const TextStyle& style, const Finding& finding, SourceLines& source, TextCounts& counts);
 
-// "3 errors, 2 warnings; 2 fixable with --fix", and a line end; "" when nothing was found.
+// "3 errors, 2 warnings; 2 fixable with --fix, 1 more with --unsafe-fixes",
+// and a line end; "" when nothing was found.
 std::string text_summary(const TextCounts& counts);
 
 // Whether findings of `code` carry a safe fix (that --fix applies).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "companion/cli/edit_distance.h"
 #include "companion/suggest/chain_fix.h"
@@ -56,11 +57,15 @@ std::vector<std::size_t> route_line_candidates;
 // Legs where a ROUTE line was wanted: read on as a block with no pair.
 bool legs_without_route = false;
 
+void note_dropped_line(const Finding& finding);
+
 void keep(Finding& finding)
 {
     bool error = finding.severity == Severity::error;
     if (error)
         name_likely_cause(finding);
+    if (error && finding.line_skippable)
+        note_dropped_line(finding);
     bool in_next_slot = kept_count < kept->size() && &finding == &(*kept)[kept_count];
     if (in_next_slot) {
         ++kept_count;
@@ -79,6 +84,7 @@ void keep(Finding& finding)
         slot.printed_as_is = finding.printed_as_is;
         slot.kesp_silent = finding.kesp_silent;
         slot.line_skippable = finding.line_skippable;
+        slot.kesp_words_at = finding.kesp_words_at;
     }
     bool skippable = finding.line_skippable;
     // An error, as kesp's reader reports it: a million warnings cost no comparison.
@@ -132,9 +138,10 @@ void suggest_words(Finding& finding, const std::vector<std::string>& words, cons
     if (words.empty())
         return;
     std::string list;
+    // Made even where fixes are not wanted: an error's fixes cost little beside
+    // the search for them, and the text's summary counts what --unsafe-fixes applies.
     for (const std::string& word : words) {
-        if (finding_sink.wants_fixes)
-            finding.fixes.push_back({"replace with " + word, false, {{finding.span, word}}});
+        finding.fixes.push_back({"replace with " + word, false, {{finding.span, word}}});
         list += (list.empty() ? "" : ", ") + word;
     }
     finding.notes.push_back({{}, std::string(what) + list});
@@ -227,6 +234,20 @@ void suggest_primary_airports(Finding& finding)
                   "closest primary airports: ");
 }
 
+// The likely cause as the finding's message, kesp's words after it:
+// "a ROUTE line is missing above this leg (kesp: node DIRECT not found in
+// database)". An editor shows the message, and seldom the notes. Kesp's
+// line, where it is another, is the printer's to add, as for kesp's own.
+void make_cause_the_message(Finding& finding, const std::string& cause)
+{
+    if (finding.kesp_words_at != 0)
+        return;
+    std::string kesp_words = std::move(finding.message);
+    finding.message = cause + " (kesp: ";
+    finding.kesp_words_at = static_cast<std::uint32_t>(finding.message.size());
+    finding.message += kesp_words + ")";
+}
+
 // The line end of the plan, for a line a fix inserts.
 const char* plan_line_end()
 {
@@ -237,7 +258,8 @@ const char* plan_line_end()
 // line for the user to complete, inserted above it.
 void suggest_route_line(Finding& finding)
 {
-    finding.notes.push_back({{}, "a ROUTE line may be missing above this leg"});
+    make_cause_the_message(finding, "a ROUTE line is missing above this leg");
+    finding.notes.push_back({{}, "insert a ROUTE line above this leg: ROUTE ?\?\?-?\?\? with the route's airports"});
     if (finding_sink.wants_fixes)
         finding.fixes.push_back({"insert a ROUTE line above this leg to complete", false,
                                  {{{finding.span.line, 0, 0}, std::string("ROUTE ?\?\?-?\?\?") + plan_line_end()}},
@@ -262,9 +284,9 @@ bool suggest_keyword(Finding& finding, const std::vector<std::string>& keywords)
     std::vector<std::string> close = closest_words(word, keywords, [](std::size_t) { return 0; });
     if (word.size() < 3 || close.empty() || span.line == 0)
         return false;
-    finding.notes.push_back({span, word + " may be a misspelt " + close[0]});
-    if (finding_sink.wants_fixes)
-        finding.fixes.push_back({"replace " + word + " with " + close[0], false, {{span, close[0]}}});
+    make_cause_the_message(finding, word + " may be a misspelt " + close[0]);
+    finding.notes.push_back({span, "replace " + word + " with " + close[0]});
+    finding.fixes.push_back({"replace " + word + " with " + close[0], false, {{span, close[0]}}});
     return true;
 }
 
@@ -294,8 +316,10 @@ void name_likely_cause(Finding& finding)
         if (!misspelt_leg_follows) {
             PlanSpan span{};
             std::string word = first_word(&span);
-            if (span.line != 0 && find_node_in_word(word.data(), word.size()) >= 0)
-                finding.notes.push_back({span, "a DIRECT or AIRWAY line may be missing above this node line"});
+            if (span.line != 0 && find_node_in_word(word.data(), word.size()) >= 0) {
+                make_cause_the_message(finding, "a DIRECT or AIRWAY line may be missing above this node line");
+                finding.notes.push_back({span, "insert a DIRECT or AIRWAY line above this node line"});
+            }
         }
     } else if (is_code(finding, "expected-route-or-report")) {
         PlanSpan span{};
@@ -306,6 +330,94 @@ void name_likely_cause(Finding& finding)
         }
         else
             suggest_keyword(finding, block_keywords);
+    }
+}
+
+// ---- stretches out of range in a block with errors
+
+// A node line kesp's parser dropped after an error on it, with its node
+// (-1 when its name is not known, or is a leg's DIRECT, which ends the
+// stretches before it). Kesp checks range only in a block without errors;
+// lint checks the stretches between the known nodes of any block, so that
+// none shows only once the rest is mended.
+struct DroppedLine {
+    PlanSpan span;  // its first word
+    int node;
+    bool leg;  // a DIRECT read as a node: the legs after it are another route's
+};
+std::vector<DroppedLine> dropped_lines;
+
+void note_dropped_line(const Finding& finding)
+{
+    static const char* const node_line_codes[] = {"unknown-node", "invalid-radial", "radial-out-of-range",
+                                                  "missing-token", "token-too-long"};
+    bool node_line_code = false;
+    for (const char* code : node_line_codes)
+        node_line_code = node_line_code || is_code(finding, code);
+    if (!node_line_code || finding.span.line == 0)
+        return;
+    PlanSpan span{};
+    std::string word = first_word(&span);
+    if (span.line != finding.span.line || (!dropped_lines.empty() && dropped_lines.back().span.line == span.line))
+        return;
+    bool direct = match_keyword("DIRECT", word.c_str()) != nullptr;
+    if (!direct && (match_keyword("ROUTE", word.c_str()) != nullptr || match_keyword("REPORT", word.c_str()) != nullptr ||
+                    match_keyword("AIRWAY", word.c_str()) != nullptr))
+        return;
+    dropped_lines.push_back(
+        {span, direct || word.size() > 6 ? -1 : find_node_in_word(word.data(), word.size()), direct});
+}
+
+// How to bridge a stretch out of range, the same whether its chain was
+// searched for or not (a search costs far more than the lint of a block).
+void note_bridge(Finding& finding)
+{
+    if (flight_plan.origin < 0 || flight_plan.destination < 0)
+        return;
+    finding.notes.push_back({{}, std::string("kesp-db suggest ") + flight_plan.origin_id + "-" +
+                                     flight_plan.destination_id +
+                                     " --into PLAN, or --unsafe-fixes, puts an in-range chain here where one exists"});
+}
+
+// The stretches between known nodes of a block with errors, the lines kesp
+// dropped put back in their places, each with a note that kesp says it only
+// once the errors are mended.
+void check_range_despite_errors(bool pair_known)
+{
+    struct Placed {
+        PlanSpan span;
+        int node;
+        bool leg;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(static_cast<std::size_t>(flight_plan.node_count) + dropped_lines.size());
+    for (int k = 0; k < flight_plan.node_count; ++k)
+        placed.push_back({flight_plan.nodes[k].span, flight_plan.nodes[k].node_index, false});
+    for (const DroppedLine& dropped : dropped_lines)
+        placed.push_back({dropped.span, dropped.node, dropped.leg});
+    dropped_lines.clear();
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.span.line != b.span.line ? a.span.line < b.span.line : a.span.first_column < b.span.first_column;
+    });
+    for (std::size_t k = 1; k < placed.size(); ++k) {
+        // The pair of the ROUTE line is not the pair of legs whose own ROUTE line is missing.
+        pair_known = pair_known && !placed[k - 1].leg;
+        if (placed[k - 1].node < 0 || placed[k].node < 0)
+            continue;
+        const NodeRecord& a = node_at(placed[k - 1].node);
+        const NodeRecord& b = node_at(placed[k].node);
+        unsigned amount = 0;
+        if (!out_of_range(a, b, &amount))
+            continue;
+        std::string message = std::string("out of VOR range between ") + a.name + " and " + b.name + " for appx " +
+                              std::to_string(amount) + " nm";
+        std::size_t at = kept_count;
+        report_lint_warning("out-of-vor-range", message, flight_plan.route_line, placed[k].span, b.name);
+        if (kept_count > at) {
+            (*kept)[at].notes.push_back({{}, "kesp warns of this once the block's errors are mended"});
+            if (pair_known)
+                note_bridge((*kept)[at]);
+        }
     }
 }
 
@@ -421,6 +533,7 @@ bool filed[primary_airport_count][primary_airport_count];
 void start_block()
 {
     route_line_candidates.clear();
+    dropped_lines.clear();
     settle_unknown_nodes(false);
     pass_on_block();
     errors_in_block = 0;
@@ -465,13 +578,19 @@ bool without_errors()
 {
     settle_unknown_nodes(true);
     settle_route_line_candidates();
-    return errors_in_block == 0;
+    if (errors_in_block == 0)
+        return true;
+    check_range_despite_errors(true);
+    return false;
 }
 
 void add_fixes_after_range_check()
 {
     if (finding_sink.wants_fixes)
         add_chain_fixes();
+    for (std::size_t k = 0; k < kept_count; ++k)
+        if (is_code((*kept)[k], "out-of-vor-range"))
+            note_bridge((*kept)[k]);
 }
 
 void note_filed_pair()
@@ -488,6 +607,7 @@ void note_filed_pair()
 void read_legs_after_error()
 {
     settle_unknown_nodes(false);
+    dropped_lines.clear();
     flight_plan.leg_count = 0;
     flight_plan.node_count = 0;
     std::strcpy(flight_plan.origin_id, "???");
@@ -505,6 +625,7 @@ void read_legs_after_error()
         push_back();
     }
     parse_legs();
+    check_range_despite_errors(false);
 }
 
 // Files the blocks from here on, first skipping to the next block after an
@@ -561,6 +682,7 @@ void lint_started_plan(void (*emit)(const Finding& finding, void* context), void
     legs_without_route = false;
     route_line_candidates.clear();
     unknown_nodes.clear();
+    dropped_lines.clear();
     emit_finding = emit;
     emit_context = context;
     FindingSink saved_sink = finding_sink;

@@ -27,6 +27,7 @@ std::vector<Finding> lint_plan_text(const std::string& bytes, ChainFixLines chai
 // Hands each finding of the plan that kesp's plan reader has been started on
 // to `emit`, in plan order. They go block by block, so that lint holds no
 // more than one block's findings, whatever the length of the plan.
-// Without `with_fixes` the findings carry no fixes.
+// Without `with_fixes` only errors carry their fixes (the closest names, a
+// keyword), which cost little beside the search that finds them.
 void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context, bool with_fixes,
                        ChainFixLines chains = every_chain_fix);

@@ -174,9 +174,12 @@ const Command commands[] = {
      "\n"
      "Reads each PLAN exactly as kesp would and writes nothing. Reports every\n"
      "error as PLAN:LINE:COLUMN: error: TEXT [code], the plan's line with the\n"
-     "place underlined, and lint's help: the closest names, the likely cause.\n"
-     "An error costs only its line: lint goes on at the next one it can read.\n"
-     "Warns where kesp is silent or misleading; a summary line ends the text.\n"
+     "place underlined, and lint's help: the closest names, a chain's command.\n"
+     "Where kesp's message points elsewhere, the likely cause is the message.\n"
+     "An error costs only its line: lint goes on at the next one it can read,\n"
+     "and checks range in a block with errors too. Warns where kesp is silent\n"
+     "or misleading; a summary line ends the text, with what --fix and\n"
+     "--fix --unsafe-fixes would apply.\n"
      "- reads standard input. Status 0 when kesp would file the plans without\n"
      "error, 1 when not, 2 when a plan cannot be read, or is larger than 256 MiB.\n"
      "\n"
@@ -191,7 +194,8 @@ const Command commands[] = {
      "  --unsafe-fixes   with --fix: also apply each finding's first fix that needs\n"
      "                   a look (the closest name, in range first; the in-range\n"
      "                   chain), never the ROUTE line it leaves to complete\n"
-     "  --explain CODE   say what the finding code CODE (such as unknown-node) means\n",
+     "  --explain CODE   say what the finding code CODE (such as unknown-node) means,\n"
+     "                   with a plan that shows it and its fix\n",
      lint_command},
     {"map", "draw the nodes and routes as an SVG picture or an HTML page",
      "usage: kesp-db map [PAIR...] [--plan PLAN] [--html] [--flip-north] [-o FILE]\n"

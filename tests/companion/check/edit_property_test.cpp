@@ -204,13 +204,22 @@ std::string without_pair(const std::string& message)
     return message.substr(0, at + 7) + "?" + (end == std::string::npos ? "" : message.substr(end));
 }
 
+// An error's own words, kesp's: where lint names a likely cause first, a fix
+// elsewhere may settle it or unsettle it, and the error stays the same.
+std::string kesp_words(const Finding& finding)
+{
+    if (finding.kesp_words_at == 0)
+        return finding.message;
+    return finding.message.substr(finding.kesp_words_at, finding.message.size() - finding.kesp_words_at - 1);
+}
+
 std::multiset<std::pair<std::string, std::string>> findings_of(const std::string& plan, bool errors_only)
 {
     load_sample();
     std::multiset<std::pair<std::string, std::string>> found;
     for (const Finding& finding : lint_plan_text(plan, no_chain_fix))
         if (!errors_only || finding.severity == Severity::error)
-            found.insert({finding.code, errors_only ? without_pair(finding.message) : finding.message});
+            found.insert({finding.code, errors_only ? without_pair(kesp_words(finding)) : finding.message});
     return found;
 }
 
@@ -278,7 +287,7 @@ void check_fix(const std::string& plan, const Proposed& fix, int* chains)
     auto errors_before = findings_of(plan, true);
     load_sample();
     for (const Finding& finding : lint_plan_text(fixed, no_chain_fix)) {
-        if (finding.severity != Severity::error || errors_before.count({finding.code, without_pair(finding.message)}) > 0)
+        if (finding.severity != Severity::error || errors_before.count({finding.code, without_pair(kesp_words(finding))}) > 0)
             continue;
         bool hidden_on_its_line = !chain && finding.span.line == fix.line + 1;
         EXPECT_TRUE(hidden_on_its_line) << "new error: " << finding.message << "\nfixed:\n" << fixed;

@@ -127,6 +127,15 @@ std::string without_pair(const std::string& message)
     return message.substr(0, at + 7) + "?" + (end == std::string::npos ? "" : message.substr(end));
 }
 
+// An error's own words, kesp's: where lint names a likely cause first, a fix
+// elsewhere may settle it or unsettle it, and the error stays the same.
+std::string kesp_words(const Finding& finding)
+{
+    if (finding.kesp_words_at == 0)
+        return finding.message;
+    return finding.message.substr(finding.kesp_words_at, finding.message.size() - finding.kesp_words_at - 1);
+}
+
 // (code, message) of each error of `plan`.
 std::multiset<std::pair<std::string, std::string>> errors_of(const std::string& plan)
 {
@@ -134,7 +143,7 @@ std::multiset<std::pair<std::string, std::string>> errors_of(const std::string& 
     std::multiset<std::pair<std::string, std::string>> found;
     for (const Finding& finding : lint_plan_text(plan, no_chain_fix))
         if (finding.severity == Severity::error)
-            found.insert({finding.code, without_pair(finding.message)});
+            found.insert({finding.code, without_pair(kesp_words(finding))});
     return found;
 }
 
@@ -185,7 +194,7 @@ TEST(FixDiff, UnsafeFixesChangeOnlyTheirEditsAndBringNoNewErrorOnRandomPlans)
         }
         load_sample();
         for (const Finding& finding : lint_plan_text(fixed, no_chain_fix))
-            if (finding.severity == Severity::error && before.count({finding.code, without_pair(finding.message)}) == 0) {
+            if (finding.severity == Severity::error && before.count({finding.code, without_pair(kesp_words(finding))}) == 0) {
                 EXPECT_TRUE(edited_lines.count(finding.span.line) > 0)
                     << "new error: " << finding.message << "\nfixed:\n" << fixed;
             }

@@ -160,7 +160,7 @@ TEST(LspAgreesWithLint, OnACorpusOfPlans)
         {"a byte-order mark before ROUTE", "\xEF\xBB\xBFROUTE ABQ ATL\nDIRECT\nTCC 2\n",
          "byte-order-mark expected-route-or-report"},
         {"several errors in one block", "ROUTE ABQ ATL\nDIRECT\nNOPE 2\nTCC 360\nTCC 4\nTCC 1000\nFAR 6\n",
-         "unknown-node radial-out-of-range token-too-long"},
+         "unknown-node radial-out-of-range token-too-long out-of-vor-range"},
         {"header errors, each costing only its line",
          "ROUTE ABQ\nDIRECT\nNOPE 2\nROUTE ABQ XXX\nROUTE ABQ ABQ\nROUTE BOS\nROUTE ABQ ATL\nAIRWAY\nAIRWAY TOOLONG\n"
          "DIRECT\nPLAIN 2\n",
