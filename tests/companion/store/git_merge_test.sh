@@ -60,17 +60,17 @@ if git merge -q --no-edit three > ../log 2>&1; then fail "a pair changed on both
 grep -qx "<<<<<<< ours ABQ-PHX" ROUTES.BIN.merge.txt || fail "no conflict marker for ABQ-PHX"
 grep -qx "    SDYT 238" ROUTES.BIN.merge.txt && grep -qx "    SDYT 240" ROUTES.BIN.merge.txt ||
     fail "the markers file lacks a side"
-"$kesp_db" dump | grep -qx "    SDYT 238" || fail "ROUTES.BIN does not hold ours"
+"$kesp_db" dump > dump.txt; grep -qx "    SDYT 238" dump.txt || fail "ROUTES.BIN does not hold ours"
 "$kesp_db" lint --format=json ROUTES.BIN.merge.txt > lint.txt || true
 [ "$(grep -c '"code":"merge-conflict"' lint.txt)" -eq 1 ] || fail "lint does not find the one conflict"
 # Keep theirs and file it: the pair is theirs.
 awk '/^<<<<<<< /{skip=1} /^=======$/{skip=0; next} /^>>>>>>> /{next} !skip' ROUTES.BIN.merge.txt > resolved.txt
 "$kesp_db" file resolved.txt >/dev/null 2>&1 || fail "the resolution does not file"
-"$kesp_db" dump | grep -qx "    SDYT 240" || fail "the resolution is not theirs"
+"$kesp_db" dump > dump.txt; grep -qx "    SDYT 240" dump.txt || fail "the resolution is not theirs"
 git add ROUTES.BIN && git commit -qm "merged three" && rm ROUTES.BIN.merge.txt
 
 # A changed node is one line of git diff.
-"$kesp_db" nodes --textconv NODES.BIN | grep -q '^PRF ' || fail "nodes --textconv lists no PRF"
+"$kesp_db" nodes --textconv NODES.BIN > nodes.txt; grep -q '^PRF ' nodes.txt || fail "nodes --textconv lists no PRF"
 python3 - <<'PY'
 import struct
 data = bytearray(open("NODES.BIN", "rb").read())
