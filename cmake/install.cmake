@@ -29,7 +29,17 @@ else()
   kesp_installed_readme(${CMAKE_BINARY_DIR}/README.installed.md @KESP_EXAMPLES@)
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
-# The README's pictures beside it.
+# The manual beside it, as Markdown.
+set(KESP_MANUAL doc/kesp.md doc/kesp-db.md doc/history.md doc/editors.md doc/browser.md doc/installing.md)
+set(installed_manual)
+foreach(page ${KESP_MANUAL})
+  get_filename_component(name ${page} NAME)
+  kesp_installed_doc(${CMAKE_SOURCE_DIR}/${page} ${CMAKE_BINARY_DIR}/manual/${name})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
+  list(APPEND installed_manual ${CMAKE_BINARY_DIR}/manual/${name})
+endforeach()
+install(FILES ${installed_manual} DESTINATION ${KESP_DOC_DIR})
+# The pictures the documents show, beside them.
 install(FILES doc/map.png doc/editor.png doc/browser.png doc/browser-dark.png doc/browser-narrow.png DESTINATION ${KESP_DOC_DIR})
 # kesp.html, where it has been built (the web preset): on Windows beside the programs.
 if(WIN32)

@@ -1,4 +1,4 @@
-# Vim finds the installed files with the one line the README gives for a
+# Vim finds the installed files with the one line the manual (doc/editors.md) gives for a
 # /usr/local prefix. The files are installed as for that prefix under a
 # staging folder, so the line runs with the staging folder in front of its
 # path; Vim reads nothing else (-u), so no other copy of the files is found.
@@ -6,7 +6,7 @@
 file(STRINGS ${README} lines REGEX "^    set runtimepath\\+=/usr/local/")
 list(LENGTH lines count)
 if(NOT count EQUAL 1)
-  message(FATAL_ERROR "the README has ${count} lines for Vim with a /usr/local prefix, not one: ${lines}")
+  message(FATAL_ERROR "doc/editors.md has ${count} lines for Vim with a /usr/local prefix, not one: ${lines}")
 endif()
 string(STRIP "${lines}" line)
 
