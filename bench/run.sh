@@ -79,6 +79,7 @@ growth, 2 x lines (kesp against kesp) | $work | $tools/kesp plan-100.txt | $tool
 memory, full plan (against a null C program) | $work | $tools/kesp plan.txt | $tools/null
 lint, full-database plan (against kesp filing it) | $work | $tools/kesp-db lint plan.txt | $tools/kesp plan.txt
 lint, full-database plan, CR LF line ends (against kesp filing it) | $work | $tools/kesp-db lint plan-crlf.txt | $tools/kesp plan-crlf.txt
+lint --format=json, full-database plan (against text lint) | $work | $tools/kesp-db lint --format=json plan.txt | $tools/kesp-db lint plan.txt
 lint, plan repeated 100 times (against kesp filing it) | $work | $tools/kesp-db lint plan-100.txt | $tools/kesp plan-100.txt
 lint's text of the plan repeated 100 times alone (cat of it, against kesp filing the plan) | $work | /bin/cat lint-100.txt | $tools/kesp plan-100.txt
 lint, plan repeated 100 times (against kesp filing it, then cat of lint's text) | $work | $tools/kesp-db lint plan-100.txt | /bin/sh floor-lint.sh $tools/kesp

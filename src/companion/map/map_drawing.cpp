@@ -209,10 +209,16 @@ bool overlap(const Box& a, const Box& b)
 
 constexpr double cell_size = 24;
 
+// The cells a box touches: first and last column and row, clamped to the grid.
+struct CellSpan {
+    int c0, c1, r0, r1;
+};
+
 struct Labeler {
     int columns = 1;
     int rows = 1;
     std::vector<Box> boxes;
+    std::vector<CellSpan> spans;          // each box's cells, kept to give it back
     std::vector<std::vector<int>> cells;  // indexes into boxes, in the order added
 };
 
@@ -245,6 +251,7 @@ void take(Labeler& labels, const Box& box)
     labels.boxes.push_back(box);
     int c0, c1, r0, r1;
     cell_span(labels, box, &c0, &c1, &r0, &r1);
+    labels.spans.push_back({c0, c1, r0, r1});
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
             labels.cells[cell_index(labels, r, c)].push_back(index);
@@ -254,11 +261,11 @@ void take(Labeler& labels, const Box& box)
 void give_back(Labeler& labels, std::size_t mark)
 {
     while (labels.boxes.size() > mark) {
-        int c0, c1, r0, r1;
-        cell_span(labels, labels.boxes.back(), &c0, &c1, &r0, &r1);
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
+        CellSpan span = labels.spans.back();
+        for (int r = span.r0; r <= span.r1; ++r)
+            for (int c = span.c0; c <= span.c1; ++c)
                 labels.cells[cell_index(labels, r, c)].pop_back();
+        labels.spans.pop_back();
         labels.boxes.pop_back();
     }
 }

@@ -1,6 +1,9 @@
 #include "companion/suggest/station_chain.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <queue>
 
@@ -40,26 +43,25 @@ struct StationGraph {
     std::vector<NodeRecord> made_for;  // places and ranges it was made from
     std::vector<std::vector<Stretch>> in_range_from;
     std::vector<bool> made;            // whether a node's in_range_from is made
+    // The distance from a node to each node, by index; empty until a search ends there.
+    std::vector<std::vector<double>> distances_from;
 };
-
-bool same_places(const NodeRecord& a, const NodeRecord& b)
-{
-    return a.coord_a == b.coord_a && a.coord_b == b.coord_b && a.range_nm == b.range_nm;
-}
 
 StationGraph& station_graph()
 {
     static StationGraph graph;
     int count = node_database.count;
     const NodeRecord* nodes = node_database.nodes;
-    bool current = graph.made_for.size() == static_cast<std::size_t>(count + 1);
-    for (int k = 1; current && k <= count; ++k)
-        current = same_places(graph.made_for[static_cast<std::size_t>(k)], nodes[k]);
+    // Whole records compared at once, names too: a lint run asks for a
+    // search a stretch, and a name changed is a graph made again, still right.
+    bool current = graph.made_for.size() == static_cast<std::size_t>(count + 1) &&
+                   std::memcmp(graph.made_for.data() + 1, nodes + 1, sizeof(NodeRecord) * static_cast<std::size_t>(count)) == 0;
     if (current)
         return graph;
     graph.made_for.assign(nodes, nodes + count + 1);
     graph.in_range_from.assign(static_cast<std::size_t>(count + 1), {});
     graph.made.assign(static_cast<std::size_t>(count + 1), false);
+    graph.distances_from.assign(static_cast<std::size_t>(count + 1), {});
     return graph;
 }
 
@@ -84,12 +86,79 @@ bool may_use(int node, int to)
     return node == to || node_at(node).range_nm > 0;
 }
 
+// The straight-line distance from a node to each node, by index, made when a
+// search first ends there. Only for bounds: node_distance's own formula, kept
+// out of a function call so that a row costs little; any rounding it might
+// differ by is far inside the bounds' margins.
+const std::vector<double>& distances_from(StationGraph& graph, int here)
+{
+    std::vector<double>& distances = graph.distances_from[static_cast<std::size_t>(here)];
+    if (!distances.empty())
+        return distances;
+    const NodeRecord* nodes = node_database.nodes;
+    distances.resize(static_cast<std::size_t>(node_database.count + 1));
+    for (int there = 1; there <= node_database.count; ++there) {
+        double d1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(nodes[here].coord_a - nodes[there].coord_a));
+        double d2 = static_cast<std::int16_t>(static_cast<std::uint16_t>(nodes[here].coord_b - nodes[there].coord_b));
+        distances[static_cast<std::size_t>(there)] = std::sqrt(d1 * d1 + d2 * d2) * nm_per_map_unit;
+    }
+    return distances;
+}
+
+// The nodes, in node order, that a chain in range from `from` to `to` could
+// pass through and still be no longer than one known already: the ends, and
+// the stations whose straight lines from `from` and on to `to` add up to no
+// more than the known chain (the distance between two places is never more
+// than a chain's between them). Empty when no chain is known. A search among
+// these settles, in the same order, every node the chain it finds could go
+// through, with the same label: the others are farther by the sums alone. The
+// margin over the known chain is far wider than any rounding of sums of
+// distances.
+std::vector<int> nodes_near_a_known_chain(StationGraph& graph, int from, int to)
+{
+    const NodeRecord* nodes = node_database.nodes;
+    const double* from_here = distances_from(graph, from).data();
+    const double* to_there = distances_from(graph, to).data();
+    auto margin = [](double known) { return known + 1e-9 * (known + 1); };
+    // The known chain: the stretch between the ends, or through one station,
+    // added up as a search adds it. Stations are kept while within the best so far.
+    double known = std::numeric_limits<double>::infinity();
+    double direct = node_distance(nodes[from], nodes[to]);
+    if (in_range_at(nodes[from], nodes[to], direct))
+        known = direct;
+    double bound = margin(known);
+    std::vector<int> near;
+    for (int k = 1; k <= node_database.count; ++k) {
+        if (!(from_here[k] + to_there[k] <= bound) || nodes[k].range_nm == 0 || k == from || k == to)
+            continue;
+        near.push_back(k);
+        double first = node_distance(nodes[from], nodes[k]);
+        double second = node_distance(nodes[k], nodes[to]);
+        if (in_range_at(nodes[from], nodes[k], first) && in_range_at(nodes[k], nodes[to], second) &&
+            first + second < known) {
+            known = first + second;
+            bound = margin(known);
+        }
+    }
+    if (known == std::numeric_limits<double>::infinity())
+        return {};
+    std::size_t within = 0;
+    for (int k : near)
+        if (from_here[k] + to_there[k] <= bound)
+            near[within++] = k;
+    near.resize(within);
+    near.insert(std::lower_bound(near.begin(), near.end(), from), from);
+    if (to != from)
+        near.insert(std::lower_bound(near.begin(), near.end(), to), to);
+    return near;
+}
+
 // The best chain found so far to one node, kept as the node before it; the
 // chain itself is read by walking back to the first end.
 struct Label {
     double distance;
     int node_count;  // 0: not reached
-    int previous;    // -1 at the first end
+    int previous;    // -1 at the first end; 0 when not reached
 };
 
 using Labels = std::vector<Label>;
@@ -153,8 +222,20 @@ Labels shortest_chains(int from, int to, unsigned max_level)
 {
     int count = node_database.count;
     const NodeRecord* nodes = node_database.nodes;
-    Labels labels(static_cast<std::size_t>(count + 1), Label{0, 0, -1});
-    std::vector<NodeState> states = node_states(to);
+    Labels labels(static_cast<std::size_t>(count + 1), Label{0, 0, 0});
+    StationGraph& graph = station_graph();
+    // In range, a known chain bounds the search to the nodes near it.
+    std::vector<int> near;
+    if (max_level == in_range)
+        near = nodes_near_a_known_chain(graph, from, to);
+    std::vector<NodeState> states;
+    if (near.empty()) {
+        states = node_states(to);
+    } else {
+        states.assign(static_cast<std::size_t>(count + 1), closed);
+        for (int k : near)
+            states[static_cast<std::size_t>(k)] = open;
+    }
     labels[static_cast<std::size_t>(from)] = {0, 1, -1};
     states[static_cast<std::size_t>(from)] = open;
     // The open nodes reached, each with its label as it was when reached or
@@ -168,7 +249,6 @@ Labels shortest_chains(int from, int to, unsigned max_level)
         return better(labels, b.label, b.node, a.label, a.node);
     };
     std::priority_queue<Reached, std::vector<Reached>, decltype(worse)> reached(worse);
-    StationGraph& graph = station_graph();
     reached.push({labels[static_cast<std::size_t>(from)], from});
     auto reach = [&](int node, const Label& through) {
         labels[static_cast<std::size_t>(node)] = through;
@@ -191,6 +271,20 @@ Labels shortest_chains(int from, int to, unsigned max_level)
         if (next != from && !may_use(next, to))
             continue;
         const Label current = labels[static_cast<std::size_t>(next)];
+        const NodeRecord& here = nodes[next];
+        if (!near.empty()) {
+            for (int k : near) {
+                if (states[static_cast<std::size_t>(k)] != open)
+                    continue;
+                double distance = node_distance(here, nodes[k]);
+                if (!in_range_at(here, nodes[k], distance))
+                    continue;
+                Label through{current.distance + distance, current.node_count + 1, next};
+                if (better(labels, through, k, labels[static_cast<std::size_t>(k)], k))
+                    reach(k, through);
+            }
+            continue;
+        }
         if (max_level == in_range) {
             for (const Stretch& stretch : stretches_in_range_from(graph, next)) {
                 if (states[static_cast<std::size_t>(stretch.node)] != open)
@@ -201,7 +295,6 @@ Labels shortest_chains(int from, int to, unsigned max_level)
             }
             continue;
         }
-        const NodeRecord& here = nodes[next];
         for (int k = 1; k <= count; ++k) {
             if (states[static_cast<std::size_t>(k)] != open)
                 continue;

@@ -273,6 +273,36 @@ TEST(StationChain, AgreesWithTryingEveryChainAndWithCopiedChainsOnSmallMaps)
     EXPECT_GT(without_chain_in_range, 100) << "as must pairs with no chain in range";
 }
 
+TEST(StationChain, TheBoundThatPrunesKeepsTheCopiedSearchsChainsOnDenseMaps)
+{
+    // Maps as dense as a simulator's, many nodes in few places: most nodes
+    // fall outside the bound of each pair, and equal chains are many, so a
+    // node pruned that a chain or a tie needed would show.
+    std::uint32_t state = 777;
+    auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    const double ranges[] = {0, 12, 20, 28, 40};
+    int bridged = 0;
+    for (int map = 0; map < 40; ++map) {
+        std::vector<NodeRow> rows;
+        int count = 24 + static_cast<int>(next(12));
+        for (int k = 0; k < count; ++k)
+            rows.push_back({"N" + std::to_string(k), static_cast<std::uint16_t>(100 * next(8)),
+                            static_cast<std::uint16_t>(100 * next(8)), raw(ranges[next(5)])});
+        set_node_database(nodes_bin(rows));
+        for (int from = 1; from <= count; ++from)
+            for (int to = 1; to <= count; ++to) {
+                StationChain chain = find_station_chain(from, to, {false, 0});
+                std::vector<int> model = copied_chain_search(from, to, 0);
+                ASSERT_EQ(chain.nodes, model) << "map " << map << ", " << from << " to " << to;
+                bridged += chain.nodes.size() > 2;
+            }
+    }
+    EXPECT_GT(bridged, 1000) << "chains through stations must be common enough to test the bound";
+}
+
 TEST(MapBearing, KnownDirections)
 {
     set_node_database(nodes_bin({
