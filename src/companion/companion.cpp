@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 #include "companion/safe_text.h"
 #include "database/data_file_names.h"
@@ -33,6 +34,16 @@ int not_run_after_finishing(const char* command)
                             "is still wanted\n",
                command);
     return 1;
+}
+
+bool colour_wanted(const std::string& when)
+{
+    if (when == "always")
+        return true;
+    if (when == "never")
+        return false;
+    const char* no_colour = std::getenv("NO_COLOR");
+    return (no_colour == nullptr || *no_colour == '\0') && platform.stream_is_terminal(1);
 }
 
 void usage_error(const char* command, const std::string& message)

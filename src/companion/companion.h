@@ -74,6 +74,10 @@ extern const CommandRules kesp_db_rules;  // the options before the command
 // undoes the first, a second backup replaces the first). Status 1.
 int not_run_after_finishing(const char* command);
 
+// Whether colour is wanted on standard output for --color=WHEN ("auto": on a
+// terminal, unless NO_COLOR is set to anything).
+bool colour_wanted(const std::string& when);
+
 // A usage error of `command`: the message, a pointer to --help, status 2.
 [[noreturn]] void usage_error(const char* command, const std::string& message);
 

@@ -40,15 +40,6 @@ struct LintOptions {
 };
 
 // Colour on a terminal, unless NO_COLOR is set to anything.
-bool colour_wanted(const std::string& when)
-{
-    if (when == "always")
-        return true;
-    if (when == "never")
-        return false;
-    const char* no_colour = std::getenv("NO_COLOR");
-    return (no_colour == nullptr || *no_colour == '\0') && platform.stream_is_terminal(1);
-}
 
 LintOptions parse_options(const Words& words)
 {

@@ -23,6 +23,6 @@ struct DiffLook {
 // the route store in turn.
 int print_database_diff(const DatabaseBytes& a, const DatabaseBytes& b, const DiffLook& look);
 
-// Whether colour is wanted for --color=WHEN ("auto": on a terminal, unless
-// NO_COLOR is set to anything).
-bool diff_colour_wanted(const std::string& when);
+// The file `path` whole, shown in messages as `shown`; a failure ends the
+// run with status 2, the message ending with `next_step`.
+std::string read_database_file(const std::string& path, const std::string& shown, const std::string& next_step);

@@ -33,21 +33,6 @@ struct Database {
     std::vector<PairView> pairs;
 };
 
-// The file `path`, shown in messages as `shown`.
-std::string read_or_fail(const std::string& path, const std::string& shown, const std::string& next_step)
-{
-    std::string bytes;
-    errno = 0;
-    ReadResult result = read_whole_file(path, &bytes, true, most_bytes);
-    int error = errno;
-    if (result == ReadResult::read)
-        return bytes;
-    std::string why = result == ReadResult::too_large ? std::string("larger than any data file")
-                      : error == EINVAL              ? std::string("not a regular file")
-                      : error != 0                   ? std::string(std::strerror(error))
-                                                     : std::string("read error");
-    companion_fail(2, "can't read %s: %s%s", printable(shown).c_str(), why.c_str(), next_step.c_str());
-}
 
 // A folder holding a database, or a ROUTES.BIN file with the NODES.BIN of
 // its folder or `nodes_file`; its pairs are rendered before the next is loaded.
@@ -74,8 +59,8 @@ Database read_database(const std::string& operand, const std::string& nodes_file
         if (!folder)
             next_step = "; name one with --nodes";
     }
-    database.routes = read_or_fail(routes_path, routes_shown, "");
-    database.nodes = read_or_fail(nodes_path, nodes_shown, next_step);
+    database.routes = read_database_file(routes_path, routes_shown, "");
+    database.nodes = read_database_file(nodes_path, nodes_shown, next_step);
     if (database.routes.size() < route_index_size)
         companion_fail(2, "%s is shorter than the 1352-byte index of ROUTES.BIN", printable(routes_shown).c_str());
     fill_routes(database.routes);
@@ -432,6 +417,21 @@ std::vector<Difference> differences(const Database& a, const Database& b, bool b
 
 } // namespace
 
+std::string read_database_file(const std::string& path, const std::string& shown, const std::string& next_step)
+{
+    std::string bytes;
+    errno = 0;
+    ReadResult result = read_whole_file(path, &bytes, true, most_bytes);
+    int error = errno;
+    if (result == ReadResult::read)
+        return bytes;
+    std::string why = result == ReadResult::too_large ? std::string("larger than any data file")
+                      : error == EINVAL              ? std::string("not a regular file")
+                      : error != 0                   ? std::string(std::strerror(error))
+                                                     : std::string("read error");
+    companion_fail(2, "can't read %s: %s%s", printable(shown).c_str(), why.c_str(), next_step.c_str());
+}
+
 const CommandRules diff_rules = {"diff",
                                  ValueKind::file,
                                  true,
@@ -442,15 +442,6 @@ const CommandRules diff_rules = {"diff",
                                   {"color", 0, true, ValueKind::choice, "auto|always|never"},
                                   {"word-diff", 0, false}}};
 
-bool diff_colour_wanted(const std::string& when)
-{
-    if (when == "always")
-        return true;
-    if (when == "never")
-        return false;
-    const char* no_colour = std::getenv("NO_COLOR");
-    return (no_colour == nullptr || *no_colour == '\0') && platform.stream_is_terminal(1);
-}
 
 int print_database_diff(const DatabaseBytes& a, const DatabaseBytes& b, const DiffLook& look)
 {
@@ -484,7 +475,7 @@ int diff_command(const Words& words)
     std::string when = color_given >= 0 ? line.options[static_cast<std::size_t>(color_given)].value : "auto";
     if (when != "auto" && when != "always" && when != "never")
         usage_error("diff", "--color is auto, always or never, not " + when);
-    look.colour = !as_json && diff_colour_wanted(when);
+    look.colour = !as_json && colour_wanted(when);
     look.words = given(line, word_diff) >= 0;
     if (look.words && as_json)
         usage_error("diff", "give --word-diff or --json, not both");

@@ -5,6 +5,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/database_diff.h"
 #include "companion/safe_text.h"
 #include "companion/store/route_merge.h"
 #include "database/data_file_names.h"
@@ -36,20 +37,6 @@ struct Copy {
     std::string nodes_shown;
 };
 
-std::string read_or_fail(const std::string& path, const std::string& shown)
-{
-    std::string bytes;
-    errno = 0;
-    ReadResult result = read_whole_file(path, &bytes, true, most_bytes);
-    int error = errno;
-    if (result == ReadResult::read)
-        return bytes;
-    companion_fail(2, "can't read %s: %s; nothing was merged", printable(shown).c_str(),
-                   result == ReadResult::too_large ? "larger than any data file"
-                   : error == EINVAL             ? "not a regular file"
-                   : error != 0                  ? std::strerror(error)
-                                                 : "read error");
-}
 
 // A folder holding a database, or a ROUTES.BIN file with the NODES.BIN of
 // `nodes_file`, else of the folder of `name` (given) or of its own.
@@ -75,8 +62,8 @@ Copy read_copy(const std::string& operand, const std::string& nodes_file, const 
         nodes_path = find_data_file(folder, "nodes.bin");
         copy.nodes_shown = "NODES.BIN in " + whole_folder(folder) + " (--nodes names another)";
     }
-    copy.routes = read_or_fail(copy.routes_path, routes_shown);
-    copy.nodes = read_or_fail(nodes_path, copy.nodes_shown);
+    copy.routes = read_database_file(copy.routes_path, routes_shown, "; nothing was merged");
+    copy.nodes = read_database_file(nodes_path, copy.nodes_shown, "; nothing was merged");
     if (copy.routes.size() < route_index_size)
         companion_fail(2, "%s is shorter than the 1352-byte index of ROUTES.BIN; nothing was merged",
                        printable(routes_shown).c_str());
