@@ -17,7 +17,8 @@ bool load_in_memory(const std::string& nodes, const std::string& routes)
 {
     memory_files = {{"NODES.BIN", nodes}, {"ROUTES.BIN", routes}};
     memory_err.clear();
-    return run_scoped(memory_platform(), finding_sink, nullptr, [] {
+    // As a run starts: a listing kept from before saw other files.
+    return run_scoped(memory_platform(), finding_sink, reset_run_state, [] {
                load_nodes("");
                load_routes("");
            }) == run_not_ended;
