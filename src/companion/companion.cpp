@@ -67,23 +67,34 @@ bool asks_for_help(const Words& words)
 
 namespace {
 
-std::string work_folder_path;
+// What a run of kesp-db keeps beside kesp's own state.
+struct CompanionRun {
+    std::string work_folder;                // "" the working folder, until -C names another
+    std::vector<std::string> files_written;  // labels, for the last message
+};
+
+CompanionRun companion_run;
 
 } // namespace
 
+void reset_companion_state()
+{
+    companion_run = CompanionRun{};
+}
+
 const std::string& work_folder()
 {
-    return work_folder_path;
+    return companion_run.work_folder;
 }
 
 void set_work_folder(const std::string& folder)
 {
-    work_folder_path = folder;
+    companion_run.work_folder = folder;
 }
 
 std::string work_path(const std::string& path)
 {
-    return path_in(work_folder_path, path);
+    return path_in(companion_run.work_folder, path);
 }
 
 std::string whole_folder(const std::string& folder)
@@ -93,7 +104,7 @@ std::string whole_folder(const std::string& folder)
 
 std::string current_folder()
 {
-    return whole_folder(work_folder_path);
+    return whole_folder(companion_run.work_folder);
 }
 
 namespace {
@@ -167,9 +178,14 @@ void kesp_db_report(Finding& finding)
 
 } // namespace
 
+FindingSink kesp_db_finding_sink()
+{
+    return {kesp_db_report, false, false, nullptr};
+}
+
 void speak_as_kesp_db()
 {
-    finding_sink = {kesp_db_report, false, false, nullptr};
+    finding_sink = kesp_db_finding_sink();
 }
 
 void parse_airport_pair(const char* command, const std::string& word, int* a, int* b)
@@ -194,20 +210,14 @@ void parse_airport_pair(const char* command, const std::string& word, int* a, in
         usage_error(command, "the two airports of " + word + " are the same");
 }
 
-namespace {
-
-std::vector<std::string> files_written;
-
-} // namespace
-
 std::string existing_data_file(const char* lower_case_name)
 {
     forget_folder_listing();
-    const std::vector<std::string>& names = folder_names(work_folder_path);
-    if (folder_listing_failed(work_folder_path))
+    const std::vector<std::string>& names = folder_names(companion_run.work_folder);
+    if (folder_listing_failed(companion_run.work_folder))
         companion_fail(2, "can't list the folder %s to see whether %s exists: %s", current_folder().c_str(),
                        upper_cased(lower_case_name).c_str(), std::strerror(errno));
-    std::string name = data_file_name(work_folder_path, lower_case_name);
+    std::string name = data_file_name(companion_run.work_folder, lower_case_name);
     return std::binary_search(names.begin(), names.end(), name) ? name : "";
 }
 
@@ -356,8 +366,8 @@ void write_files_together(const std::vector<DataFile>& files)
 {
     std::vector<PreparedFile> prepared(files.size());
     for (std::size_t k = 0; k < files.size(); ++k) {
-        std::string name = data_file_name(work_folder_path, files[k].lower_case_name);
-        const std::vector<std::string>& names = folder_names(work_folder_path);
+        std::string name = data_file_name(companion_run.work_folder, files[k].lower_case_name);
+        const std::vector<std::string>& names = folder_names(companion_run.work_folder);
         if (!std::binary_search(names.begin(), names.end(), name))
             name = files[k].label;  // new files are named as the simulator ships them
         const std::string& bytes = *files[k].bytes;
@@ -371,7 +381,8 @@ void write_files_together(const std::vector<DataFile>& files)
         }
     }
     // More than one file: a journal keeps them one step also across a crash.
-    WriteResult result = prepared.size() > 1 ? put_in_place_journaled(prepared, work_folder_path) : put_in_place(prepared);
+    WriteResult result =
+        prepared.size() > 1 ? put_in_place_journaled(prepared, companion_run.work_folder) : put_in_place(prepared);
     int system_error = errno;
     forget_folder_listing();
     if (result != WriteResult::written) {
@@ -380,14 +391,14 @@ void write_files_together(const std::vector<DataFile>& files)
             ++failed;
         for (std::size_t k = 0; k < files.size(); ++k)
             if (prepared[k].placed)
-                files_written.push_back(files[k].label);
+                companion_run.files_written.push_back(files[k].label);
         warn_of_strays(files, prepared, true);
         errno = system_error;
         // None failed: the journal could not be written, before any rename.
         refuse_write(result, failed < files.size() ? files[failed].label : journal_name, what_stays(files, prepared));
     }
     for (const DataFile& file : files)
-        files_written.push_back(file.label);
+        companion_run.files_written.push_back(file.label);
     warn_of_strays(files, prepared, false);
     if (files.size() > 1 && platform.file_kind(work_path(journal_name).c_str()) != kind_missing)
         print_text(Stream::err, "kesp-db: warning: can't remove %s in %s, the journal of this replacement: remove it\n",
@@ -396,10 +407,10 @@ void write_files_together(const std::vector<DataFile>& files)
 
 const std::vector<std::string>& written_files()
 {
-    return files_written;
+    return companion_run.files_written;
 }
 
 void forget_written_files()
 {
-    files_written.clear();
+    companion_run.files_written.clear();
 }

@@ -94,6 +94,10 @@ void parse_airport_pair(const char* command, const std::string& word, int* a, in
 const std::string& work_folder();
 void set_work_folder(const std::string& folder);
 
+// The reset of what this file keeps for a run (the work folder, the files
+// written), as a new process has it.
+void reset_companion_state();
+
 // A path the user gave, taken in the work folder (path_in).
 std::string work_path(const std::string& path);
 
@@ -114,7 +118,9 @@ struct DataFileText {
 DataFileText data_file_text(const Finding& finding, int system_error, const std::string& folder);
 
 // From now on kesp's messages about the data files are said as kesp-db's,
-// "kesp-db: " first, through data_file_text().
+// "kesp-db: " first, through data_file_text(): the finding sink of
+// kesp_db_finding_sink() put in use.
+FindingSink kesp_db_finding_sink();
 void speak_as_kesp_db();
 
 // What read_whole_file() answers; holds_nul only where it was asked to stop there.

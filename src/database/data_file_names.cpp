@@ -9,11 +9,16 @@
 
 namespace {
 
-std::vector<std::string> listed_names;
-std::string listed_folder;
-bool folder_listed = false;
-bool listing_failed = false;
-int listing_error = 0;
+// The one folder listed, kept until forget_folder_listing() or a look at another.
+struct FolderListing {
+    std::vector<std::string> names;  // sorted; empty when the listing failed
+    std::string folder;
+    bool listed = false;
+    bool failed = false;
+    int error = 0;  // errno of the listing
+};
+
+FolderListing listing;
 
 bool same_without_case(const std::string& a, const std::string& b)
 {
@@ -29,32 +34,29 @@ bool same_without_case(const std::string& a, const std::string& b)
 
 const std::vector<std::string>& folder_names(const std::string& folder)
 {
-    if (!folder_listed || folder != listed_folder) {
-        listing_failed = !platform.list_directory(folder.empty() ? "." : folder.c_str(), &listed_names);
-        listing_error = errno;
+    if (!listing.listed || folder != listing.folder) {
+        listing.failed = !platform.list_directory(folder.empty() ? "." : folder.c_str(), &listing.names);
+        listing.error = errno;
         // A part of a listing is no listing: a name it lacks may still exist.
-        if (listing_failed)
-            listed_names.clear();
-        std::sort(listed_names.begin(), listed_names.end());
-        listed_folder = folder;
-        folder_listed = true;
+        if (listing.failed)
+            listing.names.clear();
+        std::sort(listing.names.begin(), listing.names.end());
+        listing.folder = folder;
+        listing.listed = true;
     }
-    return listed_names;
+    return listing.names;
 }
 
 bool folder_listing_failed(const std::string& folder)
 {
     folder_names(folder);
-    errno = listing_error;
-    return listing_failed;
+    errno = listing.error;
+    return listing.failed;
 }
 
 void forget_folder_listing()
 {
-    listed_names.clear();
-    listed_folder.clear();
-    folder_listed = false;
-    listing_failed = false;
+    listing = FolderListing{};
 }
 
 std::string data_file_name(const std::string& folder, const char* lower_case_name)

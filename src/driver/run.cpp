@@ -49,8 +49,6 @@ int finish_output(bool routes_rewritten)
 
 void start_up(int argc, char** argv)
 {
-    reset_output();
-    forget_folder_listing();
     // The program's own form of the version: 1.0.0 is "1.00".
     print_text(Stream::err, "kesp %d.%d%d by Quillmere - Orvex flight plan editor\n", kesp_version_major,
                kesp_version_minor, kesp_version_patch);
@@ -95,6 +93,14 @@ int kesp_main(int argc, char** argv)
     return finish_output(filed);
 }
 
+void reset_run_state()
+{
+    reset_output();
+    release_temporary();
+    forget_folder_listing();
+    close_plan();
+}
+
 int run_kesp(const std::vector<std::string>& args, const Platform& table)
 {
     std::vector<std::string> words = {"kesp"};
@@ -103,21 +109,6 @@ int run_kesp(const std::vector<std::string>& args, const Platform& table)
     for (std::string& word : words)
         argv.push_back(&word[0]);
     argv.push_back(nullptr);
-    Platform saved = platform;
-    FindingSink saved_sink = finding_sink;
-    platform = table;
-    // What an earlier run in this process left behind.
-    finding_sink = kesp_finding_sink();
-    int status = 1;
-    try {
-        end_run(kesp_main(static_cast<int>(words.size()), argv.data()));
-    } catch (const RunEnded& ended) {
-        status = ended.status;
-    }
-    // The plan is closed through the platform that opened it: a run that
-    // ended early left it open.
-    start_plan_from_bytes(std::string());
-    platform = saved;
-    finding_sink = saved_sink;
-    return status;
+    return run_scoped(table, kesp_finding_sink(), reset_run_state,
+                      [&] { end_run(kesp_main(static_cast<int>(words.size()), argv.data())); });
 }

@@ -15,6 +15,13 @@ struct Platform;
 // process do what two processes would.
 int run_kesp(const std::vector<std::string>& args, const Platform& table);
 
+// kesp's reset, for run_scoped(): each module of kesp's core puts its own
+// state as a new process has it (the output, the interrupt guard, the
+// folder's listing, the plan). The node database and the routes are not
+// here: every run that reads them loads them whole. kesp-db's reset calls
+// this one and adds its own modules'.
+void reset_run_state();
+
 // The run itself: the status of a normal end. Errors end the run through
 // end_run() instead of returning.
 int kesp_main(int argc, char** argv);

@@ -133,6 +133,11 @@ void start_plan_from_bytes(const std::string& bytes)
     start_text_from_bytes(plan_reader.text, bytes, true);
 }
 
+void close_plan()
+{
+    start_plan_from_bytes(std::string());
+}
+
 const char* next_line()
 {
     if (plan_reader.pushed_back) {

@@ -32,6 +32,10 @@ bool open_plan(const char* file_name);
 // Starts reading the plan text `bytes` directly, with no file.
 void start_plan_from_bytes(const std::string& bytes);
 
+// The reader's reset: closes the plan file, if one is open, through the
+// platform in use, and reads nothing.
+void close_plan();
+
 // The first non-separator of the next significant line, or nullptr at the
 // end of the plan. A read error is fatal.
 const char* next_line();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/finding.h"
 #include "platform/process_output.h"
 
 Platform platform = real_platform();
@@ -106,4 +107,25 @@ void end_run(int status)
 void throw_run_ended(int status)
 {
     throw RunEnded{status};
+}
+
+int run_scoped(const Platform& table, const FindingSink& sink, void (*reset)(), void (*body)(void*), void* context)
+{
+    Platform saved = platform;
+    FindingSink saved_sink = finding_sink;
+    platform = table;
+    finding_sink = sink;
+    if (reset != nullptr)
+        reset();
+    int status = run_not_ended;
+    try {
+        body(context);
+    } catch (const RunEnded& ended) {
+        status = ended.status;
+    }
+    if (reset != nullptr)
+        reset();
+    platform = saved;
+    finding_sink = saved_sink;
+    return status;
 }

@@ -3,8 +3,8 @@
 // command on them exactly as the programs do, streams what they print to the
 // page as they print it, and leaves the files as the run left them for the
 // page to take out. Between runs nothing of a run is kept: the end of a run,
-// however it comes, unwinds to here, and the platform, the finding sink and
-// the output are put back as they were.
+// however it comes, unwinds to the run scope (run_scoped), which resets the
+// modules' state and puts the platform and the finding sink back.
 //
 // Calls (C names, for the page's glue in web/src/kesp_core.js):
 //   kesp_web_put_file(name, bytes, size)   a file of the next runs
@@ -78,24 +78,17 @@ bool asks_for_standard_input(const std::vector<std::string>& words)
     return false;
 }
 
-// Puts the state every run starts from in place, as a new process would have it.
+// The page's own part of a run's start: the operations are counted afresh,
+// and what completion and hover loaded is loaded again after the run.
 void start_run()
 {
-    platform = page_platform();
-    finding_sink = kesp_finding_sink();
-    reset_output();
-    forget_folder_listing();
-    release_temporary();
     memory_operations = 0;
     database_loaded = false;
 }
 
+// An interrupt the page asked for is for one run only.
 void end_of_run()
 {
-    platform = page_platform();
-    finding_sink = kesp_finding_sink();
-    reset_output();
-    forget_folder_listing();
     memory_interrupting_operation = 0;
 }
 
@@ -106,13 +99,8 @@ int run_words(const std::vector<std::string>& words)
     if (!words.empty() && words[0] == "kesp") {
         status = run_kesp(std::vector<std::string>(words.begin() + 1, words.end()), page_platform());
     } else if (asks_for_standard_input(words)) {
-        speak_as_kesp_db();
-        try {
-            usage_error(words[1].c_str(), "a page has no standard input: give a file");
-        } catch (const RunEnded& ended) {
-            status = ended.status;
-        }
-        flush_output();
+        status = run_scoped(page_platform(), kesp_db_finding_sink(), reset_companion_run_state,
+                            [&] { usage_error(words[1].c_str(), "a page has no standard input: give a file"); });
     } else {
         status = run_companion(std::vector<std::string>(words.begin() + (words.empty() ? 0 : 1), words.end()),
                                page_platform());
@@ -128,11 +116,12 @@ void load_database()
         return;
     start_run();
     // What cannot be loaded is said by the runs; here it is only not offered.
-    platform.write_stream = [](int, const void*, std::size_t) { return true; };
+    Platform quiet = page_platform();
+    quiet.write_stream = [](int, const void*, std::size_t) { return true; };
     nodes_loaded = false;
     routes_loaded = false;
     frequency.clear();
-    try {
+    run_scoped(quiet, kesp_finding_sink(), reset_companion_run_state, [&] {
         std::vector<NodeEntry> table = read_node_table("");
         load_nodes("");
         nodes_loaded = true;
@@ -142,10 +131,9 @@ void load_database()
                 frequency[static_cast<std::size_t>(entry.index)] = entry.frequency;
         load_routes("");
         routes_loaded = true;
-    } catch (const RunEnded&) {
-        if (!nodes_loaded)
-            node_database.count = 0;
-    }
+    });
+    if (!nodes_loaded)
+        node_database.count = 0;
     end_of_run();
     database_loaded = true;
 }
@@ -234,9 +222,7 @@ EMSCRIPTEN_KEEPALIVE int kesp_web_lint(const char* name, const char* bytes, std:
         bool errors;
     } lint{name, false};
     start_run();
-    int status = 0;
-    try {
-        speak_as_kesp_db();
+    int status = run_scoped(page_platform(), kesp_db_finding_sink(), reset_companion_run_state, [&] {
         load_nodes("");
         load_routes("");
         start_plan_from_bytes(std::string(bytes, size));
@@ -249,9 +235,7 @@ EMSCRIPTEN_KEEPALIVE int kesp_web_lint(const char* name, const char* bytes, std:
             },
             &lint, true, {first, last});
         end_run(lint.errors ? 1 : 0);
-    } catch (const RunEnded& ended) {
-        status = ended.status;
-    }
+    });
     end_of_run();
     return status;
 }

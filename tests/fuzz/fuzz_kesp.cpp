@@ -98,27 +98,22 @@ std::map<std::pair<int, int>, std::string> filed_records(const std::string& plan
     FilingHooks hooks = {};
     hooks.report = [](const char* pair) { read_report_pair(pair, false); };
     hooks.record_built = keep_record;
-    try {
-        file_blocks(hooks);
-    } catch (const RunEnded&) {
-        // A REPORT line of the old store may end this pass; the run already passed it.
+    // A REPORT line of the old store may end this pass; the run already passed it.
+    if (run_scoped(platform, finding_sink, nullptr, [&] { file_blocks(hooks); }) != run_not_ended)
         filed.clear();
-    }
     return filed;
 }
 
 void check_written_routes(const std::string& plan, const std::string& written)
 {
-    Platform saved = platform;
-    platform = memory_platform();
-    std::map<std::pair<int, int>, std::string> filed = filed_records(plan);
-    memory_files["ROUTES.BIN"] = written;
-    try {
+    std::map<std::pair<int, int>, std::string> filed;
+    int status = run_scoped(memory_platform(), finding_sink, nullptr, [&] {
+        filed = filed_records(plan);
+        memory_files["ROUTES.BIN"] = written;
         load_routes("");
-    } catch (const RunEnded&) {
+    });
+    if (status != run_not_ended)
         std::abort();  // kesp cannot read what it wrote
-    }
-    platform = saved;
     for (const auto& pair : filed) {
         long length = 0;
         const unsigned char* record = stored_record(pair.first.first, pair.first.second, &length);

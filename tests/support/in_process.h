@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/finding.h"
 #include "platform/platform.h"
 #include "support/run_program.h"
 
@@ -27,18 +28,10 @@ Platform catching_platform();
 RunResult run_in_process(const std::vector<std::string>& arguments, const std::string& folder,
                          const Platform& table);
 
-// Calls `action` under `table`; returns the status it ended with, or -1 when it returned.
+// Calls `action` under `table`, the state and the sink as they are; returns
+// the status it ended with, or -1 (run_not_ended) when it returned.
 template <typename Action>
 int status_of(const Platform& table, Action action)
 {
-    Platform saved = platform;
-    platform = table;
-    int status = -1;
-    try {
-        action();
-    } catch (const RunEnded& ended) {
-        status = ended.status;
-    }
-    platform = saved;
-    return status;
+    return run_scoped(table, finding_sink, nullptr, action);
 }

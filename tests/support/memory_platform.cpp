@@ -3,6 +3,7 @@
 #include "database/node_database.h"
 #include "database/route_store.h"
 #include "driver/run.h"
+#include "platform/finding.h"
 
 int run_in_memory(std::vector<std::string> words, const Platform& table)
 {
@@ -16,15 +17,9 @@ bool load_in_memory(const std::string& nodes, const std::string& routes)
 {
     memory_files = {{"NODES.BIN", nodes}, {"ROUTES.BIN", routes}};
     memory_err.clear();
-    Platform saved = platform;
-    platform = memory_platform();
-    bool loaded = true;
-    try {
-        load_nodes("");
-        load_routes("");
-    } catch (const RunEnded&) {
-        loaded = false;
-    }
-    platform = saved;
-    return loaded;
+    // As a run starts: a listing kept from before saw other files.
+    return run_scoped(memory_platform(), finding_sink, reset_run_state, [] {
+               load_nodes("");
+               load_routes("");
+           }) == run_not_ended;
 }

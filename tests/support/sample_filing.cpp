@@ -1,5 +1,6 @@
 #include "support/sample_filing.h"
 
+#include "database/data_file_names.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_store.h"
@@ -10,6 +11,8 @@ namespace {
 void load_in_memory_platform(const std::string& routes)
 {
     memory_files = {{"NODES.BIN", sample().nodes}, {"ROUTES.BIN", routes}};
+    // A listing kept from before saw other files.
+    forget_folder_listing();
     Platform saved = platform;
     platform = memory_platform();
     load_nodes("");

@@ -186,7 +186,7 @@ int fix_plan(const std::string& plan, const LintOptions& options, std::string* f
         companion_fail(2, "%s is not a regular file; --fix rewrites only regular files", plan.c_str());
     std::string bytes;
     // A file, even one named "-": standard input cannot be rewritten.
-    ReadResult result = read_whole_file(work_path(plan), &bytes, false, plan_size_limit, true);
+    ReadResult result = read_whole_file(work_path(plan), &bytes, false, plan_input.size_limit, true);
     if (result == ReadResult::too_large)
         plan_too_large(plan, "it is left as it is");
     if (result == ReadResult::holds_nul)

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "companion/cli/command_options.h"
+#include "companion/cli/plan_input.h"
 #include "companion/companion.h"
-#include "database/data_file_names.h"
 #include "database/interrupted_replacement.h"
+#include "driver/run.h"
 #include "kesp_version.h"
-#include "plan/plan_reader.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
@@ -398,33 +398,22 @@ void exit_after_output(int status)
 
 } // namespace
 
+void reset_companion_run_state()
+{
+    reset_run_state();
+    reset_companion_state();
+    reset_plan_input();
+}
+
 int run_companion(const std::vector<std::string>& args, const Platform& table)
 {
-    Platform saved = platform;
-    FindingSink saved_sink = finding_sink;
-    std::string saved_folder = work_folder();
+    // The end of the process the run was given is called by exit_after_output.
     void (*saved_exit)(int) = given_exit;
-    platform = table;
     given_exit = table.exit_process;
-    platform.exit_process = exit_after_output;
-    // What an earlier run in this process left behind.
-    reset_output();
-    forget_folder_listing();
-    forget_written_files();
-    set_work_folder("");
-    speak_as_kesp_db();
-    int status = 1;
-    try {
-        end_run(run_command_line(args));
-    } catch (const RunEnded& ended) {
-        status = ended.status;
-    }
-    // The plan is closed through the platform that opened it: a run that
-    // ended early left it open.
-    start_plan_from_bytes(std::string());
-    platform = saved;
+    Platform run_table = table;
+    run_table.exit_process = exit_after_output;
+    int status = run_scoped(run_table, kesp_db_finding_sink(), reset_companion_run_state,
+                            [&] { end_run(run_command_line(args)); });
     given_exit = saved_exit;
-    finding_sink = saved_sink;
-    set_work_folder(saved_folder);
     return status;
 }

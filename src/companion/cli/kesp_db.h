@@ -13,3 +13,9 @@ struct Platform;
 // put back. Every run starts afresh: two runs in one process do what two
 // processes would.
 int run_companion(const std::vector<std::string>& args, const Platform& table);
+
+// kesp-db's reset, for run_scoped(): kesp's own (reset_run_state()), then
+// that of kesp-db's modules that keep state from one command to the next
+// (the work folder and the files written, the plan's count). What the
+// modules above the command line keep, each sets where its command starts.
+void reset_companion_run_state();

@@ -4,6 +4,7 @@
 // endless input, a device or a pipe that never ends, stops with an error
 // instead of filling the memory or running for ever.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,8 +12,24 @@
 
 constexpr std::uint64_t max_plan_size = std::uint64_t{256} << 20;
 
-// The limit in force: max_plan_size; a test makes it small.
-extern std::uint64_t plan_size_limit;
+struct PlatformFile;
+
+// What plan reading keeps: the limit in force, and the plan whose reads are
+// counted against it while open_plan_within_limit() has the platform's read.
+struct PlanInput {
+    std::uint64_t size_limit = max_plan_size;  // a test makes it small
+    PlatformFile* counted_file = nullptr;
+    long (*uncounted_read)(PlatformFile* file, void* buffer, std::size_t size) = nullptr;
+    std::uint64_t counted = 0;
+    bool stopped_at_limit = false;
+};
+
+extern PlanInput plan_input;
+
+// The reset of a run: no plan is counted. The limit stays: it is the
+// process's setting, not a run's. The platform's read is the run scope's
+// to put back.
+void reset_plan_input();
 
 // The limit as messages say it: "256 MiB", or a count of bytes.
 std::string plan_limit_text();

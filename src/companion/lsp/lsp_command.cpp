@@ -1,5 +1,6 @@
 // kesp-db lsp: the language server for plan files, on standard input and
 // output until the client says exit (or closes its end).
+#include <memory>
 #include <vector>
 
 #include "companion/cli/command_options.h"
@@ -33,7 +34,10 @@ int lsp_command(const Words& words)
     if (!line.operands.empty())
         usage_error("lsp", "unexpected argument " + line.operands[0]);
     bool log = given(line, 0) >= 0;
-    static LanguageServer server;
+    // The run's own, on the heap (it holds a database and every open plan),
+    // so that nothing of one session is left for the next.
+    std::unique_ptr<LanguageServer> owned(new LanguageServer);
+    LanguageServer& server = *owned;
     start_server(&server, log);
     std::vector<char> buffer(1 << 16);
     while (!server.exited) {

@@ -84,25 +84,29 @@ std::string folder_signature(const std::string& folder)
     return signature;
 }
 
-// The error that ended a load, kept by the server's sink; the reason the
-// system gave for it.
-Finding load_problem;
-int load_problem_error = 0;
+// The error that ended a load, kept by the server's sink (set where each
+// load starts), and the reason the system gave for the last one.
+struct LoadProblem {
+    Finding finding;
+    int error;
+};
+
+LoadProblem load_problem;
 
 // A load's error ends the load, not the server.
 void keep_load_problem(Finding& finding)
 {
     if (finding.severity != Severity::error)
         return;
-    load_problem_error = errno;
-    load_problem = finding;
+    load_problem.error = errno;
+    load_problem.finding = finding;
     throw RunEnded{finding.status};
 }
 
 // The problem of a load as kesp-db says it, chosen by the finding's code.
-std::string kesp_message(const Finding& finding, const std::string& folder)
+std::string kesp_message(const LoadProblem& problem, const std::string& folder)
 {
-    return "kesp-db: " + data_file_text(finding, load_problem_error, whole_folder(folder)).text;
+    return "kesp-db: " + data_file_text(problem.finding, problem.error, whole_folder(folder)).text;
 }
 
 // Runs `load` with its errors kept instead of said; false (the message in
@@ -110,21 +114,13 @@ std::string kesp_message(const Finding& finding, const std::string& folder)
 template <typename Load>
 bool load_surviving(Load load, const std::string& folder, std::string* problem)
 {
-    FindingSink saved_sink = finding_sink;
-    void (*saved_exit)(int) = platform.exit_process;
-    finding_sink = {keep_load_problem, false, false, nullptr};
-    platform.exit_process = throw_run_ended;
-    bool loaded = true;
-    try {
-        load();
-    } catch (const RunEnded&) {
-        loaded = false;
-        if (problem->empty())
-            *problem = kesp_message(load_problem, folder);
-    }
-    platform.exit_process = saved_exit;
-    finding_sink = saved_sink;
-    return loaded;
+    Platform surviving = platform;
+    surviving.exit_process = throw_run_ended;
+    if (run_scoped(surviving, {keep_load_problem, false, false, nullptr}, nullptr, load) == run_not_ended)
+        return true;
+    if (problem->empty())
+        *problem = kesp_message(load_problem, folder);
+    return false;
 }
 
 void load_database(LanguageServer& server, const std::string& folder, const std::string& signature)
@@ -133,10 +129,11 @@ void load_database(LanguageServer& server, const std::string& folder, const std:
     database = LoadedDatabase{folder, signature, false, false, "", {}};
     forget_folder_listing();
     // Said in the log; the words the editor shows when it cannot be finished.
-    load_problem = Finding{};
-    load_problem.code = "replacement-unfinished";
-    load_problem.message = "can't finish replacing the data files, which an interrupted run began; see kesp-db check";
-    load_problem.status = 2;
+    load_problem.finding = Finding{};
+    load_problem.finding.code = "replacement-unfinished";
+    load_problem.finding.message =
+        "can't finish replacing the data files, which an interrupted run began; see kesp-db check";
+    load_problem.finding.status = 2;
     database.nodes = load_surviving(
         [&] {
             finish_interrupted_replacement("kesp-db", folder, whole_folder(folder), false);
@@ -147,7 +144,6 @@ void load_database(LanguageServer& server, const std::string& folder, const std:
         std::vector<NodeEntry> table;
         std::string ignored;
         load_surviving([&] { table = read_node_table(folder); }, folder, &ignored);
-        load_surviving([&] { load_nodes(folder); }, folder, &ignored);
         database.frequency.assign(static_cast<std::size_t>(node_database.count) + 1, "");
         for (const NodeEntry& entry : table)
             if (entry.index <= node_database.count)

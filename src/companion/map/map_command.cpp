@@ -98,21 +98,26 @@ MapRoute stored_route(int a, int b, bool asked)
     return record == nullptr ? MapRoute{} : route_of_record(record, a, b);
 }
 
-std::string plan_file;
+// The plan being drawn, for the hooks and the sink of its filing; set where
+// plan_routes() starts.
+struct PlanMap {
+    std::string file;                      // as the user named it, for messages
+    std::vector<MapRoute>* routes = nullptr;  // where its blocks' routes go
+};
+
+PlanMap plan_map;
 
 // An error of the plan ends the map as lint would name it; warnings are drawn, not printed.
 void end_at_plan_error(Finding& finding)
 {
     if (finding.severity != Severity::error)
         return;
-    std::string place = plan_file + ":";
+    std::string place = plan_map.file + ":";
     if (finding.span.line != 0)
         place += std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column + 1) + ":";
     print_text(Stream::err, "kesp-db: %s error: %s [%s]\n", place.c_str(), finding.message.c_str(), finding.code);
     end_run(1);
 }
-
-std::vector<MapRoute>* plan_map_routes = nullptr;
 
 // A REPORT line is checked as kesp reads it; its route is not part of the picture.
 void check_report(const char* pair)
@@ -123,7 +128,7 @@ void check_report(const char* pair)
 // The block's route as kesp files it, with its plan text.
 void keep_route()
 {
-    std::vector<MapRoute>& routes = *plan_map_routes;
+    std::vector<MapRoute>& routes = *plan_map.routes;
     MapRoute route;
     route.pair = std::string(flight_plan.origin_id) + "-" + flight_plan.destination_id;
     int node = 0;
@@ -148,15 +153,14 @@ std::vector<MapRoute> plan_routes(const std::string& file)
 {
     if (!open_plan(work_path(file).c_str()))
         companion_fail(2, "can't open flight plan file %s: %s", file.c_str(), std::strerror(errno));
-    plan_file = file;
-    finding_sink = {end_at_plan_error, false, false, nullptr};
     std::vector<MapRoute> routes;
-    plan_map_routes = &routes;
+    plan_map = {file, &routes};
+    finding_sink = {end_at_plan_error, false, false, nullptr};
     FilingHooks hooks = {};
     hooks.report = check_report;
     hooks.record_built = keep_route;
     file_blocks(hooks);
-    plan_map_routes = nullptr;
+    plan_map = PlanMap{};
     finding_sink = kesp_finding_sink();
     return routes;
 }

@@ -216,6 +216,7 @@ int check_command(const Words& words)
     Findings found;
     std::size_t trailing = 0;
     std::vector<NodeEntry> nodes = read_node_table(work_folder(), &trailing);
+    hold_node_table(nodes);
     check_nodes(nodes, trailing, found);
     std::string routes = read_data_file(work_folder(), "routes.bin", "ROUTES.BIN");
     load_routes(work_folder());

@@ -1,8 +1,10 @@
 #include "companion/store/node_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "companion/companion.h"
 
@@ -52,11 +54,25 @@ std::vector<NodeEntry> read_node_table(const std::string& folder, std::size_t* t
     if (trailing != nullptr)
         *trailing = bytes.size() % node_record_size;
 
+    // find_node() answers from the node database: the file is put there only
+    // while each record's answer is taken, then the one in use is put back.
+    std::unique_ptr<NodeDatabase> in_use(new NodeDatabase(node_database));
     fill_node_table(reinterpret_cast<const unsigned char*>(bytes.data()),
                     static_cast<int>(bytes.size() / node_record_size));
     for (NodeEntry& node : nodes) {
         node.duplicate = seen[node.record.name] > 1;
         node.findable = node.index < node_table_size && find_node(node.record.name) == node.index;
     }
+    node_database = *in_use;
+    index_node_names();
     return nodes;
+}
+
+void hold_node_table(const std::vector<NodeEntry>& nodes)
+{
+    std::size_t count = std::min(nodes.size(), static_cast<std::size_t>(node_table_size - 1));
+    node_database.count = static_cast<int>(count);
+    for (std::size_t k = 1; k <= count; ++k)
+        node_database.nodes[k] = nodes[k - 1].record;
+    index_node_names();
 }

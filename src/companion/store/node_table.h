@@ -25,7 +25,10 @@ bool kesp_cannot_find(const NodeEntry& node);
 // whole MHz 0 or 0x40).
 std::string node_frequency(const unsigned char* record);
 
-// Reads every whole record of NODES.BIN in `folder` (also past kesp's 599), and fills the
-// node database with the first 599 as kesp would. *trailing: the bytes of a
+// Reads every whole record of NODES.BIN in `folder` (also past kesp's 599).
+// The node database in use is left as it was. *trailing: the bytes of a
 // trailing partial record.
 std::vector<NodeEntry> read_node_table(const std::string& folder, std::size_t* trailing = nullptr);
+
+// Makes the node database the first 599 of `nodes`, as kesp would hold them.
+void hold_node_table(const std::vector<NodeEntry>& nodes);

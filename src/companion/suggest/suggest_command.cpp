@@ -227,7 +227,7 @@ std::string read_target_plan(const std::string& path)
     if (kind == kind_other)
         companion_fail(2, "%s is not a regular file; --into rewrites only regular files", shown);
     std::string bytes;
-    ReadResult result = read_whole_file(file, &bytes, false, plan_size_limit);
+    ReadResult result = read_whole_file(file, &bytes, false, plan_input.size_limit);
     if (result == ReadResult::too_large)
         companion_fail(2, "%s is larger than %s, the most a plan may be, so it is left as it is; %s", shown,
                        plan_limit_text().c_str(), into_next_step);

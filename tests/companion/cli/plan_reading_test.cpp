@@ -53,7 +53,7 @@ protected:
         write_file(folder.file("NODES.BIN"), standard_nodes_bin());
         write_file(folder.file("ROUTES.BIN"), full_routes_bin());
     }
-    void TearDown() override { plan_size_limit = max_plan_size; }
+    void TearDown() override { plan_input.size_limit = max_plan_size; }
     TempDir folder;
 };
 
@@ -143,7 +143,7 @@ TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
     };
     for (const Case& c : cases) {
         write_file(folder.file("p.txt"), plan);
-        plan_size_limit = c.limit;
+        plan_input.size_limit = c.limit;
         plan_bytes_read = 0;
         most_read_in_a_pass = 0;
         endless_input = c.input;
@@ -166,7 +166,7 @@ TEST_F(PlanReading, NoPlanIsReadPastTheLimit)
 // A refused input costs the limit's buffer at the most: it grows no further.
 TEST_F(PlanReading, ARefusedPlanHoldsNoMoreThanTheLimit)
 {
-    plan_size_limit = std::uint64_t{1} << 20;
+    plan_input.size_limit = std::uint64_t{1} << 20;
     plan_bytes_read = 0;
     endless_input = "ROUTE ABQ-ATL\n";
     Platform table = catching_platform();
@@ -177,7 +177,7 @@ TEST_F(PlanReading, ARefusedPlanHoldsNoMoreThanTheLimit)
     ReadResult result = read_plan("-", &bytes);
     platform = saved;
     EXPECT_EQ(result, ReadResult::too_large);
-    EXPECT_LE(bytes.capacity(), plan_size_limit);
+    EXPECT_LE(bytes.capacity(), plan_input.size_limit);
 }
 
 long read_failing_plan(PlatformFile* file, void* buffer, std::size_t size)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "companion/cli/kesp_db.h"
+#include "database/node_database.h"
+#include "database/route_store.h"
 #include "driver/run.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
@@ -64,6 +66,16 @@ TEST(RunKesp, TwoRunsInOneProcessAreTwoProcesses)
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0].rfind("0\n", 0), 0u) << results[0];
+}
+
+// A load of new files takes those files, not a listing of the folder kept
+// from a step before that saw other files in it.
+TEST(LoadInMemory, TakesTheFilesItIsGivenNotAListingKeptFromBefore)
+{
+    memory_files = {{"ROUTES.BIN", routes_bin({})}};
+    ASSERT_EQ(status_of(memory_platform(), [] { load_routes(""); }), -1) << memory_err;
+    EXPECT_TRUE(load_in_memory(standard_nodes_bin(), full_routes_bin())) << memory_err;
+    EXPECT_GT(node_database.count, 0);
 }
 
 } // namespace

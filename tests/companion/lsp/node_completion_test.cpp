@@ -9,6 +9,7 @@
 #include "companion/plan_outline.h"
 #include "companion/lsp/plan_features.h"
 #include "companion/store/sample_database.h"
+#include "database/data_file_names.h"
 #include "database/node_database.h"
 #include "plan/vor_range.h"
 #include "support/memory_platform.h"
@@ -19,6 +20,8 @@ void load_sample_nodes()
 {
     static const SampleDatabase sample = make_sample_database();
     memory_files = {{"NODES.BIN", sample.nodes}, {"ROUTES.BIN", sample.routes}};
+    // A listing kept from before saw other files.
+    forget_folder_listing();
     Platform saved = platform;
     platform = memory_platform();
     load_nodes("");

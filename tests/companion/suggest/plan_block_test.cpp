@@ -103,17 +103,9 @@ constexpr int plans_checked = plans_to_check(1000, 60);
 int suggest_in_memory(const Words& words)
 {
     forget_folder_listing();
-    Platform saved = platform;
-    platform = memory_platform();
     memory_out.clear();
     memory_err.clear();
-    int status = -1;
-    try {
-        end_run(suggest_command(words));
-    } catch (const RunEnded& ended) {
-        status = ended.status;
-    }
-    platform = saved;
+    int status = run_scoped(memory_platform(), finding_sink, nullptr, [&] { end_run(suggest_command(words)); });
     forget_folder_listing();
     return status;
 }
