@@ -104,7 +104,7 @@ std::vector<ConflictRegion> file_conflict_regions(const std::string& path)
     long count = 0;
     std::uint64_t read_so_far = 0;
     // Past the most a plan may be, lint stops anyway.
-    while (read_so_far <= plan_size_limit && (count = platform.read(file, buffer, sizeof buffer)) > 0) {
+    while (read_so_far <= plan_input.size_limit && (count = platform.read(file, buffer, sizeof buffer)) > 0) {
         read_so_far += static_cast<std::uint64_t>(count);
         for (long k = 0; k < count; ++k) {
             if (buffer[k] == '\n') {
