@@ -69,7 +69,8 @@ int read_airport(const char** p, char* id, const char* which)
 {
     std::string name(start, length);
     if (!known)
-        plan_error(FindingKind::unknown_node, format_message("node %s not found in database", name.c_str()), span, name);
+        plan_error(FindingKind::unknown_node, format_message("node %s not found in database", name.c_str()), span,
+                   name);
     else
         plan_error(FindingKind::too_many_nodes, format_message("too many nodes (max=%d)", max_plan_nodes), span, name);
 }
@@ -346,7 +347,8 @@ void parse_legs()
             break;
         }
         if (++flight_plan.leg_count > max_plan_legs) {
-            plan_error(FindingKind::too_many_legs, format_message("too many legs (max=%d)", max_plan_legs), whole_line_span());
+            plan_error(FindingKind::too_many_legs, format_message("too many legs (max=%d)", max_plan_legs),
+                       whole_line_span());
             // Only lint gets here: the leg has no room, and its node lines are passed over.
             plan_reader.errors_skip_line = false;
             --flight_plan.leg_count;

@@ -47,7 +47,8 @@ void reset_reader(PlatformFile* file, const char* file_name)
 [[noreturn, gnu::noinline, gnu::cold]] void report_read_error()
 {
     // Treating it as the end would file a partial plan as a success.
-    fatal(FindingKind::plan_read_error, format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
+    fatal(FindingKind::plan_read_error,
+          format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
 }
 
 // Reads characters up to and including a line feed, at most 127, upper-cased.

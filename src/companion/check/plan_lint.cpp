@@ -304,7 +304,8 @@ void name_likely_cause(Finding& finding)
             unknown_nodes.push_back({kept_count, flight_plan.node_count});
         else if (flight_plan.leg_count > 0 && flight_plan.legs[flight_plan.leg_count - 1].node_count > 0)
             route_line_candidates.push_back(kept_count);
-    } else if (is_code(finding, FindingKind::origin_not_primary) || is_code(finding, FindingKind::destination_not_primary) ||
+    } else if (is_code(finding, FindingKind::origin_not_primary) ||
+               is_code(finding, FindingKind::destination_not_primary) ||
                is_code(finding, FindingKind::unknown_airport)) {
         suggest_primary_airports(finding);
     } else if (is_code(finding, FindingKind::invalid_radial) || is_code(finding, FindingKind::radial_out_of_range)) {
@@ -565,7 +566,8 @@ void settle_route_line_candidates()
             const Finding& other = (*kept)[k];
             node_lines = node_lines || (other.span.line > line && other.span.line < next_leg &&
                                         !(is_code(other, FindingKind::unknown_node) && other.token == "DIRECT"));
-            empty_leg_below = empty_leg_below || (other.span.line > line && is_code(other, FindingKind::leg_without_nodes));
+            empty_leg_below =
+                empty_leg_below || (other.span.line > line && is_code(other, FindingKind::leg_without_nodes));
         }
         if (node_lines && !empty_leg_below)
             suggest_route_line(finding);
