@@ -113,7 +113,7 @@ namespace {
 // words before and after the file's name, whether the system's reason is
 // added, and the next step where the file does not exist.
 struct DataFileWording {
-    const char* code;
+    FindingKind kind;
     const char* before;   // before the label
     const char* label;    // nullptr: the one the message names
     const char* after;    // after "LABEL in FOLDER"
@@ -123,15 +123,15 @@ struct DataFileWording {
 };
 
 const DataFileWording data_file_wordings[] = {
-    {"nodes-cannot-open", "can't open file ", "NODES.BIN", "", true, true, 0},
-    {"routes-cannot-open", "can't open file ", "ROUTES.BIN", "", true, true, 0},
-    {"nodes-read-error", "error reading ", "NODES.BIN", "", true, false, 0},
-    {"routes-read-error", "error reading ", "ROUTES.BIN", "", true, false, 0},
-    {"too-many-nodes-in-file", "too many nodes in ", "NODES.BIN", " (max=599)", false, false, 0},
-    {"routes-cannot-lock", "can't lock ", "ROUTES.BIN", "", true, false, 0},
-    {"routes-too-short", "", "ROUTES.BIN", " is shorter than its 1352-byte index", false, false, 0},
+    {FindingKind::nodes_cannot_open, "can't open file ", "NODES.BIN", "", true, true, 0},
+    {FindingKind::routes_cannot_open, "can't open file ", "ROUTES.BIN", "", true, true, 0},
+    {FindingKind::nodes_read_error, "error reading ", "NODES.BIN", "", true, false, 0},
+    {FindingKind::routes_read_error, "error reading ", "ROUTES.BIN", "", true, false, 0},
+    {FindingKind::too_many_nodes_in_file, "too many nodes in ", "NODES.BIN", " (max=599)", false, false, 0},
+    {FindingKind::routes_cannot_lock, "can't lock ", "ROUTES.BIN", "", true, false, 0},
+    {FindingKind::routes_too_short, "", "ROUTES.BIN", " is shorter than its 1352-byte index", false, false, 0},
     // A file that cannot be written is status 2, as one that cannot be read.
-    {"routes-write-error", "error writing new ", "ROUTES.BIN", "", true, false, 2},
+    {FindingKind::routes_write_error, "error writing new ", "ROUTES.BIN", "", true, false, 2},
 };
 
 } // namespace
@@ -139,7 +139,7 @@ const DataFileWording data_file_wordings[] = {
 DataFileText data_file_text(const Finding& finding, int system_error, const std::string& folder)
 {
     for (const DataFileWording& wording : data_file_wordings) {
-        if (std::strcmp(wording.code, finding.code) != 0)
+        if (wording.kind != finding.kind)
             continue;
         std::string label = wording.label;
         std::string text = wording.before + label + " in " + folder + wording.after;
@@ -293,10 +293,10 @@ std::string read_data_file(const std::string& folder, const char* lower_case_nam
     ReadResult result = read_whole_file(find_data_file(folder, lower_case_name), &bytes, true);
     bool nodes = std::strcmp(label, "NODES.BIN") == 0;
     if (result == ReadResult::cannot_open)
-        file_error(nodes ? "nodes-cannot-open" : "routes-cannot-open",
+        file_error(nodes ? FindingKind::nodes_cannot_open : FindingKind::routes_cannot_open,
                    format_message("route: can't open file %s", label).c_str(), 2);
     if (result == ReadResult::read_error)
-        file_error(nodes ? "nodes-read-error" : "routes-read-error",
+        file_error(nodes ? FindingKind::nodes_read_error : FindingKind::routes_read_error,
                    format_message("route: error reading %s", label).c_str(), 2);
     return bytes;
 }

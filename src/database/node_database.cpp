@@ -30,17 +30,17 @@ void load_nodes(const std::string& folder)
     std::string path = find_data_file(folder, "nodes.bin");
     PlatformFile* file = platform.open_for_reading(path.c_str(), true);
     if (file == nullptr)
-        file_error("nodes-cannot-open", "route: can't open file NODES.BIN", 2);
+        file_error(FindingKind::nodes_cannot_open, "route: can't open file NODES.BIN", 2);
 
     // One read for the whole table; one record more shows that there are too many.
     static unsigned char bytes[node_table_size * node_record_size];
     long got = read_fully(file, bytes, sizeof bytes);
     platform.close_read(file);
     if (got < 0)
-        file_error("nodes-read-error", "route: error reading NODES.BIN", 2);
+        file_error(FindingKind::nodes_read_error, "route: error reading NODES.BIN", 2);
     // Cutting the list would make later nodes "not found" for no visible reason.
     if (got == static_cast<long>(sizeof bytes))
-        file_error("too-many-nodes-in-file", "route: too many nodes in NODES.BIN (max=599)", 2);
+        file_error(FindingKind::too_many_nodes_in_file, "route: too many nodes in NODES.BIN (max=599)", 2);
     fill_node_table(bytes, static_cast<int>(got / node_record_size));
 }
 

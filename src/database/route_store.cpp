@@ -67,7 +67,7 @@ void check_fit(long old_length)
 {
     long new_data_length = route_store.data_length - old_length + record_length;
     if (new_data_length > max_route_data)
-        fatal("route-does-not-fit",
+        fatal(FindingKind::route_does_not_fit,
               format_message("route %s-%s does not fit in ROUTES.BIN (max=%d bytes of routes)", flight_plan.origin_id,
                              flight_plan.destination_id, max_route_data),
               filing_line, flight_plan.route_span);
@@ -345,7 +345,7 @@ bool lock_routes(const char* program, const std::string& folder)
         forget_folder_listing();
     }
     if (locked != lock_taken)
-        file_error("routes-cannot-lock", "route: can't lock ROUTES.BIN", 2);
+        file_error(FindingKind::routes_cannot_lock, "route: can't lock ROUTES.BIN", 2);
     // kesp names no folder in its messages; kesp-db names the one it works in.
     std::string folder_text = std::strcmp(program, "kesp") == 0 ? ""
                               : folder.empty()                  ? platform.working_folder()
@@ -368,7 +368,7 @@ void load_routes(const std::string& folder)
     route_store.file_name = find_data_file(folder, "routes.bin");
     PlatformFile* file = platform.open_for_reading(route_store.file_name.c_str(), true);
     if (file == nullptr)
-        file_error("routes-cannot-open", "route: can't open file ROUTES.BIN", 2);
+        file_error(FindingKind::routes_cannot_open, "route: can't open file ROUTES.BIN", 2);
 
     // One read for the whole file, into the data buffer, which is larger than
     // any ROUTES.BIN; bytes past the largest possible file are left alone.
@@ -377,9 +377,9 @@ void load_routes(const std::string& folder)
     platform.close_read(file);
     // A short data part kept after a read error would be written back and lose the rest.
     if (got < 0)
-        file_error("routes-read-error", "route: error reading ROUTES.BIN", 2);
+        file_error(FindingKind::routes_read_error, "route: error reading ROUTES.BIN", 2);
     if (got < route_index_size)
-        file_error("routes-too-short", "route: ROUTES.BIN is shorter than its 1352-byte index", 2);
+        file_error(FindingKind::routes_too_short, "route: ROUTES.BIN is shorter than its 1352-byte index", 2);
 
     decode_read_routes(got);
 }
@@ -461,7 +461,7 @@ void store_record(std::uint64_t line)
     route_store.kind[origin][destination] = EntryKind::route;
     route_store.kind[destination][origin] = EntryKind::route;
     if (damaged)
-        report_warning("replaced-damaged-route",
+        report_warning(FindingKind::replaced_damaged_route,
                        format_message("replaced damaged route for %s-%s", flight_plan.origin_id,
                                       flight_plan.destination_id),
                        flight_plan.route_line, flight_plan.route_span);
@@ -498,5 +498,5 @@ void write_routes()
 
     if (!replace_file_atomically(route_store.file_name,
                                  {{index_bytes, route_index_size}, {route_store.data, route_store.data_length}}))
-        file_error("routes-write-error", "error writing new ROUTES.BIN", 1);
+        file_error(FindingKind::routes_write_error, "error writing new ROUTES.BIN", 1);
 }

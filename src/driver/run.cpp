@@ -65,7 +65,7 @@ void start_up(int argc, char** argv)
     lock_routes("kesp", "");
     load_routes("");
     if (!open_plan(argv[1]))
-        fatal("plan-cannot-open", format_message("can't open flight plan file %s", argv[1]), 0);
+        fatal(FindingKind::plan_cannot_open, format_message("can't open flight plan file %s", argv[1]), 0);
 }
 
 void report_mode(int argc, char** argv)

@@ -20,10 +20,10 @@ constexpr int max_radial = 359;
 // An error of the current line. Where errors skip the line (a node, leg or
 // ROUTE line), under lint's sink, it returns and lint goes on; anywhere else
 // it ends the run or the block. kesp's sink never returns.
-[[gnu::noinline, gnu::cold]] void plan_error(const char* code, const Message& message, PlanSpan span,
+[[gnu::noinline, gnu::cold]] void plan_error(FindingKind kind, const Message& message, PlanSpan span,
                                              const std::string& token = "")
 {
-    report_error(code, message, plan_reader.line_number, span, token, plan_reader.errors_skip_line);
+    report_error(kind, message, plan_reader.line_number, span, token, plan_reader.errors_skip_line);
     if (!plan_reader.errors_skip_line)
         end_run(1);
 }
@@ -51,16 +51,16 @@ int read_airport(const char** p, char* id, const char* which)
         return -1;  // only under lint, which has the error already
     int index = find_primary(id);
     if (index < 0)
-        plan_error(which[0] == 'o' ? "origin-not-primary" : "destination-not-primary",
+        plan_error(which[0] == 'o' ? FindingKind::origin_not_primary : FindingKind::destination_not_primary,
                    format_message("%s airport %s is not a primary", which, id), span_of_token(start), id);
     return index;
 }
 
 // The errors and lint's notes of node lines, apart from the common path, so
 // that it carries none of their weight.
-[[gnu::noinline, gnu::cold]] void report_bad_radial(const char* code, const char* radial, PlanSpan span)
+[[gnu::noinline, gnu::cold]] void report_bad_radial(FindingKind kind, const char* radial, PlanSpan span)
 {
-    plan_error(code, format_message("invalid radial '%s'", radial), span, radial);
+    plan_error(kind, format_message("invalid radial '%s'", radial), span, radial);
 }
 
 // A node line whose name (`length` characters at `start`) is not filed: unknown, or one node too many.
@@ -69,18 +69,19 @@ int read_airport(const char** p, char* id, const char* which)
 {
     std::string name(start, length);
     if (!known)
-        plan_error("unknown-node", format_message("node %s not found in database", name.c_str()), span, name);
+        plan_error(FindingKind::unknown_node, format_message("node %s not found in database", name.c_str()), span,
+                   name);
     else
-        plan_error("too-many-nodes", format_message("too many nodes (max=%d)", max_plan_nodes), span, name);
+        plan_error(FindingKind::too_many_nodes, format_message("too many nodes (max=%d)", max_plan_nodes), span, name);
 }
 
 [[gnu::noinline, gnu::cold]] void report_dash_before_radial(const char* start, const char* radial, int value)
 {
-    report_lint_warning("dash-before-radial",
+    report_lint_warning(FindingKind::dash_before_radial,
                         format_message("a dash before a radial is a separator: -%s files as the radial %d", radial,
                                        value),
                         plan_reader.line_number, plan_span(start - 1, start), "-",
-                        {{"write a blank for the dash", true, {{plan_span(start - 1, start), " "}}}});
+                        {{"write a blank for the dash", Applicability::safe, {{plan_span(start - 1, start), " "}}}});
 }
 
 // The digits of a radial (below 1000), without a division loop.
@@ -105,14 +106,14 @@ inline char* put_radial(char* at, unsigned value)
     at = put_radial(at, static_cast<unsigned>(value - 1));
     std::string_view message(text, static_cast<std::size_t>(at - text));
     if (!finding_sink.wants_fixes) {
-        report_lint_warning("odd-radial", message, plan_reader.line_number, span, radial);
+        report_lint_warning(FindingKind::odd_radial, message, plan_reader.line_number, span, radial);
         return;
     }
     std::vector<Fix> fixes(1);
     fixes[0].title.assign("write ").append(stored, at);  // short enough to need no allocation
-    fixes[0].safe = true;
+    fixes[0].applicability = Applicability::safe;
     fixes[0].edits.push_back({span, std::string(stored, at)});
-    report_lint_warning("odd-radial", message, plan_reader.line_number, span, radial, std::move(fixes));
+    report_lint_warning(FindingKind::odd_radial, message, plan_reader.line_number, span, radial, std::move(fixes));
 }
 
 // What lint says of a radial kesp files; `radial` is NUL-terminated. Most
@@ -150,11 +151,11 @@ int read_half_radial(const char* p)
     std::memcpy(radial, p, 8);  // the line has room past its end for a whole word
     radial[length] = '\0';
     if (!digits) {
-        report_bad_radial("invalid-radial", radial, plan_span(p, end));
+        report_bad_radial(FindingKind::invalid_radial, radial, plan_span(p, end));
         return -1;
     }
     if (value > max_radial) {
-        report_bad_radial("radial-out-of-range", radial, plan_span(p, end));
+        report_bad_radial(FindingKind::radial_out_of_range, radial, plan_span(p, end));
         return -1;
     }
     note_radial_for_lint(p, skip_separators(end), std::string_view(radial, length), value, plan_span(p, end));
@@ -283,11 +284,11 @@ void report_ignored_words(const char* rest, const char* after_what, bool filed)
     while (cut > plan_reader.line && is_separator(cut[-1]))
         --cut;
     PlanSpan words = plan_span(rest, line_end);
-    report_lint_warning("ignored-words",
+    report_lint_warning(FindingKind::ignored_words,
                         format_message("kesp ignores \"%s\" after %s%s", std::string(rest, line_end).c_str(), after_what,
                                        filed ? ": it files the line without it" : ""),
                         plan_reader.line_number, words, std::string(rest, line_end),
-                        {{"delete the words kesp ignores", true, {{plan_span(cut, line_end), ""}}}});
+                        {{"delete the words kesp ignores", Applicability::safe, {{plan_span(cut, line_end), ""}}}});
 }
 
 PlanBlock read_block_header(const char** pair)
@@ -300,7 +301,7 @@ PlanBlock read_block_header(const char** pair)
         return PlanBlock::report;
     const char* p = match_keyword("ROUTE", line);
     if (p == nullptr)
-        plan_error("expected-route-or-report", "expected ROUTE or REPORT", whole_line_span());
+        plan_error(FindingKind::expected_route_or_report, "expected ROUTE or REPORT", whole_line_span());
     const char* pair_start = p;
     // Under lint an error here costs only the pair: the block's legs are read on.
     plan_reader.errors_skip_line = true;
@@ -314,7 +315,7 @@ PlanBlock read_block_header(const char** pair)
     flight_plan.route_span = plan_span(pair_start, pair_end);
     flight_plan.route_line = plan_reader.line_number;
     if (flight_plan.origin == flight_plan.destination && flight_plan.origin >= 0)
-        plan_error("same-airport",
+        plan_error(FindingKind::same_airport,
                    format_message("can't file flight plan for %s-%s", flight_plan.origin_id, flight_plan.destination_id),
                    flight_plan.route_span);
     plan_reader.errors_skip_line = false;
@@ -346,7 +347,8 @@ void parse_legs()
             break;
         }
         if (++flight_plan.leg_count > max_plan_legs) {
-            plan_error("too-many-legs", format_message("too many legs (max=%d)", max_plan_legs), whole_line_span());
+            plan_error(FindingKind::too_many_legs, format_message("too many legs (max=%d)", max_plan_legs),
+                       whole_line_span());
             // Only lint gets here: the leg has no room, and its node lines are passed over.
             plan_reader.errors_skip_line = false;
             --flight_plan.leg_count;
@@ -360,7 +362,7 @@ void parse_legs()
         parse_nodes();
     }
     if (flight_plan.leg_count == 0)
-        plan_error("no-legs",
+        plan_error(FindingKind::no_legs,
                    format_message("flight plan %s-%s has no AIRWAYs!", flight_plan.origin_id,
                                   flight_plan.destination_id),
                    flight_plan.route_span);
@@ -387,7 +389,7 @@ void parse_nodes()
     // were not there: "no nodes" would say only what dropping them made true.
     if (leg.node_count == 0 && dropped == 0) {
         plan_reader.errors_skip_line = true;
-        plan_error("leg-without-nodes",
+        plan_error(FindingKind::leg_without_nodes,
                    format_message("leg %d of flight %s-%s has no nodes!", flight_plan.leg_count, flight_plan.origin_id,
                                   flight_plan.destination_id),
                    leg.span);

@@ -30,12 +30,12 @@ void reset_reader(PlatformFile* file, const char* file_name)
 {
     if (plan_reader.physical_line == 1 && plan_reader.piece_column == 0 &&
         std::strncmp(plan_reader.line, "\xEF\xBB\xBF", 3) == 0)
-        report_lint_warning("byte-order-mark",
+        report_lint_warning(FindingKind::byte_order_mark,
                             "UTF-8 byte-order mark at the start: kesp reads it as part of the first word", 1,
-                            {1, 0, 3}, "", {{"remove the byte-order mark", true, {{{1, 0, 3}, ""}}}});
+                            {1, 0, 3}, "", {{"remove the byte-order mark", Applicability::safe, {{{1, 0, 3}, ""}}}});
     // Once a line: a line with no end costs lint no memory.
     if (!plan_reader.piece_ends_line && plan_reader.piece_column == 0)
-        report_lint_warning("long-line",
+        report_lint_warning(FindingKind::long_line,
                             format_message("line longer than %d characters: kesp reads the rest as a line of its own",
                                            plan_line_size - 2),
                             plan_reader.line_number + 1,
@@ -47,7 +47,8 @@ void reset_reader(PlatformFile* file, const char* file_name)
 [[noreturn, gnu::noinline, gnu::cold]] void report_read_error()
 {
     // Treating it as the end would file a partial plan as a success.
-    fatal("plan-read-error", format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
+    fatal(FindingKind::plan_read_error,
+          format_message("error reading flight plan file %s", plan_reader.file_name.c_str()), 0);
 }
 
 // Reads characters up to and including a line feed, at most 127, upper-cased.

@@ -31,7 +31,7 @@ namespace {
     const char* end = start;
     while (*end != '\0' && !is_separator(*end))
         ++end;
-    report_error(*start == '\0' ? "missing-token" : "token-too-long",
+    report_error(*start == '\0' ? FindingKind::missing_token : FindingKind::token_too_long,
                  format_message("expected 1- to %d-character %s", max, what), plan_reader.line_number,
                  plan_span(start, end), std::string(start, end), plan_reader.errors_skip_line);
     if (!plan_reader.errors_skip_line)

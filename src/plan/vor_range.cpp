@@ -63,7 +63,7 @@ void check_vor_range()
             at = put_decimal(at, amount);
             at = put_string(at, " nm");
             // At the stretch's second node, where it ends.
-            report_warning("out-of-vor-range", std::string_view(warning, static_cast<std::size_t>(at - warning)),
+            report_warning(FindingKind::out_of_vor_range, std::string_view(warning, static_cast<std::size_t>(at - warning)),
                            flight_plan.route_line, flight_plan.nodes[k + 1].span, b.name);
         }
     }

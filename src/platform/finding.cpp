@@ -11,9 +11,9 @@
 namespace {
 
 // Errors after whose line kesp prints an empty one.
-bool kesp_adds_empty_line(const char* code)
+bool kesp_adds_empty_line(FindingKind kind)
 {
-    return std::strcmp(code, "no-legs") == 0;
+    return kind == FindingKind::no_legs;
 }
 
 void print_for_kesp(Finding& finding)
@@ -43,7 +43,7 @@ void print_for_kesp(Finding& finding)
         print_text(Stream::err, "kesp: line %" PRIu64 ": %s\n", finding.kesp_line, finding.message.c_str());
     else
         print_text(Stream::err, "kesp: %s\n", finding.message.c_str());
-    if (kesp_adds_empty_line(finding.code))
+    if (kesp_adds_empty_line(finding.kind))
         put_text(Stream::err, "\n", 1);
     end_run(finding.status);
 }
@@ -66,10 +66,10 @@ void print_for_kesp(Finding& finding)
 // already. Inlined where warnings are
 // made, so that their arguments go straight into the record: copied on as a
 // whole, an argument written in parts waits for those writes.
-[[gnu::always_inline]] inline void describe(Finding& finding, const char* code, Severity severity, std::string_view message,
+[[gnu::always_inline]] inline void describe(Finding& finding, FindingKind kind, Severity severity, std::string_view message,
               std::uint64_t kesp_line, PlanSpan span, std::string_view token)
 {
-    finding.code = code;
+    finding.kind = kind;
     finding.severity = severity;
     set_text(finding.message, message);
     finding.kesp_line = kesp_line;
@@ -84,11 +84,11 @@ void print_for_kesp(Finding& finding)
     finding.kesp_words_at = 0;
 }
 
-Finding make_finding(const char* code, Severity severity, const Message& message, std::uint64_t kesp_line,
+Finding make_finding(FindingKind kind, Severity severity, const Message& message, std::uint64_t kesp_line,
                      PlanSpan span, const std::string& token)
 {
     Finding finding;
-    describe(finding, code, severity, message, kesp_line, span, token);
+    describe(finding, kind, severity, message, kesp_line, span, token);
     return finding;
 }
 
@@ -120,10 +120,10 @@ void report_finding(Finding& finding)
     finding_sink.report(finding);
 }
 
-void report_error(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span,
+void report_error(FindingKind kind, const Message& message, std::uint64_t kesp_line, PlanSpan span,
                   const std::string& token, bool line_skippable)
 {
-    Finding finding = make_finding(code, Severity::error, message, kesp_line, span, token);
+    Finding finding = make_finding(kind, Severity::error, message, kesp_line, span, token);
     finding.line_skippable = line_skippable;
     report_finding(finding);
 }
@@ -132,45 +132,45 @@ namespace {
 
 // Warnings are made in one reused record: a long plan may give a million,
 // and its texts keep their room from one to the next.
-[[gnu::always_inline]] inline Finding& reused_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+[[gnu::always_inline]] inline Finding& reused_warning(FindingKind kind, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
                         std::string_view token)
 {
     static Finding own;
     Finding& warning = finding_sink.next_record != nullptr ? *finding_sink.next_record() : own;
-    describe(warning, code, Severity::warning, message, kesp_line, span, token);
+    describe(warning, kind, Severity::warning, message, kesp_line, span, token);
     return warning;
 }
 
 } // namespace
 
-void report_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+void report_warning(FindingKind kind, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
                     std::string_view token)
 {
-    report_finding(reused_warning(code, message, kesp_line, span, token));
+    report_finding(reused_warning(kind, message, kesp_line, span, token));
 }
 
-void report_lint_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+void report_lint_warning(FindingKind kind, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
                          std::string_view token, std::vector<Fix>&& fixes)
 {
     if (!finding_sink.wants_lint_findings)
         return;
-    Finding& finding = reused_warning(code, message, kesp_line, span, token);
+    Finding& finding = reused_warning(kind, message, kesp_line, span, token);
     finding.kesp_silent = true;
     if (finding_sink.wants_fixes)
         finding.fixes = std::move(fixes);
     report_finding(finding);
 }
 
-void fatal(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span)
+void fatal(FindingKind kind, const Message& message, std::uint64_t kesp_line, PlanSpan span)
 {
-    report_error(code, message, kesp_line, span);
+    report_error(kind, message, kesp_line, span);
     // A sink that returns from an error that cannot be skipped still ends here.
     end_run(1);
 }
 
-void file_error(const char* code, const char* text, int status)
+void file_error(FindingKind kind, const char* text, int status)
 {
-    Finding finding = make_finding(code, Severity::error, text, 0, {}, "");
+    Finding finding = make_finding(kind, Severity::error, text, 0, {}, "");
     finding.status = status;
     finding.printed_as_is = true;
     report_finding(finding);

@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/finding_kinds.h"
 #include "platform/process_output.h"
-
-enum class Severity { error, warning };
 
 // A place in the plan's bytes: the physical line as an editor counts it
 // (from 1; lines end at line feeds), and a range of byte columns in it (from
@@ -32,12 +31,11 @@ struct TextEdit {
     std::uint64_t end_line = 0;
 };
 
-// A repair of a finding; `safe` when it keeps what kesp files.
+// A repair of a finding, and how sure it is (at most what its kind's row says).
 struct Fix {
     std::string title;
-    bool safe;
+    Applicability applicability;
     std::vector<TextEdit> edits;
-    bool to_complete = false;  // inserts what the user must complete: never applied by lint
 };
 
 // What lint adds to a finding to name its likely cause or its repair: at
@@ -49,7 +47,7 @@ struct FindingNote {
 };
 
 struct Finding {
-    const char* code;         // stable kind, such as "unknown-node"
+    FindingKind kind;         // its code, such as FindingKind::unknown_node, is finding_code(kind)
     Severity severity;
     std::string message;      // kesp's own text, without "kesp: ", the line number or a line end
     std::uint64_t kesp_line;  // the line number kesp prints (127-character pieces counted), 0: none
@@ -99,22 +97,22 @@ void report_finding(Finding& finding);
 
 // An error in the input: kesp prints "kesp: line N: message" (or "kesp:
 // message" when `kesp_line` is 0) and ends with status 1.
-void report_error(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span = {},
+void report_error(FindingKind kind, const Message& message, std::uint64_t kesp_line, PlanSpan span = {},
                   const std::string& token = "", bool line_skippable = false);
 
 // A warning kesp prints as "kesp warning: message".
 // The finding handed to the sink is only lent: a sink copies what it keeps.
-void report_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+void report_warning(FindingKind kind, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
                     std::string_view token = {});
 
 // A warning for lint only; nothing is made unless the sink wants it.
-void report_lint_warning(const char* code, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
+void report_lint_warning(FindingKind kind, std::string_view message, std::uint64_t kesp_line, PlanSpan span,
                          std::string_view token = {}, std::vector<Fix>&& fixes = {});
 
 // An error that ends every run: kesp prints "kesp: message" (with the line
 // when not 0) and ends with status 1. Never returns.
-[[noreturn]] void fatal(const char* code, const Message& message, std::uint64_t kesp_line, PlanSpan span = {});
+[[noreturn]] void fatal(FindingKind kind, const Message& message, std::uint64_t kesp_line, PlanSpan span = {});
 
 // A data file's fixed message: kesp prints `text` as it is, and a line end,
 // and ends with `status`. Never returns.
-[[noreturn]] void file_error(const char* code, const char* text, int status);
+[[noreturn]] void file_error(FindingKind kind, const char* text, int status);

@@ -21,7 +21,7 @@ int read_report_airport(const char** p, std::uint64_t line)
     *p = get_token(*p, 3, id, "airport ID");
     int index = find_primary(id);
     if (index < 0)
-        fatal("unknown-airport", format_message("airport %s is unknown", id), line,
+        fatal(FindingKind::unknown_airport, format_message("airport %s is unknown", id), line,
               plan_span(start, start + std::strlen(id)));
     return index;
 }
@@ -57,12 +57,12 @@ char* put_node(char* at, const unsigned char* entry)
 const unsigned char* checked_record(int a, int b, std::uint64_t line, PlanSpan span)
 {
     if (route_store.kind[a][b] == EntryKind::no_route)
-        fatal("no-route-stored", format_message("no route stored for %s-%s", PrimaryAirportTable[a], PrimaryAirportTable[b]),
+        fatal(FindingKind::no_route_stored, format_message("no route stored for %s-%s", PrimaryAirportTable[a], PrimaryAirportTable[b]),
               line, span);
     long length = 0;
     const unsigned char* record = stored_record(a, b, &length);
     if (record == nullptr)
-        fatal("damaged-route",
+        fatal(FindingKind::damaged_route,
               format_message("route for %s-%s in ROUTES.BIN is damaged", PrimaryAirportTable[a], PrimaryAirportTable[b]),
               line, span);
     return record;
@@ -79,7 +79,7 @@ ReportedPair read_report_pair(const char* text, bool from_command_line)
     PlanSpan pair = plan_span(skip_separators(text), p);
     // The diagonal of the route index holds no route.
     if (first == second)
-        fatal("same-airport",
+        fatal(FindingKind::same_airport,
               format_message("can't report route for %s-%s", PrimaryAirportTable[first], PrimaryAirportTable[second]),
               line, pair);
     if (!from_command_line && *p != '\0' && finding_sink.wants_lint_findings)

@@ -125,7 +125,7 @@ std::vector<ConflictRegion> file_conflict_regions(const std::string& path)
 Finding conflict_finding(const ConflictRegion& region, bool with_fixes)
 {
     Finding finding = {};
-    finding.code = "merge-conflict";
+    finding.kind = FindingKind::merge_conflict;
     finding.severity = Severity::error;
     finding.message = "merge conflict: ours is lines " + std::to_string(region.start + 1) + "-" +
                       std::to_string(region.middle - 1) + ", theirs lines " + std::to_string(region.middle + 1) + "-" +
@@ -137,10 +137,10 @@ Finding conflict_finding(const ConflictRegion& region, bool with_fixes)
     finding.notes.push_back({{region.middle, 0, 7}, "theirs starts here"});
     if (with_fixes) {
         // To complete: which side stays is the user's choice, never lint's.
-        finding.fixes.push_back({"keep ours", false, {whole_lines(region.start, region.start),
-                                                      whole_lines(region.middle, region.end)}, true});
-        finding.fixes.push_back({"keep theirs", false, {whole_lines(region.start, region.middle),
-                                                        whole_lines(region.end, region.end)}, true});
+        finding.fixes.push_back({"keep ours", Applicability::to_complete, {whole_lines(region.start, region.start),
+                                                                           whole_lines(region.middle, region.end)}});
+        finding.fixes.push_back({"keep theirs", Applicability::to_complete, {whole_lines(region.start, region.middle),
+                                                                             whole_lines(region.end, region.end)}});
     }
     return finding;
 }
@@ -157,7 +157,7 @@ void filter_conflict_finding(const Finding& finding, void* context)
     for (const ConflictRegion& region : regions) {
         if (is_marker_line(region, line))
             return;
-        if (std::strcmp(finding.code, "filed-twice") == 0 && line > region.start && line < region.end)
+        if (finding.kind == FindingKind::filed_twice && line > region.start && line < region.end)
             return;
     }
     filter.emit(finding, filter.context);

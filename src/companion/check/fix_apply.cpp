@@ -27,8 +27,9 @@ std::vector<const Fix*> fixes_to_apply(const std::vector<Finding>& findings, boo
     for (const Finding& finding : findings) {
         bool looked = false;
         for (const Fix& fix : finding.fixes) {
-            bool take = fix.safe || (unsafe && !looked && !fix.to_complete);
-            looked = looked || (!fix.safe && !fix.to_complete);
+            bool take = fix.applicability == Applicability::safe ||
+                        (unsafe && !looked && fix.applicability == Applicability::needs_look);
+            looked = looked || fix.applicability == Applicability::needs_look;
             if (take)
                 chosen.push_back(&fix);
         }

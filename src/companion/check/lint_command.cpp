@@ -99,7 +99,7 @@ void print_finding(const Finding& finding, void* context)
     Printing& printing = *static_cast<Printing*>(context);
     printing.errors = printing.errors || finding.severity == Severity::error;
     // An error, as kesp's reader reports it: a million warnings cost no comparison.
-    if (finding.severity == Severity::error && std::strcmp(finding.code, "plan-read-error") == 0)
+    if (finding.severity == Severity::error && finding.kind == FindingKind::plan_read_error)
         printing.read_failed = true;
     if (printing.kept != nullptr) {
         printing.kept->push_back(finding);
@@ -265,17 +265,18 @@ std::string wrapped(const std::string& text)
 // unknown code is a usage error naming the closest.
 int explain_code(const std::string& code)
 {
-    int index = finding_code_index(code);
+    int index = finding_kind_index(code);
     if (index < 0) {
         std::vector<std::string> names;
-        for (const FindingCode& known : finding_codes)
+        for (const FindingKindEntry& known : finding_kinds)
             names.push_back(known.code);
         std::string close = closest_name(code, names);
         usage_error("lint", "no finding has the code " + code +
                                 (close.empty() ? "; kesp-db(1) lists the codes" : "; did you mean " + close + "?"));
     }
-    const FindingCode& known = finding_codes[static_cast<std::size_t>(index)];
-    std::string text = wrapped(std::string(known.code) + ": " + known.explanation + ".") + "\n";
+    FindingKind kind = finding_kinds[index].kind;
+    const FindingExplanation& known = finding_explanation(kind);
+    std::string text = wrapped(std::string(finding_code(kind)) + ": " + known.explanation + ".") + "\n";
     if (*known.example != '\0') {
         text += "For example:\n\n";
         std::string example = known.example;

@@ -102,7 +102,7 @@ void append_fix(std::string& out, const Fix& fix)
         append_json_string(out, edit.replacement);
         out += '}';
     }
-    out += fix.safe ? "],\"safe\":true,\"title\":" : "],\"safe\":false,\"title\":";
+    out += fix.applicability == Applicability::safe ? "],\"safe\":true,\"title\":" : "],\"safe\":false,\"title\":";
     append_json_string(out, fix.title);
     out += '}';
 }
@@ -161,7 +161,7 @@ void append_lint_json_line(std::string& out, const std::string& plan, const Find
 {
     const PlanSpan& span = finding.span;
     out += "{\"code\":";
-    append_json_string(out, finding.code);
+    append_json_string(out, finding_code(finding.kind));
     out += ',';
     append_span_fields(out, span, span.line);
     out += ",\"file\":";

@@ -210,26 +210,21 @@ char* put_place(char* at, const TextStyle& style, const PlanSpan& span, const Di
 // What print_text_finding keeps of a finding's code: its text at the end of
 // the finding's line, and whether it has a safe fix.
 struct CodeText {
-    const char* code;
     bool fixable;
-    TextPiece tail;  // " [code]" and the line end
+    TextPiece tail;  // " [code]" and the line end; empty until a finding of the kind is met
 };
 
-// The codes met so far, by their address: a code is a string literal, and a
-// plan of a million findings has a handful of codes.
-std::vector<CodeText> code_texts;
-constexpr std::size_t most_code_texts = 64;
+// By kind, made once: a plan of a million findings has a handful of kinds.
+CodeText code_texts[finding_kind_count];
 
-const CodeText& code_text(const char* code)
+const CodeText& code_text(FindingKind kind)
 {
-    for (const CodeText& known : code_texts)
-        if (known.code == code)
-            return known;
-    static CodeText unkept;
-    CodeText& made = code_texts.size() < most_code_texts ? code_texts.emplace_back() : unkept;
-    made.code = code;
-    made.fixable = code_has_safe_fix(code);
-    made.tail = text_piece(std::string(" [") + code + "]\n");
+    CodeText& made = code_texts[static_cast<std::size_t>(kind)];
+    if (made.tail.size == 0) {
+        // Plain text makes no warning's fixes: whether it has a safe one is its kind's.
+        made.fixable = finding_kind(kind).fixes == Applicability::safe;
+        made.tail = text_piece(std::string(" [") + finding_code(kind) + "]\n");
+    }
     return made;
 }
 
@@ -465,16 +460,6 @@ std::string_view source_line(SourceLines& source, std::uint64_t line)
     }
 }
 
-bool code_has_safe_fix(const char* code)
-{
-    // The fixes that keep what kesp files; plan_parser.cpp and plan_reader.cpp make them.
-    static const char* const safe[] = {"odd-radial", "ignored-words", "dash-before-radial", "byte-order-mark"};
-    for (const char* name : safe)
-        if (std::strcmp(code, name) == 0)
-            return true;
-    return false;
-}
-
 TextStyle text_style(const std::string& plan, bool colour)
 {
     auto coloured = [colour](const char* code) { return colour ? std::string(code) : std::string(); };
@@ -496,13 +481,13 @@ void print_text_finding(const TextStyle& style, const Finding& finding, SourceLi
         ++counts.errors;
     else
         ++counts.warnings;
-    const CodeText& code = code_text(finding.code);
+    const CodeText& code = code_text(finding.kind);
     if (code.fixable) {
         ++counts.fixable;
     } else {
         // As --fix --unsafe-fixes chooses: a fix that needs a look, not one to complete.
         for (const Fix& fix : finding.fixes)
-            if (!fix.safe && !fix.to_complete) {
+            if (fix.applicability == Applicability::needs_look) {
                 ++counts.unsafe_fixable;
                 break;
             }

@@ -79,6 +79,3 @@ void print_text_finding(const TextStyle& style, const Finding& finding, SourceLi
 // "3 errors, 2 warnings; 2 fixable with --fix, 1 more with --unsafe-fixes",
 // and a line end; "" when nothing was found.
 std::string text_summary(const TextCounts& counts);
-
-// Whether findings of `code` carry a safe fix (that --fix applies).
-bool code_has_safe_fix(const char* code);

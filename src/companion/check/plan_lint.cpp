@@ -76,7 +76,7 @@ void keep(Finding& finding)
         take_text(slot.token, finding.token);
         slot.fixes.swap(finding.fixes);
         slot.notes.swap(finding.notes);
-        slot.code = finding.code;
+        slot.kind = finding.kind;
         slot.severity = finding.severity;
         slot.kesp_line = finding.kesp_line;
         slot.span = finding.span;
@@ -88,7 +88,7 @@ void keep(Finding& finding)
     }
     bool skippable = finding.line_skippable;
     // An error, as kesp's reader reports it: a million warnings cost no comparison.
-    if (error && std::strcmp(finding.code, "plan-read-error") == 0)
+    if (error && finding.kind == FindingKind::plan_read_error)
         reading_failed = true;
     if (error)
         ++errors_in_block;
@@ -98,9 +98,9 @@ void keep(Finding& finding)
 
 // ---- the likely causes lint names beside kesp's errors
 
-bool is_code(const Finding& finding, const char* code)
+bool is_code(const Finding& finding, FindingKind kind)
 {
-    return std::strcmp(finding.code, code) == 0;
+    return finding.kind == kind;
 }
 
 // The candidates at edit distance 2 or less from `word`, at most 3: by
@@ -141,7 +141,7 @@ void suggest_words(Finding& finding, const std::vector<std::string>& words, cons
     // Made even where fixes are not wanted: an error's fixes cost little beside
     // the search for them, and the text's summary counts what --unsafe-fixes applies.
     for (const std::string& word : words) {
-        finding.fixes.push_back({"replace with " + word, false, {{finding.span, word}}});
+        finding.fixes.push_back({"replace with " + word, Applicability::needs_look, {{finding.span, word}}});
         list += (list.empty() ? "" : ", ") + word;
     }
     finding.notes.push_back({{}, std::string(what) + list});
@@ -261,9 +261,8 @@ void suggest_route_line(Finding& finding)
     make_cause_the_message(finding, "a ROUTE line is missing above this leg");
     finding.notes.push_back({{}, "insert a ROUTE line above this leg: ROUTE ?\?\?-?\?\? with the route's airports"});
     if (finding_sink.wants_fixes)
-        finding.fixes.push_back({"insert a ROUTE line above this leg to complete", false,
-                                 {{{finding.span.line, 0, 0}, std::string("ROUTE ?\?\?-?\?\?") + plan_line_end()}},
-                                 true});
+        finding.fixes.push_back({"insert a ROUTE line above this leg to complete", Applicability::to_complete,
+                                 {{{finding.span.line, 0, 0}, std::string("ROUTE ?\?\?-?\?\?") + plan_line_end()}}});
 }
 
 // The first word of the line kesp read last (given back or not), and its place.
@@ -286,7 +285,7 @@ bool suggest_keyword(Finding& finding, const std::vector<std::string>& keywords)
         return false;
     make_cause_the_message(finding, word + " may be a misspelt " + close[0]);
     finding.notes.push_back({span, "replace " + word + " with " + close[0]});
-    finding.fixes.push_back({"replace " + word + " with " + close[0], false, {{span, close[0]}}});
+    finding.fixes.push_back({"replace " + word + " with " + close[0], Applicability::needs_look, {{span, close[0]}}});
     return true;
 }
 
@@ -298,19 +297,20 @@ void name_likely_cause(Finding& finding)
     static const std::vector<std::string> block_keywords = {"ROUTE", "REPORT"};
     misspelt_leg_follows = false;
     legs_without_route = false;
-    if (is_code(finding, "unknown-node")) {
+    if (is_code(finding, FindingKind::unknown_node)) {
         // DIRECT after node lines starts a leg kesp does not see; after a
         // leg line with none, that leg is missing its nodes instead.
         if (finding.token != "DIRECT")
             unknown_nodes.push_back({kept_count, flight_plan.node_count});
         else if (flight_plan.leg_count > 0 && flight_plan.legs[flight_plan.leg_count - 1].node_count > 0)
             route_line_candidates.push_back(kept_count);
-    } else if (is_code(finding, "origin-not-primary") || is_code(finding, "destination-not-primary") ||
-               is_code(finding, "unknown-airport")) {
+    } else if (is_code(finding, FindingKind::origin_not_primary) ||
+               is_code(finding, FindingKind::destination_not_primary) ||
+               is_code(finding, FindingKind::unknown_airport)) {
         suggest_primary_airports(finding);
-    } else if (is_code(finding, "invalid-radial") || is_code(finding, "radial-out-of-range")) {
+    } else if (is_code(finding, FindingKind::invalid_radial) || is_code(finding, FindingKind::radial_out_of_range)) {
         finding.notes.push_back({{}, "a radial is a whole number from 0 to 359"});
-    } else if (is_code(finding, "no-legs") && plan_reader.pushed_back) {
+    } else if (is_code(finding, FindingKind::no_legs) && plan_reader.pushed_back) {
         // The line after the ROUTE line, which kesp did not take for a leg.
         misspelt_leg_follows = suggest_keyword(finding, leg_keywords);
         if (!misspelt_leg_follows) {
@@ -321,7 +321,7 @@ void name_likely_cause(Finding& finding)
                 finding.notes.push_back({span, "insert a DIRECT or AIRWAY line above this node line"});
             }
         }
-    } else if (is_code(finding, "expected-route-or-report")) {
+    } else if (is_code(finding, FindingKind::expected_route_or_report)) {
         PlanSpan span{};
         std::string word = first_word(&span);
         if (match_keyword("DIRECT", word.c_str()) != nullptr || match_keyword("AIRWAY", word.c_str()) != nullptr) {
@@ -349,11 +349,12 @@ std::vector<DroppedLine> dropped_lines;
 
 void note_dropped_line(const Finding& finding)
 {
-    static const char* const node_line_codes[] = {"unknown-node", "invalid-radial", "radial-out-of-range",
-                                                  "missing-token", "token-too-long"};
+    static const FindingKind node_line_kinds[] = {FindingKind::unknown_node, FindingKind::invalid_radial,
+                                                  FindingKind::radial_out_of_range, FindingKind::missing_token,
+                                                  FindingKind::token_too_long};
     bool node_line_code = false;
-    for (const char* code : node_line_codes)
-        node_line_code = node_line_code || is_code(finding, code);
+    for (FindingKind kind : node_line_kinds)
+        node_line_code = node_line_code || is_code(finding, kind);
     if (!node_line_code || finding.span.line == 0)
         return;
     PlanSpan span{};
@@ -412,7 +413,7 @@ void check_range_despite_errors(bool pair_known)
         std::string message = std::string("out of VOR range between ") + a.name + " and " + b.name + " for appx " +
                               std::to_string(amount) + " nm";
         std::size_t at = kept_count;
-        report_lint_warning("out-of-vor-range", message, flight_plan.route_line, placed[k].span, b.name);
+        report_lint_warning(FindingKind::out_of_vor_range, message, flight_plan.route_line, placed[k].span, b.name);
         if (kept_count > at) {
             (*kept)[at].notes.push_back({{}, "kesp warns of this once the block's errors are mended"});
             if (pair_known)
@@ -432,11 +433,11 @@ void add_chain_fixes()
     std::vector<std::uint64_t> lines_in_pieces;
     bool out_of_range_found = false;
     for (std::size_t k = 0; k < kept_count; ++k) {
-        const char* code = (*kept)[k].code;
-        if (std::strcmp(code, "long-line") == 0)
+        FindingKind kind = (*kept)[k].kind;
+        if (kind == FindingKind::long_line)
             lines_in_pieces.push_back((*kept)[k].span.line);
         std::uint64_t line = (*kept)[k].span.line;
-        out_of_range_found = out_of_range_found || (std::strcmp(code, "out-of-vor-range") == 0 &&
+        out_of_range_found = out_of_range_found || (kind == FindingKind::out_of_vor_range &&
                                                     line >= chain_fix_lines.first && line <= chain_fix_lines.last);
     }
     if (!out_of_range_found)
@@ -445,7 +446,7 @@ void add_chain_fixes()
          chain_repairs(plan_reader.text.dropped_carriage_return ? "\r\n" : "\n", lines_in_pieces)) {
         for (std::size_t k = 0; k < kept_count; ++k) {
             Finding& finding = (*kept)[k];
-            if (std::strcmp(finding.code, "out-of-vor-range") != 0 || finding.span.line < chain_fix_lines.first ||
+            if (finding.kind != FindingKind::out_of_vor_range || finding.span.line < chain_fix_lines.first ||
                 finding.span.line > chain_fix_lines.last)
                 continue;
             for (int node = repair.first_node + 1; node <= repair.last_node; ++node) {
@@ -476,7 +477,7 @@ void* emit_context = nullptr;
 bool found_late(const Finding& finding)
 {
     return finding.severity == Severity::error &&
-           (is_code(finding, "no-legs") || is_code(finding, "leg-without-nodes"));
+           (is_code(finding, FindingKind::no_legs) || is_code(finding, FindingKind::leg_without_nodes));
 }
 
 // The findings so far, in plan order: once a new block starts, none of them can move.
@@ -523,7 +524,7 @@ void report_filed_twice()
     *at++ = '-';
     at = put_string(at, flight_plan.destination_id);
     at = put_string(at, " is filed more than once in this plan; only the last route stays");
-    report_lint_warning("filed-twice", std::string_view(text, static_cast<std::size_t>(at - text)),
+    report_lint_warning(FindingKind::filed_twice, std::string_view(text, static_cast<std::size_t>(at - text)),
                         flight_plan.route_line, flight_plan.route_span);
 }
 
@@ -564,8 +565,9 @@ void settle_route_line_candidates()
         for (std::size_t k = 0; k < kept_count; ++k) {
             const Finding& other = (*kept)[k];
             node_lines = node_lines || (other.span.line > line && other.span.line < next_leg &&
-                                        !(is_code(other, "unknown-node") && other.token == "DIRECT"));
-            empty_leg_below = empty_leg_below || (other.span.line > line && is_code(other, "leg-without-nodes"));
+                                        !(is_code(other, FindingKind::unknown_node) && other.token == "DIRECT"));
+            empty_leg_below =
+                empty_leg_below || (other.span.line > line && is_code(other, FindingKind::leg_without_nodes));
         }
         if (node_lines && !empty_leg_below)
             suggest_route_line(finding);
@@ -589,7 +591,7 @@ void add_fixes_after_range_check()
     if (finding_sink.wants_fixes)
         add_chain_fixes();
     for (std::size_t k = 0; k < kept_count; ++k)
-        if (is_code((*kept)[k], "out-of-vor-range"))
+        if (is_code((*kept)[k], FindingKind::out_of_vor_range))
             note_bridge((*kept)[k]);
 }
 

@@ -234,7 +234,7 @@ DiagnosticText append_diagnostic(LintedBlock* block, const TextDocument& text, c
     diagnostic.begin = static_cast<std::uint32_t>(json->size());
     diagnostic.first_hole = static_cast<std::uint32_t>(block->holes.size());
     *json += "{\"code\":";
-    append_json_string(*json, finding.code);
+    append_json_string(*json, finding_code(finding.kind));
     *json += ",\"message\":";
     append_json_string(*json, finding.message);
     *json += ",\"range\":";
@@ -273,7 +273,7 @@ bool before(const PlanSpan& a, const PlanSpan& b)
 Finding filed_twice()
 {
     Finding twice{};
-    twice.code = "filed-twice";
+    twice.kind = FindingKind::filed_twice;
     twice.severity = Severity::warning;
     twice.message = std::string(flight_plan.origin_id) + "-" + flight_plan.destination_id +
                     " is filed more than once in this plan; only the last route stays";
@@ -288,7 +288,7 @@ Finding filed_twice()
 bool placed_alone(const std::vector<Finding>& findings, std::uint64_t lines)
 {
     for (const Finding& finding : findings) {
-        if (finding.span.line == 0 || finding.span.line > lines || std::strcmp(finding.code, "route-does-not-fit") == 0)
+        if (finding.span.line == 0 || finding.span.line > lines || finding.kind == FindingKind::route_does_not_fit)
             return false;
         // A note elsewhere than in the block is placed by the whole plan's lint.
         for (const FindingNote& note : finding.notes)
@@ -334,7 +334,7 @@ void lint_block(LintedBlock* block, const std::vector<std::string_view>& replay,
     block->loaded_length = block->files ? loaded_record_length(*routes->copy, flight_plan.origin, flight_plan.destination) : 0;
     block->damaged_warning = -1;
     for (std::size_t k = 0; k < findings.size(); ++k)
-        if (block->files && std::strcmp(findings[k].code, "replaced-damaged-route") == 0)
+        if (block->files && findings[k].kind == FindingKind::replaced_damaged_route)
             block->damaged_warning = static_cast<int>(k);
 
     TextDocument text{};

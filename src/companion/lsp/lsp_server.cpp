@@ -130,7 +130,7 @@ void load_database(LanguageServer& server, const std::string& folder, const std:
     forget_folder_listing();
     // Said in the log; the words the editor shows when it cannot be finished.
     load_problem.finding = Finding{};
-    load_problem.finding.code = "replacement-unfinished";
+    load_problem.finding.kind = FindingKind::replacement_unfinished;
     load_problem.finding.message =
         "can't finish replacing the data files, which an interrupted run began; see kesp-db check";
     load_problem.finding.status = 2;
@@ -323,7 +323,7 @@ Json finding_diagnostic(const Request& request, const Finding& finding)
         end = line_length(document, line);  // no token: the whole line
     Json diagnostic{{"range", range_json(request, line, first, line, end)},
                     {"severity", finding.severity == Severity::error ? 1 : 2},
-                    {"code", finding.code},
+                    {"code", finding_code(finding.kind)},
                     {"source", "kesp"},
                     {"message", finding.message}};
     // Lint's notes: the closest names, the likely cause, each at its place.
@@ -393,7 +393,7 @@ void publish(LanguageServer& server, TextDocument& document)
         diagnostics.push_back(Json{{"range", range_json(request, 0, 0, 0, 0)},
                                    {"severity", 2},
                                    {"source", "kesp"},
-                                   {"code", "too-large"},
+                                   {"code", finding_code(FindingKind::too_large)},
                                    {"message", "the plan is too large for the editor: " +
                                                    std::to_string(document.refused_size) + " bytes, over " +
                                                    std::to_string(document_limit >> 20) +
@@ -402,13 +402,13 @@ void publish(LanguageServer& server, TextDocument& document)
         diagnostics.push_back(Json{{"range", range_json(request, 0, 0, 0, line_length(document, 0))},
                                    {"severity", 3},
                                    {"source", "kesp"},
-                                   {"code", "no-database"},
+                                   {"code", finding_code(FindingKind::no_database)},
                                    {"message", "no NODES.BIN and ROUTES.BIN found: looked in " + looked}});
     } else if (!server.database.nodes || !server.database.routes) {
         diagnostics.push_back(Json{{"range", range_json(request, 0, 0, 0, line_length(document, 0))},
                                    {"severity", 1},
                                    {"source", "kesp"},
-                                   {"code", "database"},
+                                   {"code", finding_code(FindingKind::database)},
                                    {"message", server.database.problem + " (in " + server.database.folder + ")"}});
     } else {
         by_blocks = lint_diagnostics(server, document, &list);

@@ -350,7 +350,7 @@ bool wants_chain_fixes(const std::vector<Finding>& findings, std::size_t first_l
 {
     for (const Finding& finding : findings) {
         std::size_t line = finding_line(finding);
-        if (line >= first_line && line <= last_line && std::strcmp(finding.code, "out-of-vor-range") == 0)
+        if (line >= first_line && line <= last_line && finding.kind == FindingKind::out_of_vor_range)
             return true;
     }
     return false;
@@ -374,7 +374,8 @@ std::vector<CodeAction> plan_code_actions(const std::string& text, const std::ve
         fixed.fixes.clear();
         bool first = true;
         for (const Fix& fix : finding.fixes) {
-            CodeAction action{fix.title, "quickfix", fix.safe, first && fix.safe, fixed, {}};
+            bool safe = fix.applicability == Applicability::safe;
+            CodeAction action{fix.title, "quickfix", safe, first && safe, fixed, {}};
             for (const TextEdit& edit : fix.edits) {
                 std::size_t at = edit.span.line == 0 ? 0 : static_cast<std::size_t>(edit.span.line - 1);
                 std::size_t end = edit.end_line == 0 ? at : static_cast<std::size_t>(edit.end_line - 1);

@@ -115,7 +115,8 @@ void end_at_plan_error(Finding& finding)
     std::string place = plan_map.file + ":";
     if (finding.span.line != 0)
         place += std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column + 1) + ":";
-    print_text(Stream::err, "kesp-db: %s error: %s [%s]\n", place.c_str(), finding.message.c_str(), finding.code);
+    print_text(Stream::err, "kesp-db: %s error: %s [%s]\n", place.c_str(), finding.message.c_str(),
+               finding_code(finding.kind));
     end_run(1);
 }
 

@@ -86,7 +86,7 @@ bool repair_run(int first, int last, const std::string& line_ending,
         through += std::string(k == 1 ? "" : ", ") + node_at(chain[k]).name;
     repair->fix = {std::string("bridge ") + node_at(from).name + " to " + node_at(to).name +
                        " in radio range through " + through,
-                   false,
+                   Applicability::needs_look,
                    {}};
     std::vector<TextEdit>& edits = repair->fix.edits;
     std::uint64_t after_first = flight_plan.nodes[first].span.line + 1;

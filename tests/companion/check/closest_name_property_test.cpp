@@ -82,7 +82,7 @@ Score score_on(const SampleDatabase& database, std::uint32_t seed)
             plan += "    " + (k == slipped ? typed : std::string(node_at(nodes[k]).name)) + " 10\n";
         std::vector<std::string> fixes;
         for (const Finding& finding : lint_plan_text(plan, no_chain_fix))
-            if (std::string(finding.code) == "unknown-node" && finding.token == typed)
+            if (std::string(finding_code(finding.kind)) == "unknown-node" && finding.token == typed)
                 for (const Fix& fix : finding.fixes)
                     fixes.push_back(fix.edits.at(0).replacement);
         ++score.cases;

@@ -124,10 +124,15 @@ std::vector<Proposed> lint_fixes(const std::string& plan)
 {
     load_sample();
     std::vector<Proposed> proposed;
-    for (const Finding& finding : lint_plan_text(plan))
+    for (const Finding& finding : lint_plan_text(plan)) {
+        // Each finding is of its kind's severity, and no fix is surer than its kind says.
+        const FindingKindEntry& kind = finding_kind(finding.kind);
+        EXPECT_EQ(finding.severity, kind.severity) << kind.code << " in\n" << plan;
         for (const Fix& fix : finding.fixes) {
-            Proposed p{"lint", finding.code, finding.message, finding.span.line == 0 ? 0 : finding.span.line - 1,
-                       fix.safe, fix.title, {}};
+            EXPECT_NE(fix.applicability, Applicability::none) << kind.code << ": " << fix.title;
+            EXPECT_LE(fix.applicability, kind.fixes) << kind.code << ": " << fix.title << " in\n" << plan;
+            Proposed p{"lint", finding_code(finding.kind), finding.message, finding.span.line == 0 ? 0 : finding.span.line - 1,
+                       fix.applicability == Applicability::safe, fix.title, {}};
             for (const TextEdit& edit : fix.edits) {
                 std::size_t line = edit.span.line - 1;
                 p.edits.push_back({line, edit.span.first_column, edit.end_line == 0 ? line : edit.end_line - 1,
@@ -135,6 +140,7 @@ std::vector<Proposed> lint_fixes(const std::string& plan)
             }
             proposed.push_back(p);
         }
+    }
     return proposed;
 }
 
@@ -219,7 +225,7 @@ std::multiset<std::pair<std::string, std::string>> findings_of(const std::string
     std::multiset<std::pair<std::string, std::string>> found;
     for (const Finding& finding : lint_plan_text(plan, no_chain_fix))
         if (!errors_only || finding.severity == Severity::error)
-            found.insert({finding.code, errors_only ? without_pair(kesp_words(finding)) : finding.message});
+            found.insert({finding_code(finding.kind), errors_only ? without_pair(kesp_words(finding)) : finding.message});
     return found;
 }
 
@@ -287,7 +293,7 @@ void check_fix(const std::string& plan, const Proposed& fix, int* chains)
     auto errors_before = findings_of(plan, true);
     load_sample();
     for (const Finding& finding : lint_plan_text(fixed, no_chain_fix)) {
-        if (finding.severity != Severity::error || errors_before.count({finding.code, without_pair(kesp_words(finding))}) > 0)
+        if (finding.severity != Severity::error || errors_before.count({finding_code(finding.kind), without_pair(kesp_words(finding))}) > 0)
             continue;
         bool hidden_on_its_line = !chain && finding.span.line == fix.line + 1;
         EXPECT_TRUE(hidden_on_its_line) << "new error: " << finding.message << "\nfixed:\n" << fixed;

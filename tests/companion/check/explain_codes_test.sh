@@ -1,18 +1,16 @@
 #!/bin/bash
-# Every finding code the sources give has an explanation in lint --explain
-# (the fault, a plan that shows it, which lint finds on the sample database,
-# and the fix) and in kesp-db.1, and an unknown code is a usage error naming
-# the closest one.
+# What only a run shows of the finding kinds (that every code kesp and
+# kesp-db give is a kind of the table, the compiler checks): each kind's
+# explanation in lint --explain (the fault, a plan that shows it, which lint
+# finds on the sample database, and the fix) and in kesp-db.1, and an unknown
+# code is a usage error naming the closest one.
 # usage: explain_codes_test.sh SOURCE_DIR KESP_DB
 set -u
 src=$1 kesp_db=$2
 failed=0
-# The codes handed to the functions that make findings (their first argument,
-# both sides of a ?: included), and those set on a finding or a diagnostic.
-codes=$( (grep -rhozP '(report_error|report_warning|report_lint_warning|fatal|file_error|plan_error|report_bad_radial)\(\s*[^,;]*' "$src/src" |
-            tr '\0' '\n' | grep -oE '"[a-z0-9]+(-[a-z0-9]+)+"'
-          grep -rhoE '(\.code = |\{"code", )"[a-z0-9-]+"' "$src/src" | grep -oE '"[a-z0-9-]+"$') | tr -d '"' | sort -u)
-[ "$(echo "$codes" | wc -l)" -ge 30 ] || { echo "only $(echo "$codes" | wc -l) codes found in the sources"; exit 1; }
+# The codes of the table's rows.
+codes=$(grep -oE '^ *\{FindingKind::[a-z0-9_]+, "[a-z0-9-]+"' "$src/src/platform/finding_kinds.h" | grep -oE '"[a-z0-9-]+"' | tr -d '"')
+[ "$(echo "$codes" | wc -l)" -ge 30 ] || { echo "only $(echo "$codes" | wc -l) codes found in the table"; exit 1; }
 cd "$(mktemp -d)" || exit 1
 "$kesp_db" sample 2>/dev/null || { echo "kesp-db sample failed"; exit 1; }
 for code in $codes; do

@@ -143,7 +143,7 @@ std::multiset<std::pair<std::string, std::string>> errors_of(const std::string& 
     std::multiset<std::pair<std::string, std::string>> found;
     for (const Finding& finding : lint_plan_text(plan, no_chain_fix))
         if (finding.severity == Severity::error)
-            found.insert({finding.code, without_pair(kesp_words(finding))});
+            found.insert({finding_code(finding.kind), without_pair(kesp_words(finding))});
     return found;
 }
 
@@ -194,7 +194,7 @@ TEST(FixDiff, UnsafeFixesChangeOnlyTheirEditsAndBringNoNewErrorOnRandomPlans)
         }
         load_sample();
         for (const Finding& finding : lint_plan_text(fixed, no_chain_fix))
-            if (finding.severity == Severity::error && before.count({finding.code, without_pair(kesp_words(finding))}) == 0) {
+            if (finding.severity == Severity::error && before.count({finding_code(finding.kind), without_pair(kesp_words(finding))}) == 0) {
                 EXPECT_TRUE(edited_lines.count(finding.span.line) > 0)
                     << "new error: " << finding.message << "\nfixed:\n" << fixed;
             }

@@ -45,12 +45,12 @@ std::string tree_line(const std::string& plan, const Finding& finding)
             e["text"] = edit.replacement;
             edits.push_back(e);
         }
-        fixes.push_back({{"title", fix.title}, {"safe", fix.safe}, {"edits", edits}});
+        fixes.push_back({{"title", fix.title}, {"safe", fix.applicability == Applicability::safe}, {"edits", edits}});
     }
     nlohmann::json line = tree_span(finding.span);
     line["file"] = plan;
     line["severity"] = finding.severity == Severity::error ? "error" : "warning";
-    line["code"] = finding.code;
+    line["code"] = finding_code(finding.kind);
     line["message"] = finding.message;
     line["kesp_line"] = finding.severity == Severity::error ? finding.kesp_line : 0;
     line["fixes"] = fixes;
@@ -134,14 +134,14 @@ TEST(LintJson, RandomStringsAreWrittenAsTheTreeWroteThem)
 TEST(LintJson, EveryFieldOfAFindingIsWrittenAsTheTreeWroteIt)
 {
     Finding finding{};
-    finding.code = "out-of-vor-range";
+    finding.kind = FindingKind::out_of_vor_range;
     finding.severity = Severity::error;
     finding.message = "node \xC3\x84QB \x80 is \"far\"";
     finding.kesp_line = 18446744073709551615u;
     finding.span = {7, 4294967295u, 9};  // the column from 1 wraps, as it did
-    Fix whole_lines{"remove the lines", false, {{{3, 0, 0}, "", 5}, {{8, 2, 4}, "X\tY", 0}}};
-    Fix safe{"write 24", true, {{{5, 8, 10}, "24", 0}}};
-    Fix nothing{"", true, {}};
+    Fix whole_lines{"remove the lines", Applicability::needs_look, {{{3, 0, 0}, "", 5}, {{8, 2, 4}, "X\tY", 0}}};
+    Fix safe{"write 24", Applicability::safe, {{{5, 8, 10}, "24", 0}}};
+    Fix nothing{"", Applicability::safe, {}};
     finding.fixes = {whole_lines, safe, nothing};
     finding.notes = {{{0, 0, 0}, "at the finding"}, {{2, 1, 3}, "the block's ROUTE line \\"}};
     for (Severity severity : {Severity::error, Severity::warning}) {
@@ -149,7 +149,7 @@ TEST(LintJson, EveryFieldOfAFindingIsWrittenAsTheTreeWroteIt)
         EXPECT_EQ(lint_json_line("dir/pl\xFF" "an.txt", finding), tree_line("dir/pl\xFF" "an.txt", finding));
     }
     Finding bare{};
-    bare.code = "plan-read-error";
+    bare.kind = FindingKind::plan_read_error;
     bare.severity = Severity::warning;
     EXPECT_EQ(lint_json_line("plan.txt", bare), tree_line("plan.txt", bare));
     EXPECT_EQ(lint_json_line("plan.txt", bare),

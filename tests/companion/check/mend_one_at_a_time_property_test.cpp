@@ -159,7 +159,7 @@ std::vector<Seen> seen_in(const std::vector<PlanLine>& lines)
     std::vector<Seen> seen;
     for (const Finding& finding : lint_plan_text(text_of(lines), no_chain_fix))
         if (finding.span.line >= 1 && finding.span.line <= lines.size())
-            seen.push_back({finding.code, lines[finding.span.line - 1].id, finding.token});
+            seen.push_back({finding_code(finding.kind), lines[finding.span.line - 1].id, finding.token});
     return seen;
 }
 

@@ -22,11 +22,11 @@ std::string edit_text(const TextEdit& edit)
 // (safe|unsafe) edit..." for each fix.
 std::string finding_text(const Finding& finding)
 {
-    std::string text = std::string(finding.severity == Severity::error ? "error " : "warning ") + finding.code + " " +
+    std::string text = std::string(finding.severity == Severity::error ? "error " : "warning ") + finding_code(finding.kind) + " " +
                        std::to_string(finding.span.line) + ":" + std::to_string(finding.span.first_column) + "-" +
                        std::to_string(finding.span.end_column);
     for (const Fix& fix : finding.fixes) {
-        text += " | " + fix.title + (fix.safe ? " (safe)" : " (unsafe)");
+        text += " | " + fix.title + (fix.applicability == Applicability::safe ? " (safe)" : " (unsafe)");
         for (const TextEdit& edit : fix.edits)
             text += " " + edit_text(edit);
     }

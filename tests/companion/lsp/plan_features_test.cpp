@@ -203,7 +203,7 @@ TEST(PlanOutlineFeatures, SymbolsAndFolds)
 std::string action_text(const CodeAction& action)
 {
     std::string shown = action.title + (action.safe ? " (safe" : " (unsafe") + (action.preferred ? ", preferred)" : ")") +
-                        " [" + action.finding.code + " " + std::to_string(action.finding.span.line) + "]";
+                        " [" + finding_code(action.finding.kind) + " " + std::to_string(action.finding.span.line) + "]";
     for (const LineEdit& edit : action.edits)
         shown += " " + std::to_string(edit.first_line) + ":" + std::to_string(edit.first_column) + "-" +
                  std::to_string(edit.end_line) + ":" + std::to_string(edit.end_column) + " \"" + edit.text + "\"";

@@ -222,7 +222,7 @@ std::string keeping(const std::string& markers, int side)
     std::vector<Finding> findings;
     for (const ConflictRegion& region : conflict_regions(markers)) {
         Finding finding = conflict_finding(region, true);
-        finding.fixes[static_cast<std::size_t>(side)].safe = true;
+        finding.fixes[static_cast<std::size_t>(side)].applicability = Applicability::safe;
         finding.fixes.erase(finding.fixes.begin() + (1 - side));
         findings.push_back(finding);
     }
@@ -279,7 +279,7 @@ TEST(Merge, OneSidedChangesAreTakenAndNoConflictIsLost)
             with_conflict_findings(merge.markers, lint_plan_text(merge.markers, no_chain_fix), true);
         std::size_t found = 0;
         for (const Finding& finding : findings)
-            found += std::string(finding.code) == "merge-conflict" ? 1 : 0;
+            found += std::string(finding_code(finding.kind)) == "merge-conflict" ? 1 : 0;
         EXPECT_EQ(found, expected.size());
         // Each side kept and filed into the result: every conflict is that side's route where it has one.
         for (int side : {0, 1}) {
