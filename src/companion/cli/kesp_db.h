@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+struct Command;
 struct Platform;
 
 // Runs kesp-db on `table` with `args`, the words after the program's name,
@@ -13,3 +14,6 @@ struct Platform;
 // put back. Every run starts afresh: two runs in one process do what two
 // processes would.
 int run_companion(const std::vector<std::string>& args, const Platform& table);
+
+// kesp-db help, beside the --help it prints: its entry in kesp-db's table.
+extern const Command help_entry;

@@ -8,6 +8,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/safe_text.h"
 #include "companion/store/database_diff.h"
 #include "companion/unified_diff.h"
@@ -430,17 +431,9 @@ std::vector<Difference> differences(const Database& a, const Database& b, bool b
     return found;
 }
 
-} // namespace
+enum Option { stat, json, bytes, nodes, color, word_diff };
 
-const CommandRules diff_rules = {"diff",
-                                 ValueKind::file,
-                                 true,
-                                 {{"stat", 0, false},
-                                  {"json", 0, false},
-                                  {"bytes", 0, false},
-                                  {"nodes", 0, true, ValueKind::file},
-                                  {"color", 0, true, ValueKind::choice, "auto|always|never"},
-                                  {"word-diff", 0, false}}};
+} // namespace
 
 bool diff_colour_wanted(const std::string& when)
 {
@@ -464,8 +457,7 @@ int print_database_diff(const DatabaseBytes& a, const DatabaseBytes& b, const Di
 
 int diff_command(const Words& words)
 {
-    enum { stat, json, bytes, nodes, color, word_diff };
-    CommandLine line = command_line("diff", words, diff_rules.options);
+    CommandLine line = command_line(diff_entry, words);
     if (line.operands.size() < 2)
         usage_error("diff", line.operands.empty() ? "give the two databases to compare" : "give a second database");
     if (line.operands.size() > 2)
@@ -495,3 +487,40 @@ int diff_command(const Words& words)
         print_difference(difference, a, b, as_stat, as_json, look);
     return found.empty() ? 0 : 1;
 }
+
+const Command diff_entry = {
+    "diff",
+    "show how two route databases differ, route by route",
+    "usage: kesp-db diff [--stat | --json] [--bytes] [--nodes FILE] [--color=WHEN]\n"
+    "                    [--word-diff] A B\n"
+    "\n"
+    "Compares two databases, each a folder that holds NODES.BIN and ROUTES.BIN,\n"
+    "or a ROUTES.BIN file read with the NODES.BIN of its folder. Nodes that\n"
+    "differ come first, a line each; then each pair of airports whose route\n"
+    "differs, as \"PAIR: added\", \"removed\", \"changed\", \"damaged in A\" or\n"
+    "\"damaged in B\", with a unified diff of its plan text as dump prints it.\n"
+    "Status 0 when nothing differs, 1 when something does, 2 when a file cannot\n"
+    "be read.\n"
+    "\n"
+    "  --stat           one line a difference, with the counts of lines\n"
+    "  --json           one JSON object a difference, one a line\n"
+    "  --bytes          also routes that moved inside the file, or differ only in\n"
+    "                   bytes (\"moved only, same route\"), and bytes no route\n"
+    "                   reaches\n"
+    "  --nodes FILE     the NODES.BIN for an A or B that is a file\n"
+    "  --color=WHEN     colour the diff: auto (on a terminal, unless NO_COLOR is\n"
+    "                   set), always or never\n"
+    "  --word-diff      a node line whose radial alone changed is one line, the\n"
+    "                   radial marked [-OLD-]{+NEW+}\n",
+    diff_command,
+    ValueKind::file,
+    true,
+    {{stat, "stat", 0, false},
+     {json, "json", 0, false},
+     {bytes, "bytes", 0, false},
+     {nodes, "nodes", 0, true, ValueKind::file},
+     {color, "color", 0, true, ValueKind::choice, "auto|always|never"},
+     {word_diff, "word-diff", 0, false}},
+    nullptr,
+    DataFiles::own,
+};
