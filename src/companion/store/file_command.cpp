@@ -18,10 +18,6 @@ namespace {
 
 enum Option { dry_run_option };
 
-} // namespace
-
-namespace {
-
 // The data file as it is now; "" where it cannot be read (kesp's own run says why).
 std::string current_bytes(const char* lower_case_name)
 {

@@ -31,10 +31,6 @@ namespace {
 
 enum Option { global_option };
 
-} // namespace
-
-namespace {
-
 // git run with `args` in the work folder: its status (-1 when it cannot be
 // run), its standard output in *output, without its last line end.
 int run_git(const std::vector<std::string>& args, std::string* output)

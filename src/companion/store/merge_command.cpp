@@ -21,10 +21,6 @@ namespace {
 
 enum Option { out_option, nodes_option, name_option };
 
-} // namespace
-
-namespace {
-
 // Larger than any data file: a file beyond it is not one.
 constexpr std::uint64_t most_bytes = 16u << 20;
 
