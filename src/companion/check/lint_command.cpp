@@ -29,7 +29,7 @@
 
 namespace {
 
-enum Option { format, fix, color, explain, diff, unsafe_fixes };
+enum Option { format_option, fix_option, color_option, explain_option, diff_option, unsafe_fixes_option };
 
 struct LintOptions {
     std::vector<std::string> plans;
@@ -59,21 +59,21 @@ LintOptions parse_options(const Words& words)
     LintOptions options;
     std::string colour = "auto";
     for (const GivenOption& option : line.options) {
-        if (option.id == format && option.value != "text" && option.value != "json")
+        if (option.id == format_option && option.value != "text" && option.value != "json")
             usage_error("lint", "--format is text or json, not " + option.value);
-        if (option.id == format)
+        if (option.id == format_option)
             options.json = option.value == "json";
-        if (option.id == color && option.value != "auto" && option.value != "always" && option.value != "never")
+        if (option.id == color_option && option.value != "auto" && option.value != "always" && option.value != "never")
             usage_error("lint", "--color is auto, always or never, not " + option.value);
-        if (option.id == color)
+        if (option.id == color_option)
             colour = option.value;
-        options.fix = options.fix || option.id == fix;
-        options.diff = options.diff || option.id == diff;
-        options.unsafe = options.unsafe || option.id == unsafe_fixes;
-        if (option.id == explain)
+        options.fix = options.fix || option.id == fix_option;
+        options.diff = options.diff || option.id == diff_option;
+        options.unsafe = options.unsafe || option.id == unsafe_fixes_option;
+        if (option.id == explain_option)
             options.explain = option.value;
     }
-    options.explaining = given(line, explain) >= 0;
+    options.explaining = given(line, explain_option) >= 0;
     if (options.explaining)
         return options;
     options.colour = !options.json && colour_wanted(colour);
@@ -363,12 +363,12 @@ const Command lint_entry = {
     lint_command,
     ValueKind::plan,
     true,
-    {{format, "format", 0, true, ValueKind::choice, "text|json"},
-     {fix, "fix", 0, false},
-     {color, "color", 0, true, ValueKind::choice, "auto|always|never"},
-     {explain, "explain", 0, true, ValueKind::choice, finding_code_choices},
-     {diff, "diff", 0, false},
-     {unsafe_fixes, "unsafe-fixes", 0, false}},
+    {{format_option, "format", 0, true, ValueKind::choice, "text|json"},
+     {fix_option, "fix", 0, false},
+     {color_option, "color", 0, true, ValueKind::choice, "auto|always|never"},
+     {explain_option, "explain", 0, true, ValueKind::choice, finding_code_choices},
+     {diff_option, "diff", 0, false},
+     {unsafe_fixes_option, "unsafe-fixes", 0, false}},
     nullptr,
     DataFiles::read,
 };

@@ -21,7 +21,7 @@
 
 namespace {
 
-enum Option { html, flip_north, plan, output };
+enum Option { html_option, flip_north_option, plan_option, output_option };
 
 struct MapCommandOptions {
     std::vector<std::pair<int, int>> pairs;
@@ -38,14 +38,14 @@ MapCommandOptions parse_options(const Words& words)
     MapCommandOptions options;
     bool output_given = false;
     for (const GivenOption& option : line.options) {
-        options.html |= option.id == html;
-        options.flip_north |= option.id == flip_north;
-        if (option.id == plan) {
+        options.html |= option.id == html_option;
+        options.flip_north |= option.id == flip_north_option;
+        if (option.id == plan_option) {
             if (option.value.empty())
                 usage_error("map", "--plan needs a file name, not an empty one");
             options.plan = option.value;
         }
-        if (option.id == output) {
+        if (option.id == output_option) {
             if (option.value.empty())
                 usage_error("map", "-o needs a file name, not an empty one (- is standard output)");
             options.output = option.value;
@@ -272,10 +272,10 @@ const Command map_entry = {
     map_command,
     ValueKind::pair,
     true,
-    {{html, "html", 0, false},
-     {flip_north, "flip-north", 0, false},
-     {plan, "plan", 0, true, ValueKind::plan},
-     {output, nullptr, 'o', true, ValueKind::file}},
+    {{html_option, "html", 0, false},
+     {flip_north_option, "flip-north", 0, false},
+     {plan_option, "plan", 0, true, ValueKind::plan},
+     {output_option, nullptr, 'o', true, ValueKind::file}},
     nullptr,
     DataFiles::read,
 };

@@ -202,7 +202,7 @@ void print_finding(const PairFinding& finding, bool json)
         print_text(Stream::out, "    %s\n", printable(detail).c_str());
 }
 
-enum Option { errors_only, json };
+enum Option { errors_only_option, json_option };
 
 } // namespace
 
@@ -211,8 +211,8 @@ int check_command(const Words& words)
     CommandLine line = command_line(check_entry, words);
     if (!line.operands.empty())
         usage_error("check", "unexpected argument " + line.operands[0]);
-    bool only_errors = given(line, errors_only) >= 0;
-    bool as_json = given(line, json) >= 0;
+    bool only_errors = given(line, errors_only_option) >= 0;
+    bool as_json = given(line, json_option) >= 0;
     Findings found;
     std::size_t trailing = 0;
     std::vector<NodeEntry> nodes = read_node_table(work_folder(), &trailing);
@@ -251,8 +251,8 @@ const Command check_entry = {
     check_command,
     ValueKind::none,
     false,
-    {{errors_only, "errors-only", 0, false},
-     {json, "json", 0, false}},
+    {{errors_only_option, "errors-only", 0, false},
+     {json_option, "json", 0, false}},
     nullptr,
     DataFiles::read,
 };

@@ -29,7 +29,7 @@ std::vector<bool> covered_bytes()
     return covered;
 }
 
-enum Option { no_backup };
+enum Option { no_backup_option };
 
 } // namespace
 
@@ -72,7 +72,7 @@ int compact_command(const Words& words)
             entries[i][j] = entry;
         }
     const std::string bytes = routes_file_bytes(entries, data);
-    replace_keeping_backups({{"routes.bin", "ROUTES.BIN", &bytes}}, given(line, no_backup) < 0);
+    replace_keeping_backups({{"routes.bin", "ROUTES.BIN", &bytes}}, given(line, no_backup_option) < 0);
     print_text(Stream::err, "kesp-db: removed %zu unused bytes from ROUTES.BIN in %s\n", dropped,
                current_folder().c_str());
     return 0;
@@ -91,7 +91,7 @@ const Command compact_entry = {
     compact_command,
     ValueKind::none,
     false,
-    {{no_backup, "no-backup", 0, false}},
+    {{no_backup_option, "no-backup", 0, false}},
     nullptr,
     DataFiles::replaced,
 };

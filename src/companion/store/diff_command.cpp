@@ -431,7 +431,7 @@ std::vector<Difference> differences(const Database& a, const Database& b, bool b
     return found;
 }
 
-enum Option { stat, json, bytes, nodes, color, word_diff };
+enum Option { stat_option, json_option, bytes_option, nodes_option, color_option, word_diff_option };
 
 } // namespace
 
@@ -462,22 +462,22 @@ int diff_command(const Words& words)
         usage_error("diff", line.operands.empty() ? "give the two databases to compare" : "give a second database");
     if (line.operands.size() > 2)
         usage_error("diff", "unexpected argument " + line.operands[2]);
-    bool as_stat = given(line, stat) >= 0;
-    bool as_json = given(line, json) >= 0;
+    bool as_stat = given(line, stat_option) >= 0;
+    bool as_json = given(line, json_option) >= 0;
     if (as_stat && as_json)
         usage_error("diff", "give --stat or --json, not both");
-    bool by_bytes = given(line, bytes) >= 0;
-    int nodes_given = given(line, nodes);
+    bool by_bytes = given(line, bytes_option) >= 0;
+    int nodes_given = given(line, nodes_option);
     std::string nodes_file = nodes_given >= 0 ? line.options[static_cast<std::size_t>(nodes_given)].value : "";
     if (nodes_given >= 0 && nodes_file.empty())
         usage_error("diff", "the --nodes file name is empty");
     DiffLook look;
-    int color_given = given(line, color);
+    int color_given = given(line, color_option);
     std::string when = color_given >= 0 ? line.options[static_cast<std::size_t>(color_given)].value : "auto";
     if (when != "auto" && when != "always" && when != "never")
         usage_error("diff", "--color is auto, always or never, not " + when);
     look.colour = !as_json && diff_colour_wanted(when);
-    look.words = given(line, word_diff) >= 0;
+    look.words = given(line, word_diff_option) >= 0;
     if (look.words && as_json)
         usage_error("diff", "give --word-diff or --json, not both");
     Database a = read_database(line.operands[0], nodes_file);
@@ -515,12 +515,12 @@ const Command diff_entry = {
     diff_command,
     ValueKind::file,
     true,
-    {{stat, "stat", 0, false},
-     {json, "json", 0, false},
-     {bytes, "bytes", 0, false},
-     {nodes, "nodes", 0, true, ValueKind::file},
-     {color, "color", 0, true, ValueKind::choice, "auto|always|never"},
-     {word_diff, "word-diff", 0, false}},
+    {{stat_option, "stat", 0, false},
+     {json_option, "json", 0, false},
+     {bytes_option, "bytes", 0, false},
+     {nodes_option, "nodes", 0, true, ValueKind::file},
+     {color_option, "color", 0, true, ValueKind::choice, "auto|always|never"},
+     {word_diff_option, "word-diff", 0, false}},
     nullptr,
     DataFiles::own,
 };

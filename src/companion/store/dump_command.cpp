@@ -83,7 +83,7 @@ int dump_for_textconv(const std::string& path, const std::string& nodes_path, co
     return 0;
 }
 
-enum Option { json, textconv, nodes };
+enum Option { json_option, textconv_option, nodes_option };
 
 } // namespace
 
@@ -93,11 +93,11 @@ int dump_command(const Words& words)
     CommandLine line = command_line(dump_entry, words);
     if (!line.operands.empty())
         usage_error("dump", "unexpected argument " + line.operands[0]);
-    bool as_json = given(line, json) >= 0;
-    int nodes_file = given(line, nodes);
+    bool as_json = given(line, json_option) >= 0;
+    int nodes_file = given(line, nodes_option);
     std::string nodes_path = nodes_file >= 0 ? work_path(line.options[static_cast<std::size_t>(nodes_file)].value)
                                              : find_data_file(work_folder(), "nodes.bin");
-    int textconv_file = given(line, textconv);
+    int textconv_file = given(line, textconv_option);
     if (textconv_file >= 0) {
         if (as_json)
             usage_error("dump", "give --json or --textconv, not both");
@@ -167,9 +167,9 @@ const Command dump_entry = {
     dump_command,
     ValueKind::none,
     false,
-    {{json, "json", 0, false},
-     {textconv, "textconv", 0, true, ValueKind::file},
-     {nodes, "nodes", 0, true, ValueKind::file}},
+    {{json_option, "json", 0, false},
+     {textconv_option, "textconv", 0, true, ValueKind::file},
+     {nodes_option, "nodes", 0, true, ValueKind::file}},
     nullptr,
     DataFiles::read,
 };

@@ -10,7 +10,7 @@
 
 namespace {
 
-enum Option { force_option, no_backup };
+enum Option { force_option, no_backup_option };
 
 } // namespace
 
@@ -28,7 +28,7 @@ int new_command(const Words& words)
     empty_route_index(entries);
     const std::string index = routes_file_bytes(entries, "");
     if (force)
-        replace_keeping_backups({{"routes.bin", "ROUTES.BIN", &index}}, given(line, no_backup) < 0);
+        replace_keeping_backups({{"routes.bin", "ROUTES.BIN", &index}}, given(line, no_backup_option) < 0);
     else
         write_data_files({{"routes.bin", "ROUTES.BIN", &index}}, WriteMode::create_new);
     print_text(Stream::err, "kesp-db: wrote ROUTES.BIN in %s: an index with no routes\n", current_folder().c_str());
@@ -49,7 +49,7 @@ const Command new_entry = {
     ValueKind::none,
     false,
     {{force_option, "force", 0, false},
-     {no_backup, "no-backup", 0, false}},
+     {no_backup_option, "no-backup", 0, false}},
     nullptr,
     DataFiles::replaced,
 };

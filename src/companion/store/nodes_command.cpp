@@ -18,7 +18,7 @@
 
 namespace {
 
-enum Option { near, within, csv, json, textconv };
+enum Option { near_option, within_option, csv_option, json_option, textconv_option };
 
 enum class Format { table, csv, json };
 
@@ -34,15 +34,15 @@ NodeOptions parse_options(const Words& words)
     CommandLine line = command_line(nodes_entry, words);
     NodeOptions options;
     for (const GivenOption& option : line.options) {
-        if (option.id == near)
+        if (option.id == near_option)
             options.near = option.value;
-        if (option.id == within) {
+        if (option.id == within_option) {
             std::string problem = read_number("--within", option.value, 0, 100000, "nm", &options.within);
             if (!problem.empty())
                 usage_error("nodes", problem);
         }
-        if (option.id == csv || option.id == json) {
-            Format format = option.id == csv ? Format::csv : Format::json;
+        if (option.id == csv_option || option.id == json_option) {
+            Format format = option.id == csv_option ? Format::csv : Format::json;
             if (options.format != Format::table && options.format != format)
                 usage_error("nodes", "give --csv or --json, not both");
             options.format = format;
@@ -150,7 +150,7 @@ int print_textconv(const std::string& file)
 int nodes_command(const Words& words)
 {
     CommandLine given_line = command_line(nodes_entry, words);
-    int textconv_given = given(given_line, textconv);
+    int textconv_given = given(given_line, textconv_option);
     if (textconv_given >= 0) {
         if (given_line.options.size() > 1 || !given_line.operands.empty())
             usage_error("nodes", "--textconv takes its FILE alone");
@@ -223,11 +223,11 @@ const Command nodes_entry = {
     nodes_command,
     ValueKind::node,
     false,
-    {{near, "near", 0, true, ValueKind::node},
-     {within, "within", 0, true, ValueKind::number},
-     {csv, "csv", 0, false},
-     {json, "json", 0, false},
-     {textconv, "textconv", 0, true, ValueKind::file}},
+    {{near_option, "near", 0, true, ValueKind::node},
+     {within_option, "within", 0, true, ValueKind::number},
+     {csv_option, "csv", 0, false},
+     {json_option, "json", 0, false},
+     {textconv_option, "textconv", 0, true, ValueKind::file}},
     nullptr,
     DataFiles::read,
 };

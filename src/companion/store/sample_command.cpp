@@ -37,7 +37,7 @@ void enter_folder(const std::string& folder)
     set_work_folder(here);
 }
 
-enum Option { force_option, no_backup };
+enum Option { force_option, no_backup_option };
 
 } // namespace
 
@@ -67,7 +67,7 @@ int sample_command(const Words& words)
     const std::vector<DataFile> files = {{"nodes.bin", "NODES.BIN", &sample.nodes},
                                          {"routes.bin", "ROUTES.BIN", &sample.routes}};
     if (force)
-        replace_keeping_backups(files, given(line, no_backup) < 0);
+        replace_keeping_backups(files, given(line, no_backup_option) < 0);
     else
         write_data_files(files, WriteMode::create_new);
     print_text(Stream::err, "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in %s\n", current_folder().c_str());
@@ -89,7 +89,7 @@ const Command sample_entry = {
     ValueKind::folder,
     false,
     {{force_option, "force", 0, false},
-     {no_backup, "no-backup", 0, false}},
+     {no_backup_option, "no-backup", 0, false}},
     nullptr,
     DataFiles::own,
 };

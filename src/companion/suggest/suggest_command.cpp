@@ -23,7 +23,7 @@
 
 namespace {
 
-enum Option { file, force, flip_north, from, to, max_gap, into };
+enum Option { file_option, force_option, flip_north_option, from_option, to_option, max_gap_option, into_option };
 
 constexpr const char* into_next_step = "give --into another plan";
 
@@ -44,24 +44,24 @@ SuggestOptions parse_options(const Words& words)
     CommandLine line = command_line(suggest_entry, words);
     SuggestOptions options;
     for (const GivenOption& option : line.options) {
-        options.file |= option.id == file;
-        options.force |= option.id == force;
-        options.flip_north |= option.id == flip_north;
-        if (option.id == from || option.id == to)
-            (option.id == from ? options.from_node : options.to_node) = upper_cased(option.value);
-        if (option.id == max_gap) {
+        options.file |= option.id == file_option;
+        options.force |= option.id == force_option;
+        options.flip_north |= option.id == flip_north_option;
+        if (option.id == from_option || option.id == to_option)
+            (option.id == from_option ? options.from_node : options.to_node) = upper_cased(option.value);
+        if (option.id == max_gap_option) {
             long gap = 0;
             std::string problem = read_whole_number("--max-gap", option.value, 0, 65535, "nm", &gap);
             if (!problem.empty())
                 usage_error("suggest", problem);
             options.chain = {true, static_cast<unsigned>(gap)};
         }
-        if (option.id == into)
+        if (option.id == into_option)
             options.into = option.value;
     }
-    if (given(line, into) >= 0 && (options.into.empty() || options.into == "-"))
+    if (given(line, into_option) >= 0 && (options.into.empty() || options.into == "-"))
         usage_error("suggest", "--into needs a plan file; without it the plan goes to standard output");
-    if (given(line, into) >= 0 && options.file)
+    if (given(line, into_option) >= 0 && options.file)
         usage_error("suggest", "--into and --file do not go together; file the plan with kesp PLAN");
     if (line.operands.empty())
         usage_error("suggest", "give the pair of airports, for example ABQ-ATL");
@@ -349,13 +349,13 @@ const Command suggest_entry = {
     suggest_command,
     ValueKind::pair,
     false,
-    {{file, "file", 0, false},
-     {force, "force", 0, false},
-     {flip_north, "flip-north", 0, false},
-     {from, "from", 0, true, ValueKind::node},
-     {to, "to", 0, true, ValueKind::node},
-     {max_gap, "max-gap", 0, true, ValueKind::number},
-     {into, "into", 0, true, ValueKind::plan}},
+    {{file_option, "file", 0, false},
+     {force_option, "force", 0, false},
+     {flip_north_option, "flip-north", 0, false},
+     {from_option, "from", 0, true, ValueKind::node},
+     {to_option, "to", 0, true, ValueKind::node},
+     {max_gap_option, "max-gap", 0, true, ValueKind::number},
+     {into_option, "into", 0, true, ValueKind::plan}},
     nullptr,
     DataFiles::read,
 };
