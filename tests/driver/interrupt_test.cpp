@@ -9,6 +9,9 @@
 #include <filesystem>
 
 #include "companion/companion.h"
+#include "companion/check/check_commands.h"
+#include "companion/map/map_command.h"
+#include "companion/store/store_commands.h"
 #include "database/data_file_names.h"
 #include "database/flight_plan.h"
 #include "database/route_record.h"

@@ -5,8 +5,9 @@
 # row. kesp: platform < database < plan < report < driver. kesp-db sits on the
 # whole of kesp's core, which includes nothing of it: at its bottom the shared
 # files at the top of companion/ and cli/, then store, suggest and map, each
-# on its own; check on suggest; lsp on check, store, suggest and map; the
-# browser's entry (web) on all of them.
+# on its own; check on suggest; lsp on check, store, suggest and map; the list
+# of kesp-db's commands (commands) on every folder that has one; the browser's
+# entry (web) on all of them.
 cmake_minimum_required(VERSION 3.21)
 
 set(core platform database plan report driver)
@@ -23,10 +24,13 @@ set(uses_companion/suggest ${core} ${shared} companion/suggest)
 set(uses_companion/map ${core} ${shared} companion/map)
 set(uses_companion/check ${core} ${shared} companion/suggest companion/check)
 set(uses_companion/lsp ${core} ${shared} companion/check companion/store companion/suggest companion/map companion/lsp)
+set(uses_companion/commands ${core} ${shared} companion/check companion/store companion/suggest companion/map
+    companion/lsp companion/commands)
 # The browser's entry, at the top: it calls kesp and every part of kesp-db.
-set(uses_web ${core} ${shared} companion/store companion/suggest companion/map companion/check companion/lsp web)
+set(uses_web ${core} ${shared} companion/store companion/suggest companion/map companion/check companion/lsp
+    companion/commands web)
 set(folders platform database plan report driver companion companion/cli companion/store companion/suggest
-    companion/map companion/check companion/lsp web)
+    companion/map companion/check companion/lsp companion/commands web)
 
 
 if(SOURCE)

@@ -5,6 +5,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/check/check_commands.h"
 #include "companion/output_guard.h"
 #include "companion/cli/plan_input.h"
 #include "platform/platform.h"
@@ -47,27 +48,17 @@ std::string read_plan_to_format(const std::string& path)
 
 } // namespace
 
-const char* const fmt_usage =
-    "usage: kesp-db fmt [--check] [--diff] PLAN...\n"
-    "\n"
-    "Rewrites each PLAN in the canonical layout: keywords and names in upper\n"
-    "case, ROUTE and REPORT at column 1, legs indented two spaces, nodes four;\n"
-    "comments, blank lines and line ends kept. kesp files the result exactly as\n"
-    "the original. - reads standard input and writes standard output.\n"
-    "NODES.BIN, ROUTES.BIN, files with NUL bytes and plans over 256 MiB are refused.\n"
-    "\n"
-    "  --check          change nothing; name the files that would change, and\n"
-    "                   end with status 1 when there are any\n"
-    "  --diff           change nothing; print what fmt would change as a unified\n"
-    "                   diff, and end with status 1 when there is any\n";
+namespace {
 
-const CommandRules fmt_rules = {"fmt", ValueKind::plan, true, {{"check", 0, false}, {"diff", 0, false}}};
+enum Option { check_option, diff_option };
+
+} // namespace
 
 int fmt_command(const Words& words)
 {
-    CommandLine line = command_line("fmt", words, fmt_rules.options);
-    bool check = given(line, 0) >= 0;
-    bool diff = given(line, 1) >= 0;
+    CommandLine line = command_line(fmt_entry, words);
+    bool check = given(line, check_option) >= 0;
+    bool diff = given(line, diff_option) >= 0;
     const std::vector<std::string>& plans = line.operands;
     if (plans.empty())
         usage_error("fmt", "fmt needs a plan file, or - for standard input");
@@ -109,3 +100,27 @@ int fmt_command(const Words& words)
     }
     return status;
 }
+
+const Command fmt_entry = {
+    "fmt",
+    "put plans in the canonical layout",
+    "usage: kesp-db fmt [--check] [--diff] PLAN...\n"
+    "\n"
+    "Rewrites each PLAN in the canonical layout: keywords and names in upper\n"
+    "case, ROUTE and REPORT at column 1, legs indented two spaces, nodes four;\n"
+    "comments, blank lines and line ends kept. kesp files the result exactly as\n"
+    "the original. - reads standard input and writes standard output.\n"
+    "NODES.BIN, ROUTES.BIN, files with NUL bytes and plans over 256 MiB are refused.\n"
+    "\n"
+    "  --check          change nothing; name the files that would change, and\n"
+    "                   end with status 1 when there are any\n"
+    "  --diff           change nothing; print what fmt would change as a unified\n"
+    "                   diff, and end with status 1 when there is any\n",
+    fmt_command,
+    ValueKind::plan,
+    true,
+    {{check_option, "check", 0, false},
+     {diff_option, "diff", 0, false}},
+    nullptr,
+    DataFiles::own,
+};

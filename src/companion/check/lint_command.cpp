@@ -9,6 +9,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/check/check_commands.h"
 #include "companion/output_guard.h"
 #include "companion/cli/plan_input.h"
 #include "companion/check/conflict_markers.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+enum Option { format_option, fix_option, color_option, explain_option, diff_option, unsafe_fixes_option };
+
 struct LintOptions {
     std::vector<std::string> plans;
     bool json = false;
@@ -43,26 +46,25 @@ struct LintOptions {
 
 LintOptions parse_options(const Words& words)
 {
-    enum { format, fix, color, explain, diff, unsafe_fixes };
-    CommandLine line = command_line("lint", words, lint_rules.options);
+    CommandLine line = command_line(lint_entry, words);
     LintOptions options;
     std::string colour = "auto";
     for (const GivenOption& option : line.options) {
-        if (option.rule == format && option.value != "text" && option.value != "json")
+        if (option.id == format_option && option.value != "text" && option.value != "json")
             usage_error("lint", "--format is text or json, not " + option.value);
-        if (option.rule == format)
+        if (option.id == format_option)
             options.json = option.value == "json";
-        if (option.rule == color && option.value != "auto" && option.value != "always" && option.value != "never")
+        if (option.id == color_option && option.value != "auto" && option.value != "always" && option.value != "never")
             usage_error("lint", "--color is auto, always or never, not " + option.value);
-        if (option.rule == color)
+        if (option.id == color_option)
             colour = option.value;
-        options.fix = options.fix || option.rule == fix;
-        options.diff = options.diff || option.rule == diff;
-        options.unsafe = options.unsafe || option.rule == unsafe_fixes;
-        if (option.rule == explain)
+        options.fix = options.fix || option.id == fix_option;
+        options.diff = options.diff || option.id == diff_option;
+        options.unsafe = options.unsafe || option.id == unsafe_fixes_option;
+        if (option.id == explain_option)
             options.explain = option.value;
     }
-    options.explaining = given(line, explain) >= 0;
+    options.explaining = given(line, explain_option) >= 0;
     if (options.explaining)
         return options;
     options.colour = !options.json && colour_wanted(colour);
@@ -229,17 +231,6 @@ int fix_plan(const std::string& plan, const LintOptions& options, std::string* f
 
 } // namespace
 
-const CommandRules lint_rules = {
-    "lint",
-    ValueKind::plan,
-    true,
-    {{"format", 0, true, ValueKind::choice, "text|json"},
-     {"fix", 0, false},
-     {"color", 0, true, ValueKind::choice, "auto|always|never"},
-     {"explain", 0, true, ValueKind::choice, finding_code_choices},
-     {"diff", 0, false},
-     {"unsafe-fixes", 0, false}}};
-
 namespace {
 
 // `text` broken at blanks into lines of at most 78 characters, each ended.
@@ -329,3 +320,47 @@ int lint_command(const Words& words)
     }
     return status;
 }
+
+const Command lint_entry = {
+    "lint",
+    "read a plan as kesp would, and say what is wrong with it",
+    "usage: kesp-db lint [--format=text|json] [--color=WHEN] PLAN...\n"
+    "       kesp-db lint --fix [--diff] [--unsafe-fixes] PLAN...\n"
+    "       kesp-db lint --explain CODE\n"
+    "\n"
+    "Reads each PLAN exactly as kesp would and writes nothing. Reports every\n"
+    "error as PLAN:LINE:COLUMN: error: TEXT [code], the plan's line with the\n"
+    "place underlined, and lint's help: the closest names, a chain's command.\n"
+    "Where kesp's message points elsewhere, the likely cause is the message.\n"
+    "An error costs only its line: lint goes on at the next one it can read,\n"
+    "and checks range in a block with errors too. Warns where kesp is silent\n"
+    "or misleading; a summary line ends the text, with what --fix and\n"
+    "--fix --unsafe-fixes would apply.\n"
+    "- reads standard input. Status 0 when kesp would file the plans without\n"
+    "error, 1 when not, 2 when a plan cannot be read, or is larger than 256 MiB.\n"
+    "\n"
+    "  --format=json    one JSON object a line, with each finding's fixes and notes\n"
+    "  --color=WHEN     colour the text: auto (on a terminal, unless NO_COLOR is\n"
+    "                   set), always or never\n"
+    "  --fix            apply the safe fixes in place (even radials, words kesp\n"
+    "                   ignores, a dash before a radial, a byte-order mark);\n"
+    "                   NODES.BIN, ROUTES.BIN and files with NUL bytes are refused\n"
+    "  --diff           with --fix: print what it would write as a unified diff,\n"
+    "                   and write nothing\n"
+    "  --unsafe-fixes   with --fix: also apply each finding's first fix that needs\n"
+    "                   a look (the closest name, in range first; the in-range\n"
+    "                   chain), never the ROUTE line it leaves to complete\n"
+    "  --explain CODE   say what the finding code CODE (such as unknown-node) means,\n"
+    "                   with a plan that shows it and its fix\n",
+    lint_command,
+    ValueKind::plan,
+    true,
+    {{format_option, "format", 0, true, ValueKind::choice, "text|json"},
+     {fix_option, "fix", 0, false},
+     {color_option, "color", 0, true, ValueKind::choice, "auto|always|never"},
+     {explain_option, "explain", 0, true, ValueKind::choice, finding_code_choices},
+     {diff_option, "diff", 0, false},
+     {unsafe_fixes_option, "unsafe-fixes", 0, false}},
+    nullptr,
+    DataFiles::read,
+};

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "companion/cli/command_table.h"
 #include "companion/cli/edit_distance.h"
 
 namespace {
@@ -150,7 +151,8 @@ std::string read_command_line(const Words& words, const std::vector<OptionRule>&
                                    word, option_names(rules));
         } else {
             int rule = rule_of_code(code, rules);
-            line->options.push_back({rule, optarg != nullptr ? optarg : ""});
+            int id = rule >= 0 ? rules[static_cast<std::size_t>(rule)].id : -1;
+            line->options.push_back({rule, optarg != nullptr ? optarg : "", id});
         }
     }
     for (int k = std::max(optind, 1); k < argc; ++k)
@@ -168,10 +170,15 @@ CommandLine command_line(const char* command, const Words& words, const std::vec
     return line;
 }
 
-int given(const CommandLine& line, int rule)
+CommandLine command_line(const Command& command, const Words& words)
+{
+    return command_line(command.name, words, command.options);
+}
+
+int given(const CommandLine& line, int id)
 {
     for (std::size_t k = line.options.size(); k-- > 0;)
-        if (line.options[k].rule == rule)
+        if (line.options[k].id == id)
             return static_cast<int>(k);
     return -1;
 }

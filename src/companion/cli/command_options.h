@@ -16,32 +16,39 @@
 // `unlisted` marks an option that --help and the completion leave out.
 enum class ValueKind { word, number, file, plan, folder, pair, node, command, choice, none, unlisted };
 
-// One option a command takes. `name` is the long name without its dashes
-// ("near"); `letter` its short form, or 0; `kind` what its value is, and for
-// a choice, `choices` the words it may be, separated by '|'.
+// One option a command takes. `id` is what the command finds it by, a value
+// of the command's own enum of options (never its place in the list; -1 for
+// none); `name` the long name without its dashes ("near"); `letter` its short
+// form, or 0; `kind` what its value is, and for a choice, `choices` the words
+// it may be, separated by '|'.
 struct OptionRule {
+    int id;
     const char* name;
     char letter;
     bool takes_value;
-    ValueKind kind = ValueKind::word;
-    const char* choices = nullptr;
+    ValueKind kind;
+    const char* choices;
+
+    OptionRule(int id_, const char* name_, char letter_, bool takes_value_, ValueKind kind_ = ValueKind::word,
+               const char* choices_ = nullptr)
+        : id(id_), name(name_), letter(letter_), takes_value(takes_value_), kind(kind_), choices(choices_)
+    {
+    }
+    // An option that no command looks up (the rules of a test).
+    OptionRule(const char* name_, char letter_, bool takes_value_, ValueKind kind_ = ValueKind::word,
+               const char* choices_ = nullptr)
+        : OptionRule(-1, name_, letter_, takes_value_, kind_, choices_)
+    {
+    }
 };
 
-// What a command takes: its options, and what its operands are (`operands`
-// none when it takes none), one or, with `many`, any number.
-struct CommandRules {
-    const char* command;
-    ValueKind operands;
-    bool many;
-    std::vector<OptionRule> options;
-    const char* choices = nullptr;  // of the operands, for a choice
-};
-
-// What a command line held: the options given, in order, as indexes into the
-// command's rules with their values, and the operands, in order.
+// What a command line held: the options given, in order, each as its index
+// in the rules it was read with, its rule's id and its value; the operands,
+// in order.
 struct GivenOption {
     int rule;
     std::string value;
+    int id = -1;
 };
 struct CommandLine {
     std::vector<GivenOption> options;
@@ -59,8 +66,9 @@ std::string read_command_line(const Words& words, const std::vector<OptionRule>&
 // read_command_line(), and a usage error of `command` when it fails.
 CommandLine command_line(const char* command, const Words& words, const std::vector<OptionRule>& rules);
 
-// The index of the last value given for rule `rule`, or -1.
-int given(const CommandLine& line, int rule);
+// The index in line.options of the last value given for the option whose
+// id is `id`, or -1.
+int given(const CommandLine& line, int id);
 
 // The one of `names` that `word` is most likely a slip of (a few letters off,
 // or the start of only it), or "" when none is close.

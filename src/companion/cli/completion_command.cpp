@@ -2,31 +2,21 @@
 // rules the commands read their command lines with.
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/cli/completion_command.h"
 #include "companion/cli/completion_scripts.h"
 #include "companion/cli/completion_table.h"
 #include "platform/process_output.h"
 
-const char* const completion_usage =
-    "usage: kesp-db completion bash|zsh|fish\n"
-    "       kesp-db completion --list\n"
-    "\n"
-    "Prints the completion script of kesp and kesp-db for the shell named, made\n"
-    "from the options kesp-db itself reads, so that it offers every command and\n"
-    "option. The build installs what it prints; to try it in bash:\n"
-    "source <(kesp-db completion bash).\n"
-    "\n"
-    "  --list           print the tables the scripts hold instead: the options\n"
-    "                   before the command, then one line a command with what its\n"
-    "                   arguments are and its options, KIND after an option that\n"
-    "                   takes a value\n";
+namespace {
 
-const CommandRules completion_rules = {
-    "completion", ValueKind::choice, false, {{"list", 0, false}}, "bash|zsh|fish"};
+enum Option { list_option };
+
+} // namespace
 
 int completion_command(const Words& words)
 {
-    CommandLine line = command_line("completion", words, completion_rules.options);
-    bool list = given(line, 0) >= 0;
+    CommandLine line = command_line(completion_entry, words);
+    bool list = given(line, list_option) >= 0;
     if (list && !line.operands.empty())
         usage_error("completion", "--list takes no shell");
     if (list) {
@@ -49,3 +39,26 @@ int completion_command(const Words& words)
     put_text(Stream::out, script.c_str());
     return 0;
 }
+
+const Command completion_entry = {
+    "completion",
+    "print the shell completion of kesp and kesp-db",
+    "usage: kesp-db completion bash|zsh|fish\n"
+    "       kesp-db completion --list\n"
+    "\n"
+    "Prints the completion script of kesp and kesp-db for the shell named, made\n"
+    "from the options kesp-db itself reads, so that it offers every command and\n"
+    "option. The build installs what it prints; to try it in bash:\n"
+    "source <(kesp-db completion bash).\n"
+    "\n"
+    "  --list           print the tables the scripts hold instead: the options\n"
+    "                   before the command, then one line a command with what its\n"
+    "                   arguments are and its options, KIND after an option that\n"
+    "                   takes a value\n",
+    completion_command,
+    ValueKind::choice,
+    false,
+    {{list_option, "list", 0, false}},
+    "bash|zsh|fish",
+    DataFiles::own,
+};

@@ -1,17 +1,37 @@
 #include "companion/cli/completion_table.h"
 
-#include "companion/cli/command_options.h"
-#include "companion/companion.h"
+#include <cstring>
+
+#include "companion/cli/command_table.h"
 #include "database/primary_airports.h"
 
 namespace {
 
-// In the order of kesp-db --help.
-const CommandRules* const command_rules[] = {
-    &nodes_rules,   &dump_rules, &check_rules, &new_rules,        &sample_rules, &compact_rules, &diff_rules,
-    &restore_rules, &lint_rules, &map_rules,   &suggest_rules,    &lsp_rules,    &fmt_rules,     &completion_rules,
-    &help_rules,    &file_rules, &merge_rules, &git_setup_rules,
-};
+// The scripts' table keeps the order it had before these commands came
+// between restore and lint in kesp-db --help: they come last in it, so that
+// the scripts print as they always have.
+const char* const listed_last[] = {"file", "merge", "git-setup"};
+
+bool is_listed_last(const Command& command)
+{
+    for (const char* name : listed_last)
+        if (std::strcmp(command.name, name) == 0)
+            return true;
+    return false;
+}
+
+// The commands in the order of the scripts' table.
+std::vector<const Command*> commands_in_table_order()
+{
+    std::vector<const Command*> commands;
+    for (const Command* command : kesp_db_commands())
+        if (!is_listed_last(*command))
+            commands.push_back(command);
+    for (const char* name : listed_last)
+        if (find_command(name) >= 0)
+            commands.push_back(kesp_db_commands()[static_cast<std::size_t>(find_command(name))]);
+    return commands;
+}
 
 std::string kind_word(ValueKind kind, const char* choices)
 {
@@ -62,16 +82,16 @@ void replace_all(std::string* text, const std::string& marker, const std::string
 std::vector<std::string> completion_table()
 {
     std::vector<std::string> lines;
-    for (const CommandRules* rules : command_rules) {
-        std::string operands = kind_word(rules->operands, rules->choices) + (rules->many ? "..." : "");
-        lines.push_back(padded(rules->command, 11) + padded(operands, 14) + option_entries(rules->options).substr(1));
+    for (const Command* command : commands_in_table_order()) {
+        std::string operands = kind_word(command->operands, command->choices) + (command->many ? "..." : "");
+        lines.push_back(padded(command->name, 11) + padded(operands, 14) + option_entries(command->options).substr(1));
     }
     return lines;
 }
 
 std::string completion_global_options()
 {
-    return option_entries(kesp_db_rules.options).substr(1);
+    return option_entries(kesp_db_options).substr(1);
 }
 
 std::string completion_airports()

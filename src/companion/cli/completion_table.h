@@ -1,11 +1,13 @@
 #pragma once
-// What the shell completion knows of kesp-db, made from the rules its commands
-// read their command lines with, so that the two cannot disagree.
+// What the shell completion knows of kesp-db, made from kesp-db's table of
+// commands, which their command lines are read with, so that the two cannot
+// disagree.
 
 #include <string>
 #include <vector>
 
-// One line a command, in the order of kesp-db --help: its name, the kind of
+// One line a command, in the order of kesp-db --help (but file, merge and
+// git-setup last, where the scripts have always had them): its name, the kind of
 // its operands (with "..." for any number of them), then its options, each
 // --long or -l, with ":KIND" where it takes a value; -h and --help last.
 // Kinds: word, number, file, plan, dir, pair, node, command, none, and

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+struct Command;
 struct Platform;
 
 // Runs kesp-db on `table` with `args`, the words after the program's name,
@@ -19,3 +20,6 @@ int run_companion(const std::vector<std::string>& args, const Platform& table);
 // (the work folder and the files written, the plan's count). What the
 // modules above the command line keep, each sets where its command starts.
 void reset_companion_run_state();
+
+// kesp-db help, beside the --help it prints: its entry in kesp-db's table.
+extern const Command help_entry;

@@ -5,35 +5,23 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/lsp/lsp_command.h"
 #include "companion/lsp/lsp_server.h"
 #include "companion/cli/standard_input.h"
 #include "platform/platform.h"
 
-const char* const lsp_usage =
-    "usage: kesp-db lsp [--log]\n"
-    "\n"
-    "Runs the language server for plan files on standard input and output, for\n"
-    "an editor to start: diagnostics as kesp-db lint gives them, completion of\n"
-    "keywords, airport IDs and node names, hover, quick fixes, symbols, folding\n"
-    "and formatting. NODES.BIN and ROUTES.BIN are looked for beside the plan,\n"
-    "then in the folder of the initializationOptions.database or kesp.database\n"
-    "setting. Never writes a file.\n"
-    "\n"
-    "A message is at most 64 MiB and nests at most 64 levels; a plan over 16 MiB\n"
-    "is not kept, and one diagnostic says so.\n"
-    "\n"
-    "  --log            log each message's method on the error stream\n";
+namespace {
 
-// --stdio is what some clients add: taken, neither listed nor completed.
-const CommandRules lsp_rules = {
-    "lsp", ValueKind::none, false, {{"log", 0, false}, {"stdio", 0, false, ValueKind::unlisted}}};
+enum Option { log_option, stdio_option };
+
+} // namespace
 
 int lsp_command(const Words& words)
 {
-    CommandLine line = command_line("lsp", words, lsp_rules.options);
+    CommandLine line = command_line(lsp_entry, words);
     if (!line.operands.empty())
         usage_error("lsp", "unexpected argument " + line.operands[0]);
-    bool log = given(line, 0) >= 0;
+    bool log = given(line, log_option) >= 0;
     // The run's own, on the heap (it holds a database and every open plan),
     // so that nothing of one session is left for the next.
     std::unique_ptr<LanguageServer> owned(new LanguageServer);
@@ -53,3 +41,29 @@ int lsp_command(const Words& words)
     }
     return server.exited ? server.exit_status : (server.shut_down ? 0 : 1);
 }
+
+const Command lsp_entry = {
+    "lsp",
+    "the language server for plan files, for editors",
+    "usage: kesp-db lsp [--log]\n"
+    "\n"
+    "Runs the language server for plan files on standard input and output, for\n"
+    "an editor to start: diagnostics as kesp-db lint gives them, completion of\n"
+    "keywords, airport IDs and node names, hover, quick fixes, symbols, folding\n"
+    "and formatting. NODES.BIN and ROUTES.BIN are looked for beside the plan,\n"
+    "then in the folder of the initializationOptions.database or kesp.database\n"
+    "setting. Never writes a file.\n"
+    "\n"
+    "A message is at most 64 MiB and nests at most 64 levels; a plan over 16 MiB\n"
+    "is not kept, and one diagnostic says so.\n"
+    "\n"
+    "  --log            log each message's method on the error stream\n",
+    lsp_command,
+    ValueKind::none,
+    false,
+    {{log_option, "log", 0, false},
+     // what some clients add: taken, neither listed nor completed
+     {stdio_option, "stdio", 0, false, ValueKind::unlisted}},
+    nullptr,
+    DataFiles::own,
+};

@@ -4,6 +4,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/map/map_command.h"
 #include "companion/map/map_drawing.h"
 #include "companion/output_guard.h"
 #include "database/flight_plan.h"
@@ -20,6 +21,8 @@
 
 namespace {
 
+enum Option { html_option, flip_north_option, plan_option, output_option };
+
 struct MapCommandOptions {
     std::vector<std::pair<int, int>> pairs;
     std::vector<std::string> pair_words;
@@ -31,19 +34,18 @@ struct MapCommandOptions {
 
 MapCommandOptions parse_options(const Words& words)
 {
-    enum { html, flip_north, plan, output };
-    CommandLine line = command_line("map", words, map_rules.options);
+    CommandLine line = command_line(map_entry, words);
     MapCommandOptions options;
     bool output_given = false;
     for (const GivenOption& option : line.options) {
-        options.html |= option.rule == html;
-        options.flip_north |= option.rule == flip_north;
-        if (option.rule == plan) {
+        options.html |= option.id == html_option;
+        options.flip_north |= option.id == flip_north_option;
+        if (option.id == plan_option) {
             if (option.value.empty())
                 usage_error("map", "--plan needs a file name, not an empty one");
             options.plan = option.value;
         }
-        if (option.rule == output) {
+        if (option.id == output_option) {
             if (option.value.empty())
                 usage_error("map", "-o needs a file name, not an empty one (- is standard output)");
             options.output = option.value;
@@ -210,14 +212,6 @@ int damaged_left_out(const MapCommandOptions& options)
 
 } // namespace
 
-const CommandRules map_rules = {"map",
-                                 ValueKind::pair,
-                                 true,
-                                 {{"html", 0, false},
-                                  {"flip-north", 0, false},
-                                  {"plan", 0, true, ValueKind::plan},
-                                  {nullptr, 'o', true, ValueKind::file}}};
-
 int map_command(const Words& words)
 {
     MapCommandOptions options = parse_options(words);
@@ -257,3 +251,36 @@ int map_command(const Words& words)
                node_database.count, routes.size());
     return damaged_left_out(options);
 }
+
+const Command map_entry = {
+    "map",
+    "draw the nodes and routes as an SVG picture or an HTML page",
+    "usage: kesp-db map [PAIR...] [--plan PLAN] [--html] [--flip-north] [-o FILE]\n"
+    "\n"
+    "Draws every node of NODES.BIN on its map place with its name: stations with\n"
+    "a range as dots, fixes without one as squares, the node named like each\n"
+    "primary airport ringed. With pairs (ABQ-ATL ...), draws their stored routes\n"
+    "in flight order with airway names, the reception range of every node on\n"
+    "them, and every stretch kesp warns about, dashed, with its \"appx N nm\".\n"
+    "Without pairs, draws every stored route thinly, stretches out of range\n"
+    "dashed. coord_a grows to the east, coord_b to the north.\n"
+    "\n"
+    "  --plan PLAN      draw the routes of a plan file instead of the stored ones\n"
+    "  --html           write one HTML page: the map, the pairs to choose from and\n"
+    "                   the chosen route's plan text\n"
+    "  --flip-north     coord_b grows to the south\n"
+    "  -o FILE          write to FILE (default map.svg, or map.html); - for\n"
+    "                   standard output; NODES.BIN and ROUTES.BIN are refused\n"
+    "\n"
+    "Status 1 when a route asked for is missing or damaged, or damaged routes\n"
+    "were left out.\n",
+    map_command,
+    ValueKind::pair,
+    true,
+    {{html_option, "html", 0, false},
+     {flip_north_option, "flip-north", 0, false},
+     {plan_option, "plan", 0, true, ValueKind::plan},
+     {output_option, nullptr, 'o', true, ValueKind::file}},
+    nullptr,
+    DataFiles::read,
+};

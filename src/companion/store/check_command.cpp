@@ -8,6 +8,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/store/check_findings.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/store/node_table.h"
 #include "companion/safe_text.h"
 #include "platform/finding.h"
@@ -201,18 +202,17 @@ void print_finding(const PairFinding& finding, bool json)
         print_text(Stream::out, "    %s\n", printable(detail).c_str());
 }
 
-} // namespace
+enum Option { errors_only_option, json_option };
 
-const CommandRules check_rules = {"check", ValueKind::none, false, {{"errors-only", 0, false}, {"json", 0, false}}};
+} // namespace
 
 int check_command(const Words& words)
 {
-    enum { errors_only, json };
-    CommandLine line = command_line("check", words, check_rules.options);
+    CommandLine line = command_line(check_entry, words);
     if (!line.operands.empty())
         usage_error("check", "unexpected argument " + line.operands[0]);
-    bool only_errors = given(line, errors_only) >= 0;
-    bool as_json = given(line, json) >= 0;
+    bool only_errors = given(line, errors_only_option) >= 0;
+    bool as_json = given(line, json_option) >= 0;
     Findings found;
     std::size_t trailing = 0;
     std::vector<NodeEntry> nodes = read_node_table(work_folder(), &trailing);
@@ -237,3 +237,23 @@ int check_command(const Words& words)
                    notes == 1 ? "" : "s", only_errors && notes > 0 ? " (not shown)" : "");
     return errors == 0 ? 0 : 1;
 }
+
+const Command check_entry = {
+    "check",
+    "list every problem of NODES.BIN and ROUTES.BIN",
+    "usage: kesp-db check [--errors-only] [--json]\n"
+    "\n"
+    "Reads both data files and lists every problem found, errors first, then\n"
+    "notes, and a summary; what is wrong with one pair is one finding with its\n"
+    "details. Status 1 when there are errors.\n"
+    "\n"
+    "  --errors-only    leave the notes out\n"
+    "  --json           one JSON object a finding, one a line\n",
+    check_command,
+    ValueKind::none,
+    false,
+    {{errors_only_option, "errors-only", 0, false},
+     {json_option, "json", 0, false}},
+    nullptr,
+    DataFiles::read,
+};

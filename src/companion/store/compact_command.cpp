@@ -3,6 +3,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/store/backups.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
@@ -28,14 +29,14 @@ std::vector<bool> covered_bytes()
     return covered;
 }
 
-} // namespace
+enum Option { no_backup_option };
 
-const CommandRules compact_rules = {"compact", ValueKind::none, false, {{"no-backup", 0, false}}};
+} // namespace
 
 int compact_command(const Words& words)
 {
     const RouteStore& routes = settled_routes();
-    CommandLine line = command_line("compact", words, compact_rules.options);
+    CommandLine line = command_line(compact_entry, words);
     if (!line.operands.empty())
         usage_error("compact", "unexpected argument " + line.operands[0]);
     lock_routes("kesp-db", work_folder());
@@ -71,8 +72,26 @@ int compact_command(const Words& words)
             entries[i][j] = entry;
         }
     const std::string bytes = routes_file_bytes(entries, data);
-    replace_keeping_backups({{"routes.bin", "ROUTES.BIN", &bytes}}, given(line, 0) < 0);
+    replace_keeping_backups({{"routes.bin", "ROUTES.BIN", &bytes}}, given(line, no_backup_option) < 0);
     print_text(Stream::err, "kesp-db: removed %zu unused bytes from ROUTES.BIN in %s\n", dropped,
                current_folder().c_str());
     return 0;
 }
+
+const Command compact_entry = {
+    "compact",
+    "drop the bytes of ROUTES.BIN that no route uses",
+    "usage: kesp-db compact [--no-backup]\n"
+    "\n"
+    "Rewrites ROUTES.BIN without the route bytes that no index entry reaches;\n"
+    "every pair reports as before. Refused while routes are damaged. The old\n"
+    "file is kept as ROUTES.BIN.bak.\n"
+    "\n"
+    "  --no-backup      keep no backup\n",
+    compact_command,
+    ValueKind::none,
+    false,
+    {{no_backup_option, "no-backup", 0, false}},
+    nullptr,
+    DataFiles::replaced,
+};

@@ -8,6 +8,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/safe_text.h"
 #include "companion/store/database_diff.h"
 #include "companion/unified_diff.h"
@@ -415,6 +416,8 @@ std::vector<Difference> differences(const Database& a, const Database& b, bool b
     return found;
 }
 
+enum Option { stat_option, json_option, bytes_option, nodes_option, color_option, word_diff_option };
+
 } // namespace
 
 std::string read_database_file(const std::string& path, const std::string& shown, const std::string& next_step)
@@ -432,17 +435,6 @@ std::string read_database_file(const std::string& path, const std::string& shown
     companion_fail(2, "can't read %s: %s%s", printable(shown).c_str(), why.c_str(), next_step.c_str());
 }
 
-const CommandRules diff_rules = {"diff",
-                                 ValueKind::file,
-                                 true,
-                                 {{"stat", 0, false},
-                                  {"json", 0, false},
-                                  {"bytes", 0, false},
-                                  {"nodes", 0, true, ValueKind::file},
-                                  {"color", 0, true, ValueKind::choice, "auto|always|never"},
-                                  {"word-diff", 0, false}}};
-
-
 int print_database_diff(const DatabaseBytes& a, const DatabaseBytes& b, const DiffLook& look)
 {
     Database old_database = database_of(a);
@@ -455,28 +447,27 @@ int print_database_diff(const DatabaseBytes& a, const DatabaseBytes& b, const Di
 
 int diff_command(const Words& words)
 {
-    enum { stat, json, bytes, nodes, color, word_diff };
-    CommandLine line = command_line("diff", words, diff_rules.options);
+    CommandLine line = command_line(diff_entry, words);
     if (line.operands.size() < 2)
         usage_error("diff", line.operands.empty() ? "give the two databases to compare" : "give a second database");
     if (line.operands.size() > 2)
         usage_error("diff", "unexpected argument " + line.operands[2]);
-    bool as_stat = given(line, stat) >= 0;
-    bool as_json = given(line, json) >= 0;
+    bool as_stat = given(line, stat_option) >= 0;
+    bool as_json = given(line, json_option) >= 0;
     if (as_stat && as_json)
         usage_error("diff", "give --stat or --json, not both");
-    bool by_bytes = given(line, bytes) >= 0;
-    int nodes_given = given(line, nodes);
+    bool by_bytes = given(line, bytes_option) >= 0;
+    int nodes_given = given(line, nodes_option);
     std::string nodes_file = nodes_given >= 0 ? line.options[static_cast<std::size_t>(nodes_given)].value : "";
     if (nodes_given >= 0 && nodes_file.empty())
         usage_error("diff", "the --nodes file name is empty");
     DiffLook look;
-    int color_given = given(line, color);
+    int color_given = given(line, color_option);
     std::string when = color_given >= 0 ? line.options[static_cast<std::size_t>(color_given)].value : "auto";
     if (when != "auto" && when != "always" && when != "never")
         usage_error("diff", "--color is auto, always or never, not " + when);
     look.colour = !as_json && colour_wanted(when);
-    look.words = given(line, word_diff) >= 0;
+    look.words = given(line, word_diff_option) >= 0;
     if (look.words && as_json)
         usage_error("diff", "give --word-diff or --json, not both");
     Database a = read_database(line.operands[0], nodes_file);
@@ -486,3 +477,40 @@ int diff_command(const Words& words)
         print_difference(difference, a, b, as_stat, as_json, look);
     return found.empty() ? 0 : 1;
 }
+
+const Command diff_entry = {
+    "diff",
+    "show how two route databases differ, route by route",
+    "usage: kesp-db diff [--stat | --json] [--bytes] [--nodes FILE] [--color=WHEN]\n"
+    "                    [--word-diff] A B\n"
+    "\n"
+    "Compares two databases, each a folder that holds NODES.BIN and ROUTES.BIN,\n"
+    "or a ROUTES.BIN file read with the NODES.BIN of its folder. Nodes that\n"
+    "differ come first, a line each; then each pair of airports whose route\n"
+    "differs, as \"PAIR: added\", \"removed\", \"changed\", \"damaged in A\" or\n"
+    "\"damaged in B\", with a unified diff of its plan text as dump prints it.\n"
+    "Status 0 when nothing differs, 1 when something does, 2 when a file cannot\n"
+    "be read.\n"
+    "\n"
+    "  --stat           one line a difference, with the counts of lines\n"
+    "  --json           one JSON object a difference, one a line\n"
+    "  --bytes          also routes that moved inside the file, or differ only in\n"
+    "                   bytes (\"moved only, same route\"), and bytes no route\n"
+    "                   reaches\n"
+    "  --nodes FILE     the NODES.BIN for an A or B that is a file\n"
+    "  --color=WHEN     colour the diff: auto (on a terminal, unless NO_COLOR is\n"
+    "                   set), always or never\n"
+    "  --word-diff      a node line whose radial alone changed is one line, the\n"
+    "                   radial marked [-OLD-]{+NEW+}\n",
+    diff_command,
+    ValueKind::file,
+    true,
+    {{stat_option, "stat", 0, false},
+     {json_option, "json", 0, false},
+     {bytes_option, "bytes", 0, false},
+     {nodes_option, "nodes", 0, true, ValueKind::file},
+     {color_option, "color", 0, true, ValueKind::choice, "auto|always|never"},
+     {word_diff_option, "word-diff", 0, false}},
+    nullptr,
+    DataFiles::own,
+};

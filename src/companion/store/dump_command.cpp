@@ -6,6 +6,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "companion/safe_text.h"
+#include "companion/store/store_commands.h"
 #include "companion/store/stored_pairs.h"
 #include "database/data_file_names.h"
 #include "database/node_database.h"
@@ -82,24 +83,21 @@ int dump_for_textconv(const std::string& path, const std::string& nodes_path, co
     return 0;
 }
 
-} // namespace
+enum Option { json_option, textconv_option, nodes_option };
 
-const CommandRules dump_rules = {
-    "dump", ValueKind::none, false,
-    {{"json", 0, false}, {"textconv", 0, true, ValueKind::file}, {"nodes", 0, true, ValueKind::file}}};
+} // namespace
 
 int dump_command(const Words& words)
 {
     const RouteStore& routes = settled_routes();
-    enum { json, textconv, nodes };
-    CommandLine line = command_line("dump", words, dump_rules.options);
+    CommandLine line = command_line(dump_entry, words);
     if (!line.operands.empty())
         usage_error("dump", "unexpected argument " + line.operands[0]);
-    bool as_json = given(line, json) >= 0;
-    int nodes_file = given(line, nodes);
+    bool as_json = given(line, json_option) >= 0;
+    int nodes_file = given(line, nodes_option);
     std::string nodes_path = nodes_file >= 0 ? work_path(line.options[static_cast<std::size_t>(nodes_file)].value)
                                              : find_data_file(work_folder(), "nodes.bin");
-    int textconv_file = given(line, textconv);
+    int textconv_file = given(line, textconv_option);
     if (textconv_file >= 0) {
         if (as_json)
             usage_error("dump", "give --json or --textconv, not both");
@@ -150,3 +148,28 @@ int dump_command(const Words& words)
     companion_fail(1, "%d pair%s a damaged route, dumped as a comment line (kesp-db check tells more)", damaged,
                    damaged == 1 ? " has" : "s have");
 }
+
+const Command dump_entry = {
+    "dump",
+    "print every stored route as one plan file",
+    "usage: kesp-db dump [--json]\n"
+    "       kesp-db dump [--nodes FILE] --textconv FILE\n"
+    "\n"
+    "Prints every stored route as kesp REPORT prints it, pairs in airport-table\n"
+    "order, as one plan file that kesp can file again. Pairs with no route or a\n"
+    "damaged route are comment lines. Status 1 when a route is damaged.\n"
+    "\n"
+    "  --json           one JSON object a pair, one a line\n"
+    "  --textconv FILE  read FILE as a ROUTES.BIN, for git's textconv: what cannot\n"
+    "                   be read is a comment line, and the status is 0\n"
+    "  --nodes FILE     with --textconv: the NODES.BIN to read (default: the one\n"
+    "                   of the current folder)\n",
+    dump_command,
+    ValueKind::none,
+    false,
+    {{json_option, "json", 0, false},
+     {textconv_option, "textconv", 0, true, ValueKind::file},
+     {nodes_option, "nodes", 0, true, ValueKind::file}},
+    nullptr,
+    DataFiles::read,
+};

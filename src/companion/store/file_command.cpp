@@ -3,6 +3,7 @@
 // only and shows the diff the filing would make.
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/safe_text.h"
 #include "companion/store/backups.h"
 #include "companion/store/database_diff.h"
@@ -13,9 +14,9 @@
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
-const CommandRules file_rules = {"file", ValueKind::plan, true, {{"dry-run", 0, false}}};
-
 namespace {
+
+enum Option { dry_run_option };
 
 // The data file as it is now; "" where it cannot be read (kesp's own run says why).
 std::string current_bytes(const char* lower_case_name)
@@ -30,10 +31,10 @@ std::string current_bytes(const char* lower_case_name)
 
 int file_command(const Words& words)
 {
-    CommandLine line = command_line("file", words, file_rules.options);
+    CommandLine line = command_line(file_entry, words);
     if (line.operands.empty())
         usage_error("file", "give the plan to file");
-    bool dry_run = given(line, 0) >= 0;
+    bool dry_run = given(line, dry_run_option) >= 0;
     // Held from the first read to the last write, so that no other filing lands between.
     if (!dry_run)
         lock_routes("kesp-db", work_folder());
@@ -72,3 +73,25 @@ int file_command(const Words& words)
     print_database_diff(before, filed, look);
     return 0;
 }
+
+const Command file_entry = {
+    "file",
+    "file plans as kesp does, keeping a backup, or show what they would change",
+    "usage: kesp-db file [--dry-run] PLAN...\n"
+    "\n"
+    "Files each PLAN in turn exactly as kesp PLAN would (kesp's own run: the same\n"
+    "messages, statuses and ROUTES.BIN bytes), but keeps the old ROUTES.BIN as\n"
+    "ROUTES.BIN.bak first, so that kesp-db restore undoes the filing, and then\n"
+    "prints what changed, a line a route (diff --stat's lines). When kesp refuses\n"
+    "a plan, nothing is filed and the status is kesp's.\n"
+    "\n"
+    "  --dry-run        file into memory only and print the diff the filing would\n"
+    "                   make (kesp-db diff's text); write nothing. Status 0 when it\n"
+    "                   would file, 1 when kesp would refuse a plan\n",
+    file_command,
+    ValueKind::plan,
+    true,
+    {{dry_run_option, "dry-run", 0, false}},
+    nullptr,
+    DataFiles::replaced_unless_dry_run,
+};

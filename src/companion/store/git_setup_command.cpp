@@ -21,14 +21,15 @@ extern char** environ;
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/safe_text.h"
 #include "platform/atomic_replace.h"
 #include "platform/platform.h"
 #include "platform/process_output.h"
 
-const CommandRules git_setup_rules = {"git-setup", ValueKind::none, false, {{"global", 0, false}}};
-
 namespace {
+
+enum Option { global_option };
 
 // git run with `args` in the work folder: its status (-1 when it cannot be
 // run), its standard output in *output, without its last line end.
@@ -237,10 +238,10 @@ std::string global_attributes_file()
 
 int git_setup_command(const Words& words)
 {
-    CommandLine line = command_line("git-setup", words, git_setup_rules.options);
+    CommandLine line = command_line(git_setup_entry, words);
     if (!line.operands.empty())
         usage_error("git-setup", "unexpected argument " + line.operands[0]);
-    bool global = given(line, 0) >= 0;
+    bool global = given(line, global_option) >= 0;
     std::string ignored;
     int found = run_git({"--version"}, &ignored);
     if (found < 0 || found == 127)
@@ -282,3 +283,24 @@ int git_setup_command(const Words& words)
         print_text(Stream::err, "kesp-db: git was set up already%s; nothing changed\n", global ? " for this user" : "");
     return 0;
 }
+
+const Command git_setup_entry = {
+    "git-setup",
+    "set git up to diff and merge the data files",
+    "usage: kesp-db git-setup [--global]\n"
+    "\n"
+    "Writes the .gitattributes lines of this folder and the git configuration\n"
+    "that make git diff show ROUTES.BIN as routes and NODES.BIN as nodes (a\n"
+    "hunk header names the route), and git merge merge ROUTES.BIN pair by pair\n"
+    "(kesp-db merge). Runs again without change. Where kesp-db is not on the\n"
+    "PATH, the commands name it by its full path.\n"
+    "\n"
+    "  --global         write the user's git configuration and attributes file\n"
+    "                   instead of this repository's\n",
+    git_setup_command,
+    ValueKind::none,
+    false,
+    {{global_option, "global", 0, false}},
+    nullptr,
+    DataFiles::own,
+};

@@ -6,6 +6,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
 #include "companion/store/database_diff.h"
+#include "companion/store/store_commands.h"
 #include "companion/safe_text.h"
 #include "companion/store/route_merge.h"
 #include "database/data_file_names.h"
@@ -17,14 +18,9 @@
 #include "platform/process_output.h"
 #include "platform/text_case.h"
 
-const CommandRules merge_rules = {"merge",
-                                  ValueKind::file,
-                                  true,
-                                  {{nullptr, 'o', true, ValueKind::file},
-                                   {"nodes", 0, true, ValueKind::file},
-                                   {"name", 0, true, ValueKind::file}}};
-
 namespace {
+
+enum Option { out_option, nodes_option, name_option };
 
 // Larger than any data file: a file beyond it is not one.
 constexpr std::uint64_t most_bytes = 16u << 20;
@@ -110,8 +106,7 @@ void write_or_fail(const std::string& path, const std::string& bytes, const std:
 
 int merge_command(const Words& words)
 {
-    enum { out_option, nodes_option, name_option };
-    CommandLine line = command_line("merge", words, merge_rules.options);
+    CommandLine line = command_line(merge_entry, words);
     if (line.operands.size() < 3)
         usage_error("merge", "give the three databases: BASE OURS THEIRS");
     if (line.operands.size() > 3)
@@ -156,3 +151,34 @@ int merge_command(const Words& words)
                printable(markers_shown).c_str(), printable(markers_shown).c_str());
     return 1;
 }
+
+const Command merge_entry = {
+    "merge",
+    "merge two changed copies of a route database, pair by pair",
+    "usage: kesp-db merge [--nodes FILE] [--name PATH] BASE OURS THEIRS [-o OUT]\n"
+    "\n"
+    "Merges the routes of OURS and THEIRS, two changed copies of BASE (each a\n"
+    "folder or a ROUTES.BIN file, as diff takes them), pair by pair: a pair that\n"
+    "one side changed takes that side's route; changed alike on both, that route.\n"
+    "A pair changed differently on both, or damaged on either, is a conflict: the\n"
+    "result holds OURS's route for it, and OUT.merge.txt holds both routes between\n"
+    "conflict markers, as a plan to keep one of and file (kesp-db file). The\n"
+    "result is written to OUT (default: the ROUTES.BIN of OURS). Status 0 merged,\n"
+    "1 with conflicts, 2 refused, nothing written: a file cannot be read, the\n"
+    "result would not fit ROUTES.BIN, or the NODES.BIN of the three differ in a\n"
+    "node the merged routes use.\n"
+    "\n"
+    "  -o OUT           write the result to OUT\n"
+    "  --nodes FILE     the NODES.BIN for a BASE, OURS or THEIRS that is a file\n"
+    "  --name PATH      the database's path in the repository (git's %P): the\n"
+    "                   conflicts go to PATH.merge.txt, and a file's NODES.BIN is\n"
+    "                   looked for beside PATH\n",
+    merge_command,
+    ValueKind::file,
+    true,
+    {{out_option, nullptr, 'o', true, ValueKind::file},
+     {nodes_option, "nodes", 0, true, ValueKind::file},
+     {name_option, "name", 0, true, ValueKind::file}},
+    nullptr,
+    DataFiles::own,
+};

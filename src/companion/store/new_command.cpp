@@ -3,18 +3,22 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/store/backups.h"
 #include "database/route_store.h"
 #include "platform/process_output.h"
 
-const CommandRules new_rules = {"new", ValueKind::none, false, {{"force", 0, false}, {"no-backup", 0, false}}};
+namespace {
+
+enum Option { force_option, no_backup_option };
+
+} // namespace
 
 int new_command(const Words& words)
 {
-    CommandLine line = command_line("new", words, new_rules.options);
+    CommandLine line = command_line(new_entry, words);
     if (!line.operands.empty())
         usage_error("new", "unexpected argument " + line.operands[0]);
-    enum { force_option, no_backup };
     bool force = given(line, force_option) >= 0;
     lock_routes("kesp-db", work_folder());
     // Looked at under the lock; creating fails anyway when the name turns up.
@@ -24,9 +28,28 @@ int new_command(const Words& words)
     empty_route_index(entries);
     const std::string index = routes_file_bytes(entries, "");
     if (force)
-        replace_keeping_backups({{"routes.bin", "ROUTES.BIN", &index}}, given(line, no_backup) < 0);
+        replace_keeping_backups({{"routes.bin", "ROUTES.BIN", &index}}, given(line, no_backup_option) < 0);
     else
         write_data_files({{"routes.bin", "ROUTES.BIN", &index}}, WriteMode::create_new);
     print_text(Stream::err, "kesp-db: wrote ROUTES.BIN in %s: an index with no routes\n", current_folder().c_str());
     return 0;
 }
+
+const Command new_entry = {
+    "new",
+    "write a ROUTES.BIN that holds no routes",
+    "usage: kesp-db new [--force [--no-backup]]\n"
+    "\n"
+    "Writes a ROUTES.BIN of an index with no routes (1352 zero bytes), ready for\n"
+    "kesp to file into.\n"
+    "\n"
+    "  --force          replace an existing ROUTES.BIN, keeping it as ROUTES.BIN.bak\n"
+    "  --no-backup      keep no backup\n",
+    new_command,
+    ValueKind::none,
+    false,
+    {{force_option, "force", 0, false},
+     {no_backup_option, "no-backup", 0, false}},
+    nullptr,
+    DataFiles::replaced,
+};

@@ -7,6 +7,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/store/node_table.h"
 #include "companion/safe_text.h"
 #include "database/node_database.h"
@@ -16,6 +17,8 @@
 #include "platform/process_output.h"
 
 namespace {
+
+enum Option { near_option, within_option, csv_option, json_option, textconv_option };
 
 enum class Format { table, csv, json };
 
@@ -28,19 +31,18 @@ struct NodeOptions {
 
 NodeOptions parse_options(const Words& words)
 {
-    enum { near, within, csv, json };
-    CommandLine line = command_line("nodes", words, nodes_rules.options);
+    CommandLine line = command_line(nodes_entry, words);
     NodeOptions options;
     for (const GivenOption& option : line.options) {
-        if (option.rule == near)
+        if (option.id == near_option)
             options.near = option.value;
-        if (option.rule == within) {
+        if (option.id == within_option) {
             std::string problem = read_number("--within", option.value, 0, 100000, "nm", &options.within);
             if (!problem.empty())
                 usage_error("nodes", problem);
         }
-        if (option.rule == csv || option.rule == json) {
-            Format format = option.rule == csv ? Format::csv : Format::json;
+        if (option.id == csv_option || option.id == json_option) {
+            Format format = option.id == csv_option ? Format::csv : Format::json;
             if (options.format != Format::table && options.format != format)
                 usage_error("nodes", "give --csv or --json, not both");
             options.format = format;
@@ -116,15 +118,6 @@ void print_row(const NodeOptions& options, const NodeEntry& node, double distanc
 
 } // namespace
 
-const CommandRules nodes_rules = {"nodes",
-                                   ValueKind::node,
-                                   false,
-                                   {{"near", 0, true, ValueKind::node},
-                                    {"within", 0, true, ValueKind::number},
-                                    {"csv", 0, false},
-                                    {"json", 0, false},
-                                    {"textconv", 0, true, ValueKind::file}}};
-
 namespace {
 
 // --textconv FILE: the nodes of FILE as text for git's textconv, one line a
@@ -156,12 +149,12 @@ int print_textconv(const std::string& file)
 
 int nodes_command(const Words& words)
 {
-    CommandLine given_line = command_line("nodes", words, nodes_rules.options);
-    int textconv = given(given_line, 4);
-    if (textconv >= 0) {
+    CommandLine given_line = command_line(nodes_entry, words);
+    int textconv_given = given(given_line, textconv_option);
+    if (textconv_given >= 0) {
         if (given_line.options.size() > 1 || !given_line.operands.empty())
             usage_error("nodes", "--textconv takes its FILE alone");
-        return print_textconv(given_line.options[static_cast<std::size_t>(textconv)].value);
+        return print_textconv(given_line.options[static_cast<std::size_t>(textconv_given)].value);
     }
     NodeOptions options = parse_options(words);
     load_nodes(work_folder());  // ends as kesp would on a file it cannot use
@@ -207,3 +200,34 @@ int nodes_command(const Words& words)
     }
     companion_fail(1, "no node%s in NODES.BIN in %s", what.c_str(), current_folder().c_str());
 }
+
+const Command nodes_entry = {
+    "nodes",
+    "list the nodes of NODES.BIN",
+    "usage: kesp-db nodes [NAME-PREFIX] [--near NAME [--within NM]] [--csv | --json]\n"
+    "       kesp-db nodes --textconv FILE\n"
+    "\n"
+    "Lists the nodes of NODES.BIN: index, name, frequency (MHz), the two map\n"
+    "coordinates and the reception range (nm). Names that kesp cannot find\n"
+    "(twice in the file, out of sort order, or lost by its search among\n"
+    "names out of order) are flagged, the same names kesp-db check lists.\n"
+    "Status 1 when no node matches.\n"
+    "\n"
+    "  NAME-PREFIX      only nodes whose names begin so\n"
+    "  --near NAME      nodes by distance from node NAME, nearest first\n"
+    "  --within NM      with --near: only nodes at most NM nautical miles away\n"
+    "  --csv            comma-separated values with a header row (RFC 4180)\n"
+    "  --json           one JSON object a node, one a line\n"
+    "  --textconv FILE  read FILE as a NODES.BIN, for git's textconv: a line a node\n"
+    "                   (no index), what cannot be read a comment; status 0\n",
+    nodes_command,
+    ValueKind::node,
+    false,
+    {{near_option, "near", 0, true, ValueKind::node},
+     {within_option, "within", 0, true, ValueKind::number},
+     {csv_option, "csv", 0, false},
+     {json_option, "json", 0, false},
+     {textconv_option, "textconv", 0, true, ValueKind::file}},
+    nullptr,
+    DataFiles::read,
+};

@@ -3,6 +3,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/safe_text.h"
 #include "companion/store/backups.h"
 #include "database/data_file_names.h"
@@ -10,14 +11,18 @@
 #include "platform/process_output.h"
 #include "platform/text_case.h"
 
-const CommandRules restore_rules = {"restore", ValueKind::none, false, {{"force", 0, false}}};
+namespace {
+
+enum Option { force_option };
+
+} // namespace
 
 int restore_command(const Words& words)
 {
-    CommandLine line = command_line("restore", words, restore_rules.options);
+    CommandLine line = command_line(restore_entry, words);
     if (!line.operands.empty())
         usage_error("restore", "unexpected argument " + line.operands[0]);
-    bool force = given(line, 0) >= 0;
+    bool force = given(line, force_option) >= 0;
     lock_routes("kesp-db", work_folder());
     forget_folder_listing();
     std::vector<BackupEntry> entries = read_backups();
@@ -66,3 +71,23 @@ int restore_command(const Words& words)
                    current_folder().c_str());
     return 0;
 }
+
+const Command restore_entry = {
+    "restore",
+    "put back the data files that the last backup kept",
+    "usage: kesp-db restore [--force]\n"
+    "\n"
+    "Puts back the ROUTES.BIN.bak (and NODES.BIN.bak) that the last new --force,\n"
+    "sample --force, compact or restore kept, and keeps the files it replaces as\n"
+    "the backups, so that a second restore undoes the first. Refused when there\n"
+    "is no backup, when a backup changed, or when a data file changed since the\n"
+    "backup was made (BACKUP.STAMP holds the size and checksum of each).\n"
+    "\n"
+    "  --force          put the backup back over a data file that changed\n",
+    restore_command,
+    ValueKind::none,
+    false,
+    {{force_option, "force", 0, false}},
+    nullptr,
+    DataFiles::replaced,
+};

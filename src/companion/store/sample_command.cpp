@@ -4,6 +4,7 @@
 
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/store/backups.h"
 #include "companion/store/sample_database.h"
 #include "database/route_store.h"
@@ -36,16 +37,15 @@ void enter_folder(const std::string& folder)
     set_work_folder(here);
 }
 
-} // namespace
+enum Option { force_option, no_backup_option };
 
-const CommandRules sample_rules = {"sample", ValueKind::folder, false, {{"force", 0, false}, {"no-backup", 0, false}}};
+} // namespace
 
 int sample_command(const Words& words)
 {
-    CommandLine line = command_line("sample", words, sample_rules.options);
+    CommandLine line = command_line(sample_entry, words);
     if (line.operands.size() > 1)
         usage_error("sample", "unexpected argument " + line.operands[1]);
-    enum { force_option, no_backup };
     bool force = given(line, force_option) >= 0;
     if (!line.operands.empty()) {
         if (line.operands[0].empty())
@@ -67,9 +67,29 @@ int sample_command(const Words& words)
     const std::vector<DataFile> files = {{"nodes.bin", "NODES.BIN", &sample.nodes},
                                          {"routes.bin", "ROUTES.BIN", &sample.routes}};
     if (force)
-        replace_keeping_backups(files, given(line, no_backup) < 0);
+        replace_keeping_backups(files, given(line, no_backup_option) < 0);
     else
         write_data_files(files, WriteMode::create_new);
     print_text(Stream::err, "kesp-db: wrote the sample NODES.BIN and ROUTES.BIN in %s\n", current_folder().c_str());
     return 0;
 }
+
+const Command sample_entry = {
+    "sample",
+    "write the synthetic sample database",
+    "usage: kesp-db sample [DIR] [--force [--no-backup]]\n"
+    "\n"
+    "Writes the synthetic sample database (NODES.BIN and ROUTES.BIN, invented\n"
+    "stations and routes for trying kesp out) into DIR, or the current folder.\n"
+    "DIR is made when its parent folder exists.\n"
+    "\n"
+    "  --force          replace existing data files, keeping each as NAME.bak\n"
+    "  --no-backup      keep no backups\n",
+    sample_command,
+    ValueKind::folder,
+    false,
+    {{force_option, "force", 0, false},
+     {no_backup_option, "no-backup", 0, false}},
+    nullptr,
+    DataFiles::own,
+};

@@ -6,6 +6,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/cli/plan_input.h"
 #include "companion/companion.h"
+#include "companion/suggest/suggest_command.h"
 #include "companion/map_bearing.h"
 #include "companion/output_guard.h"
 #include "companion/suggest/plan_block.h"
@@ -21,6 +22,8 @@
 #include "platform/process_output.h"
 
 namespace {
+
+enum Option { file_option, force_option, flip_north_option, from_option, to_option, max_gap_option, into_option };
 
 constexpr const char* into_next_step = "give --into another plan";
 
@@ -38,28 +41,27 @@ struct SuggestOptions {
 
 SuggestOptions parse_options(const Words& words)
 {
-    enum { file, force, flip_north, from, to, max_gap, into };
-    CommandLine line = command_line("suggest", words, suggest_rules.options);
+    CommandLine line = command_line(suggest_entry, words);
     SuggestOptions options;
     for (const GivenOption& option : line.options) {
-        options.file |= option.rule == file;
-        options.force |= option.rule == force;
-        options.flip_north |= option.rule == flip_north;
-        if (option.rule == from || option.rule == to)
-            (option.rule == from ? options.from_node : options.to_node) = upper_cased(option.value);
-        if (option.rule == max_gap) {
+        options.file |= option.id == file_option;
+        options.force |= option.id == force_option;
+        options.flip_north |= option.id == flip_north_option;
+        if (option.id == from_option || option.id == to_option)
+            (option.id == from_option ? options.from_node : options.to_node) = upper_cased(option.value);
+        if (option.id == max_gap_option) {
             long gap = 0;
             std::string problem = read_whole_number("--max-gap", option.value, 0, 65535, "nm", &gap);
             if (!problem.empty())
                 usage_error("suggest", problem);
             options.chain = {true, static_cast<unsigned>(gap)};
         }
-        if (option.rule == into)
+        if (option.id == into_option)
             options.into = option.value;
     }
-    if (given(line, into) >= 0 && (options.into.empty() || options.into == "-"))
+    if (given(line, into_option) >= 0 && (options.into.empty() || options.into == "-"))
         usage_error("suggest", "--into needs a plan file; without it the plan goes to standard output");
-    if (given(line, into) >= 0 && options.file)
+    if (given(line, into_option) >= 0 && options.file)
         usage_error("suggest", "--into and --file do not go together; file the plan with kesp PLAN");
     if (line.operands.empty())
         usage_error("suggest", "give the pair of airports, for example ABQ-ATL");
@@ -267,17 +269,6 @@ void put_into_plan(const SuggestOptions& options, const std::vector<std::string>
 
 } // namespace
 
-const CommandRules suggest_rules = {"suggest",
-                                     ValueKind::pair,
-                                     false,
-                                     {{"file", 0, false},
-                                      {"force", 0, false},
-                                      {"flip-north", 0, false},
-                                      {"from", 0, true, ValueKind::node},
-                                      {"to", 0, true, ValueKind::node},
-                                      {"max-gap", 0, true, ValueKind::number},
-                                      {"into", 0, true, ValueKind::plan}}};
-
 int suggest_command(const Words& words)
 {
     SuggestOptions options = parse_options(words);
@@ -322,3 +313,49 @@ int suggest_command(const Words& words)
                flight_plan.destination_id);
     return 0;
 }
+
+const Command suggest_entry = {
+    "suggest",
+    "find a route between two airports that stays in radio range",
+    "usage: kesp-db suggest FROM-TO [--from NODE] [--to NODE] [--max-gap NM]\n"
+    "                       [--file [--force] | --into PLAN] [--flip-north]\n"
+    "\n"
+    "Prints, as a plan ready to file, the shortest chain of nodes from the node\n"
+    "named like airport FROM to the node named like airport TO in which every\n"
+    "node between the ends is a station with a range and every two nodes in a\n"
+    "row are within radio range by kesp's rule (ties: fewer nodes, then lower\n"
+    "node indexes). The radials are bearings on the map, rounded to even degrees\n"
+    "as kesp stores them, to be checked. When no chain stays in range (under\n"
+    "--max-gap), it prints the chain whose largest gap is smallest, a comment\n"
+    "line before each stretch out of range with kesp's \"appx N nm\", writes and\n"
+    "files nothing, and ends with status 1; the message names the --max-gap that\n"
+    "accepts it. Nothing is written unless --file or --into is given.\n"
+    "\n"
+    "  --from NODE      start at node NODE\n"
+    "  --to NODE        end at node NODE\n"
+    "  --max-gap NM     when no chain stays in range, accept stretches out of\n"
+    "                   range by up to NM nm: the chain whose largest gap is\n"
+    "                   smallest, then the shortest\n"
+    "  --file           file the route into ROUTES.BIN as kesp would\n"
+    "  --force          with --file, replace a stored or damaged route of the pair\n"
+    "  --into PLAN      put the ROUTE block into PLAN instead of printing it: the\n"
+    "                   pair's block (either direction; the last, which kesp\n"
+    "                   keeps, when there are more) is replaced, comments and\n"
+    "                   other blocks kept, or it is appended; PLAN is made when\n"
+    "                   missing; NODES.BIN, ROUTES.BIN, files with NUL or Ctrl-Z\n"
+    "                   bytes or lines kesp reads in pieces, and plans over\n"
+    "                   256 MiB are refused\n"
+    "  --flip-north     coord_b grows to the south (for the radials)\n",
+    suggest_command,
+    ValueKind::pair,
+    false,
+    {{file_option, "file", 0, false},
+     {force_option, "force", 0, false},
+     {flip_north_option, "flip-north", 0, false},
+     {from_option, "from", 0, true, ValueKind::node},
+     {to_option, "to", 0, true, ValueKind::node},
+     {max_gap_option, "max-gap", 0, true, ValueKind::number},
+     {into_option, "into", 0, true, ValueKind::plan}},
+    nullptr,
+    DataFiles::read,
+};

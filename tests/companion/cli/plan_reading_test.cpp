@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "companion/companion.h"
+#include "companion/check/check_commands.h"
+#include "companion/suggest/suggest_command.h"
 #include "companion/cli/plan_input.h"
 #include "database/data_file_names.h"
 #include "platform/finding.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "companion/companion.h"
+#include "companion/store/store_commands.h"
 #include "companion/store/sample_database.h"
 #include "database/data_file_names.h"
 #include "support/fixtures.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "companion/companion.h"
+#include "companion/suggest/suggest_command.h"
 #include "companion/store/sample_database.h"
 #include "database/data_file_names.h"
 #include "database/node_database.h"
