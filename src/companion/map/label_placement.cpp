@@ -17,13 +17,18 @@ std::size_t cell_index(const Labeler& labels, int row, int column)
     return static_cast<std::size_t>(row * labels.columns + column);
 }
 
-// The cells a box touches, clamped to the grid.
-void cell_span(const Labeler& labels, const Box& box, int* c0, int* c1, int* r0, int* r1)
+int cell_of(double at, int count)
 {
-    *c0 = std::clamp(static_cast<int>(box.x0 / cell_size), 0, labels.columns - 1);
-    *c1 = std::clamp(static_cast<int>(box.x1 / cell_size), 0, labels.columns - 1);
-    *r0 = std::clamp(static_cast<int>(box.y0 / cell_size), 0, labels.rows - 1);
-    *r1 = std::clamp(static_cast<int>(box.y1 / cell_size), 0, labels.rows - 1);
+    return std::clamp(static_cast<int>(at / cell_size), 0, count - 1);
+}
+
+// The cells of a box from x0 to x1 and y0 to y1, clamped to the grid. (Its
+// corners are passed one by one: loaded as one they wait for the stores that
+// made the box.)
+CellSpan cell_span(const Labeler& labels, double x0, double y0, double x1, double y1)
+{
+    return {cell_of(x0, labels.columns), cell_of(x1, labels.columns), cell_of(y0, labels.rows),
+            cell_of(y1, labels.rows)};
 }
 
 } // namespace
@@ -39,37 +44,32 @@ Labeler make_labeler(double width, double height)
 
 void take(Labeler& labels, const Box& box)
 {
-    int index = static_cast<int>(labels.boxes.size());
-    labels.boxes.push_back(box);
-    int c0, c1, r0, r1;
-    cell_span(labels, box, &c0, &c1, &r0, &r1);
-    labels.spans.push_back({c0, c1, r0, r1});
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c)
-            labels.cells[cell_index(labels, r, c)].push_back(index);
+    CellSpan span = cell_span(labels, box.x0, box.y0, box.x1, box.y1);
+    labels.spans.push_back(span);
+    for (int r = span.r0; r <= span.r1; ++r)
+        for (int c = span.c0; c <= span.c1; ++c)
+            labels.cells[cell_index(labels, r, c)].push_back(box);
 }
 
 void give_back(Labeler& labels, std::size_t mark)
 {
-    while (labels.boxes.size() > mark) {
+    while (labels.spans.size() > mark) {
         CellSpan span = labels.spans.back();
         for (int r = span.r0; r <= span.r1; ++r)
             for (int c = span.c0; c <= span.c1; ++c)
                 labels.cells[cell_index(labels, r, c)].pop_back();
         labels.spans.pop_back();
-        labels.boxes.pop_back();
     }
 }
 
 int hits(const Labeler& labels, const Box& box, int enough)
 {
-    int c0, c1, r0, r1;
-    cell_span(labels, box, &c0, &c1, &r0, &r1);
+    CellSpan span = cell_span(labels, box.x0, box.y0, box.x1, box.y1);
     int count = 0;
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c)
-            for (int index : labels.cells[cell_index(labels, r, c)]) {
-                count += overlap(box, labels.boxes[static_cast<std::size_t>(index)]) ? 1 : 0;
+    for (int r = span.r0; r <= span.r1; ++r)
+        for (int c = span.c0; c <= span.c1; ++c)
+            for (const Box& taken : labels.cells[cell_index(labels, r, c)]) {
+                count += overlap(box, taken) ? 1 : 0;
                 if (count >= enough)
                     return count;
             }

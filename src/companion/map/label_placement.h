@@ -16,12 +16,13 @@ struct CellSpan {
     int c0, c1, r0, r1;
 };
 
+// Each cell keeps a copy of every box that touches it, so that a label is
+// tried against the boxes of its cells without looking them up elsewhere.
 struct Labeler {
     int columns = 1;
     int rows = 1;
-    std::vector<Box> boxes;
-    std::vector<CellSpan> spans;          // each box's cells, kept to give it back
-    std::vector<std::vector<int>> cells;  // indexes into boxes, in the order added
+    std::vector<CellSpan> spans;          // each taken box's cells, in the order taken, to give it back
+    std::vector<std::vector<Box>> cells;  // the boxes touching each cell, in the order taken
 };
 
 // An empty grid over a picture of `width` by `height`.
@@ -30,7 +31,13 @@ Labeler make_labeler(double width, double height);
 // Marks `box` as taken.
 void take(Labeler& labels, const Box& box);
 
-// Gives back what was taken since `mark` (the boxes' count then).
+// How many boxes are taken: a mark to give back to.
+inline std::size_t taken_count(const Labeler& labels)
+{
+    return labels.spans.size();
+}
+
+// Gives back what was taken since `mark` (taken_count then).
 void give_back(Labeler& labels, std::size_t mark);
 
 // How many taken boxes `box` covers (one covering several cells may count

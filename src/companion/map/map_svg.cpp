@@ -59,16 +59,16 @@ std::string warning_tooltip(int a, int b, unsigned amount)
            " and " + xml_text(node_at(b).name);
 }
 
-// One route drawn in full: its stretches, and its warnings over them; the airway
-// names and amounts go to *texts, to be drawn over the marks. Range rings of
-// nodes not yet in *ringed go to *rings.
+// One route drawn in full: range rings of nodes not yet in *ringed, its
+// stretches, and its warnings over them, all to *shapes in that order; the
+// airway names and amounts go to *texts, to be drawn over the marks.
 void draw_route(const Places& at, const Frame& frame, const MapRoute& route, RouteStyle style, Labeler& labels,
-                std::set<int>* ringed, std::string* rings, std::string* shapes, std::string* texts)
+                std::set<int>* ringed, std::string* shapes, std::string* texts)
 {
     std::vector<int> nodes = flight_order(route);
     for (int node : nodes)
         if (node > 0 && node_at(node).range_nm > 0 && ringed->insert(node).second)
-            emit(*rings, "<circle class=\"range\" cx=\"", Num{at.x(node)}, "\" cy=\"", Num{at.y(node)}, "\" r=\"",
+            emit(*shapes, "<circle class=\"range\" cx=\"", Num{at.x(node)}, "\" cy=\"", Num{at.y(node)}, "\" r=\"",
                  Num{node_at(node).range_nm / nm_per_map_unit * frame.scale}, "\" fill=\"none\" stroke=\"",
                  range_colour, "\" stroke-opacity=\"0.45\" stroke-width=\"1\"/>\n");
     std::string warnings;
@@ -226,20 +226,20 @@ RouteGroups route_groups(const Places& at, const Frame& frame, const std::vector
     std::set<int> ringed;
     for (std::size_t k = 0; k < routes.size(); ++k) {
         const MapRoute& route = routes[k];
-        std::size_t mark = labels.boxes.size();
+        std::size_t mark = taken_count(labels);
         if (hidden)
             ringed.clear();
-        std::string rings;
-        std::string shapes;
-        std::string texts;
-        draw_route(at, frame, route, route_style(hidden ? 0 : static_cast<int>(k)), labels, &ringed, &rings, &shapes,
-                   &texts);
-        if (hidden)
-            give_back(labels, mark);
+        // Drawn straight into the groups: the page is large, and copies of it cost.
         std::string open = "<g class=\"route\" data-pair=\"" + xml_text(route.pair) + "\"" +
                            (hidden ? " style=\"display:none\"" : "") + ">\n";
-        emit(groups.shapes, open, rings, shapes, "</g>\n");
-        emit(groups.texts, open, texts, "</g>\n");
+        groups.shapes += open;
+        groups.texts += open;
+        draw_route(at, frame, route, route_style(hidden ? 0 : static_cast<int>(k)), labels, &ringed, &groups.shapes,
+                   &groups.texts);
+        if (hidden)
+            give_back(labels, mark);
+        groups.shapes += "</g>\n";
+        groups.texts += "</g>\n";
     }
     return groups;
 }
