@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "companion/map/map_text.h"
+
 struct MapLeg {
     std::string name;        // airway name, or DIRECT
     std::vector<int> nodes;  // node indexes; -1 for a name NODES.BIN does not have
@@ -40,10 +42,3 @@ std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& 
 // One HTML page: every route's drawing, a list of the pairs to choose one
 // from, and the chosen route's plan text beside the map (under it in a narrow window).
 std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions& options);
-
-// `text` made safe for XML and HTML: markup characters escaped, bytes above
-// 127 taken as Latin-1, control characters replaced.
-std::string xml_text(const std::string& text);
-
-// `value` with one decimal, as "%.1f" writes it (but for ties, which round away from zero).
-void append_decimal(std::string& out, double value);

@@ -1,0 +1,134 @@
+#include "companion/map/label_placement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool overlap(const Box& a, const Box& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+constexpr double cell_size = 24;
+
+std::size_t cell_index(const Labeler& labels, int row, int column)
+{
+    return static_cast<std::size_t>(row * labels.columns + column);
+}
+
+int cell_of(double at, int count)
+{
+    return std::clamp(static_cast<int>(at / cell_size), 0, count - 1);
+}
+
+// The cells of a box from x0 to x1 and y0 to y1, clamped to the grid. (Its
+// corners are passed one by one: loaded as one they wait for the stores that
+// made the box.)
+CellSpan cell_span(const Labeler& labels, double x0, double y0, double x1, double y1)
+{
+    return {cell_of(x0, labels.columns), cell_of(x1, labels.columns), cell_of(y0, labels.rows),
+            cell_of(y1, labels.rows)};
+}
+
+} // namespace
+
+Labeler make_labeler(double width, double height)
+{
+    Labeler labels;
+    labels.columns = static_cast<int>(width / cell_size) + 1;
+    labels.rows = static_cast<int>(height / cell_size) + 1;
+    labels.cells.resize(static_cast<std::size_t>(labels.columns * labels.rows));
+    return labels;
+}
+
+void take(Labeler& labels, const Box& box)
+{
+    CellSpan span = cell_span(labels, box.x0, box.y0, box.x1, box.y1);
+    labels.spans.push_back(span);
+    for (int r = span.r0; r <= span.r1; ++r)
+        for (int c = span.c0; c <= span.c1; ++c)
+            labels.cells[cell_index(labels, r, c)].push_back(box);
+}
+
+void give_back(Labeler& labels, std::size_t mark)
+{
+    while (labels.spans.size() > mark) {
+        CellSpan span = labels.spans.back();
+        for (int r = span.r0; r <= span.r1; ++r)
+            for (int c = span.c0; c <= span.c1; ++c)
+                labels.cells[cell_index(labels, r, c)].pop_back();
+        labels.spans.pop_back();
+    }
+}
+
+int hits(const Labeler& labels, const Box& box, int enough)
+{
+    CellSpan span = cell_span(labels, box.x0, box.y0, box.x1, box.y1);
+    int count = 0;
+    for (int r = span.r0; r <= span.r1; ++r)
+        for (int c = span.c0; c <= span.c1; ++c)
+            for (const Box& taken : labels.cells[cell_index(labels, r, c)]) {
+                count += overlap(box, taken) ? 1 : 0;
+                if (count >= enough)
+                    return count;
+            }
+    return count;
+}
+
+void take_stretch(Labeler& labels, double x1, double y1, double x2, double y2)
+{
+    double length = std::hypot(x2 - x1, y2 - y1);
+    int steps = static_cast<int>(length / 10) + 1;
+    for (int k = 0; k <= steps; ++k) {
+        double x = x1 + (x2 - x1) * k / steps;
+        double y = y1 + (y2 - y1) * k / steps;
+        take(labels, {x - 3, y - 3, x + 3, y + 3});
+    }
+}
+
+Placement place(Labeler& labels, double x, double y, double width, double height, double gap, bool must, int rings)
+{
+    static const double directions[8][2] = {{1, 0},    {-1, 0},    {0, -1},     {0, 1},
+                                            {0.8, -0.7}, {0.8, 0.7}, {-0.8, -0.7}, {-0.8, 0.7}};
+    const double farther[] = {0, 7, 15, 24};
+    Placement best{};
+    int best_hits = -1;
+    Box best_box{};
+    for (int ring = 0; ring < rings; ++ring)
+        for (const auto& direction : directions) {
+            double reach = gap + farther[ring];
+            double ax = x + direction[0] * reach;
+            double ay = y + direction[1] * reach;
+            double x0 = direction[0] > 0 ? ax : direction[0] < 0 ? ax - width : ax - width / 2;
+            double baseline = direction[1] < 0 ? ay - 0.2 * height : direction[1] > 0 ? ay + 0.8 * height
+                                                                                      : ay + 0.32 * height;
+            Box box{x0 - 1, baseline - 0.8 * height - 1, x0 + width + 1, baseline + 0.25 * height + 1};
+            // Past the near places only a free one will do.
+            int covered = hits(labels, box, ring > 0 ? 1 : best_hits < 0 ? 1 << 30 : best_hits);
+            if (covered == 0 || (ring == 0 && (best_hits < 0 || covered < best_hits))) {
+                best.placed = true;
+                best.x = direction[0] > 0 ? x0 : direction[0] < 0 ? x0 + width : x0 + width / 2;
+                best.y = baseline;
+                best.anchor = direction[0] > 0 ? "start" : direction[0] < 0 ? "end" : "middle";
+                best.leader = ring > 0;
+                best.leader_x = std::clamp(x, box.x0, box.x1);
+                best.leader_y = std::clamp(y, box.y0, box.y1);
+                best_hits = covered;
+                best_box = box;
+            }
+            if (covered == 0) {
+                take(labels, box);
+                return best;
+            }
+        }
+    if (!must)
+        return Placement{};
+    take(labels, best_box);
+    return best;
+}
+
+double text_width(const std::string& text, double size, bool bold)
+{
+    return (bold ? 0.68 : 0.62) * size * static_cast<double>(text.size()) + 2;
+}
