@@ -19,7 +19,7 @@
 #include "database/node_database.h"
 #include "database/route_store.h"
 #include "plan/plan_reader.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 namespace {
 

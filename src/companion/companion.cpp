@@ -10,12 +10,13 @@
 #include "companion/safe_text.h"
 #include "database/data_file_names.h"
 #include "database/primary_airports.h"
+#include "diagnostics/run_scope.h"
 #include "plan/tokens.h"
-#include "platform/finding.h"
-#include "platform/atomic_replace.h"
-#include "platform/replace_journal.h"
+#include "diagnostics/finding.h"
+#include "files/atomic_replace.h"
+#include "files/replace_journal.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 void companion_fail(int status, const char* format, ...)
 {

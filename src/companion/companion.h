@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_replace.h"
-#include "platform/finding.h"
-#include "platform/process_output.h"
+#include "diagnostics/run_scope.h"
+#include "files/atomic_replace.h"
+#include "diagnostics/finding.h"
+#include "output/process_output.h"
 
 using Words = std::vector<std::string>;
 

@@ -10,7 +10,7 @@
 #include "database/route_record.h"
 #include "database/route_store.h"
 #include "platform/platform.h"
-#include "platform/text_case.h"
+#include "text/text_case.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/text_case.h"
+#include "text/text_case.h"
 #include "platform/platform.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 constexpr int max_plan_legs = 20;
 constexpr int max_plan_nodes = 100;

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "database/data_file_names.h"
+#include "diagnostics/run_scope.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
-#include "platform/replace_journal.h"
+#include "output/process_output.h"
+#include "files/replace_journal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database/data_file_names.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 #include "platform/platform.h"
 
 NodeDatabase node_database;

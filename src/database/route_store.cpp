@@ -9,11 +9,11 @@
 #include "database/interrupted_replacement.h"
 #include "database/little_endian.h"
 #include "database/route_record.h"
-#include "platform/finding.h"
-#include "platform/atomic_replace.h"
+#include "diagnostics/finding.h"
+#include "files/atomic_replace.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
-#include "platform/text_case.h"
+#include "output/process_output.h"
+#include "text/text_case.h"
 
 RouteStore route_store;
 std::uint64_t filing_line = 0;

@@ -1,7 +1,8 @@
 #include "driver/fatal.h"
 
+#include "diagnostics/run_scope.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 void usage()
 {

@@ -1,8 +1,8 @@
 #pragma once
 // How a run stops early on a bad command line. Errors in the input and the
-// data files are findings (platform/finding.h).
+// data files are findings (diagnostics/finding.h).
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 // Prints the two usage lines and ends with status 255.
 [[noreturn]] void usage();

@@ -9,6 +9,7 @@
 #include "database/node_database.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
+#include "diagnostics/run_scope.h"
 #include "driver/fatal.h"
 #include "kesp_version.h"
 #include "plan/plan_filing.h"
@@ -16,7 +17,7 @@
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 #include "report/clearance_report.h"
 
 namespace {

@@ -7,11 +7,12 @@
 #include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "database/primary_airports.h"
+#include "diagnostics/run_scope.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/finding.h"
-#include "platform/text_input.h"
+#include "diagnostics/finding.h"
+#include "text/text_input.h"
 
 constexpr int plan_line_size = 128;  // a read takes at most 127 characters
 

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "diagnostics/run_scope.h"
 #include "plan/plan_reader.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 #include "platform/platform.h"
 
 bool starts_with(const char* text, const char* prefix)

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/text_case.h"
+#include "text/text_case.h"
 
 
 // The separators as a table: one look per character of a plan.

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "database/flight_plan.h"
-#include "platform/finding.h"
-#include "platform/process_output.h"
+#include "diagnostics/finding.h"
+#include "output/process_output.h"
 
 namespace {
 

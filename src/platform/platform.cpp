@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/finding.h"
-#include "platform/process_output.h"
 
 Platform platform = real_platform();
 
@@ -94,38 +92,8 @@ long read_fully(PlatformFile* file, void* buffer, std::size_t size)
     return static_cast<long>(done);
 }
 
-void end_run(int status)
-{
-    flush_output();
-    // The new file, if any, is in place by now; the next writer may go on.
-    platform.unlock();
-    platform.exit_process(status);
-    // A replacement exit_process must not return; if it does, stop here.
-    std::abort();
-}
-
 void throw_run_ended(int status)
 {
     throw RunEnded{status};
 }
 
-int run_scoped(const Platform& table, const FindingSink& sink, void (*reset)(), void (*body)(void*), void* context)
-{
-    Platform saved = platform;
-    FindingSink saved_sink = finding_sink;
-    platform = table;
-    finding_sink = sink;
-    if (reset != nullptr)
-        reset();
-    int status = run_not_ended;
-    try {
-        body(context);
-    } catch (const RunEnded& ended) {
-        status = ended.status;
-    }
-    if (reset != nullptr)
-        reset();
-    platform = saved;
-    finding_sink = saved_sink;
-    return status;
-}

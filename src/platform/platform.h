@@ -7,10 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 #include <vector>
 
-struct FindingSink;
 struct PlatformFile;
 
 struct Platform {
@@ -170,9 +168,6 @@ bool is_temporary_name(const std::string& target_base, const std::string& name);
 // Reads until `size` bytes or the end of the file. Returns the count, -1 on a read error.
 long read_fully(PlatformFile* file, void* buffer, std::size_t size);
 
-// Ends the run with `status` through the platform. Never returns.
-[[noreturn]] void end_run(int status);
-
 // The one way a run ends early inside a library caller (lint, the language
 // server, map, the tests): its exit_process, or its finding sink, throws this,
 // and each front end catches it in one place.
@@ -182,25 +177,3 @@ struct RunEnded {
 
 // An exit_process that throws RunEnded, for a caller that must go on after a run ends.
 [[noreturn]] void throw_run_ended(int status);
-
-// What run_scoped() answers when the body returned without ending the run.
-constexpr int run_not_ended = -1;
-
-// The one run scope: runs `body` with `table` as the platform and `sink` as
-// the finding sink, and answers the status the run ended with (RunEnded), or
-// run_not_ended. `reset`, when given, puts the state of every module as a new
-// process has it, before the body and again after it while its platform is
-// still in use, so that what an early end left open is closed through the
-// platform that opened it; nullptr keeps the caller's state (a load inside a
-// run, a test's step). The platform and the sink in use before are put back
-// however the body ends, so that scopes nest. The reset is the caller's to
-// give because modules above the platform own state the platform cannot name.
-int run_scoped(const Platform& table, const FindingSink& sink, void (*reset)(), void (*body)(void*), void* context);
-
-template <typename Body>
-int run_scoped(const Platform& table, const FindingSink& sink, void (*reset)(), Body&& body)
-{
-    using Callable = std::remove_reference_t<Body>;
-    return run_scoped(
-        table, sink, reset, [](void* callable) { (*static_cast<Callable*>(callable))(); }, &body);
-}

@@ -8,9 +8,9 @@
 #include "database/route_store.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 #include "plan/tokens.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 // A pair of airports a report is asked for, with its stored record.
 struct ReportedPair {

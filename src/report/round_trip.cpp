@@ -4,7 +4,7 @@
 
 #include "database/flight_plan.h"
 #include "database/route_record.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 #include "plan/tokens.h"
 #include "report/clearance_report.h"
 

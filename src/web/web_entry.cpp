@@ -32,11 +32,12 @@
 #include "database/data_file_names.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
+#include "diagnostics/run_scope.h"
 #include "driver/run.h"
 #include "plan/plan_reader.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 #include "platform/memory_platform.h"
 
 // The page's handler of what a run prints, chunk by chunk (1 standard output, 2 the error stream).

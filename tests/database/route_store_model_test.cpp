@@ -9,7 +9,7 @@
 #include "database/little_endian.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"

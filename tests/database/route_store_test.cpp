@@ -5,7 +5,7 @@
 
 #include "database/flight_plan.h"
 #include "database/route_record.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"

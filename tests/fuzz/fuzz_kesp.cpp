@@ -20,6 +20,7 @@
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
+#include "diagnostics/run_scope.h"
 #include "plan/plan_filing.h"
 #include "plan/plan_parser.h"
 #include "plan/plan_reader.h"

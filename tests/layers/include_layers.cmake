@@ -2,7 +2,8 @@
 # cmake -DSOURCE=src -P include_layers.cmake
 #
 # Each folder may include its own headers and those of the folders in its
-# row. kesp: platform < database < plan < report < driver. kesp-db sits on the
+# row. kesp: platform (the system's seam) < output < diagnostics, text < files
+# (writing files whole) < database < plan < report < driver. kesp-db sits on the
 # whole of kesp's core, which includes nothing of it: at its bottom the shared
 # files at the top of companion/ and cli/, then store, suggest and map, each
 # on its own; check on suggest; lsp on check, store, suggest and map; the list
@@ -10,12 +11,17 @@
 # entry (web) on all of them.
 cmake_minimum_required(VERSION 3.21)
 
-set(core platform database plan report driver)
+set(core platform output diagnostics text files database plan report driver)
 set(shared companion companion/cli)
 set(uses_platform platform)
-set(uses_database platform database)
-set(uses_plan platform database plan)
-set(uses_report platform database plan report)
+set(uses_output platform output)
+set(uses_diagnostics platform output diagnostics)
+set(uses_text platform output text)
+set(uses_files platform output text files)
+set(base platform output diagnostics text files)
+set(uses_database ${base} database)
+set(uses_plan ${base} database plan)
+set(uses_report ${base} database plan report)
 set(uses_driver ${core})
 set(uses_companion ${core} ${shared})
 set(uses_companion/cli ${core} ${shared})
@@ -24,12 +30,13 @@ set(uses_companion/suggest ${core} ${shared} companion/suggest)
 set(uses_companion/map ${core} ${shared} companion/map)
 set(uses_companion/check ${core} ${shared} companion/suggest companion/check)
 set(uses_companion/lsp ${core} ${shared} companion/check companion/store companion/suggest companion/map companion/lsp)
+set(uses_companion/completion ${core} ${shared} companion/completion)
 set(uses_companion/commands ${core} ${shared} companion/check companion/store companion/suggest companion/map
-    companion/lsp companion/commands)
+    companion/lsp companion/completion companion/commands)
 # The browser's entry, at the top: it calls kesp and every part of kesp-db.
 set(uses_web ${core} ${shared} companion/store companion/suggest companion/map companion/check companion/lsp
-    companion/commands web)
-set(folders platform database plan report driver companion companion/cli companion/store companion/suggest
+    companion/completion companion/commands web)
+set(folders platform output diagnostics text files database plan report driver companion companion/cli companion/completion companion/store companion/suggest
     companion/map companion/check companion/lsp companion/commands web)
 
 

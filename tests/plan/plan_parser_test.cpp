@@ -10,7 +10,7 @@
 #include "database/flight_plan.h"
 #include "database/node_database.h"
 #include "plan/plan_reader.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/memory_platform.h"

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "database/flight_plan.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // file a live writer is still putting in place.
 #include <gtest/gtest.h>
 
-#include "platform/atomic_replace.h"
+#include "files/atomic_replace.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 

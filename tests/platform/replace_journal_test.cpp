@@ -3,8 +3,8 @@
 // finds that is not one, or that can no longer be finished.
 #include <gtest/gtest.h>
 
-#include "platform/atomic_replace.h"
-#include "platform/replace_journal.h"
+#include "files/atomic_replace.h"
+#include "files/replace_journal.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"

@@ -1,11 +1,11 @@
-#include "platform/text_input.h"
+#include "text/text_input.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
 
-#include "platform/text_case.h"
+#include "text/text_case.h"
 
 #include "support/memory_platform.h"
 

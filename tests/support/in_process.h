@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
+#include "diagnostics/run_scope.h"
 #include "platform/platform.h"
 #include "support/run_program.h"
 

@@ -2,8 +2,9 @@
 
 #include "database/node_database.h"
 #include "database/route_store.h"
+#include "diagnostics/run_scope.h"
 #include "driver/run.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 int run_in_memory(std::vector<std::string> words, const Platform& table)
 {

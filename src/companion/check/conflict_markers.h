@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 struct ConflictRegion {
     std::uint64_t start;  // the physical lines (from 1) of the three markers

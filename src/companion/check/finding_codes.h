@@ -2,9 +2,9 @@
 // What each kind of finding kesp-db reports (lint, the server, the file
 // errors) means, for lint --explain and kesp-db.1: a short explanation, a
 // plan that shows it and its repair, keyed by the kinds of
-// platform/finding_kinds.h.
+// diagnostics/finding_kinds.h.
 
-#include "platform/finding_kinds.h"
+#include "diagnostics/finding_kinds.h"
 
 struct FindingExplanation {
     FindingKind kind;

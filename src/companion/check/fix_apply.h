@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 // One replacement of bytes [start, end) of the text before.
 struct ByteEdit {

@@ -12,8 +12,8 @@
 #include "companion/check/plan_format.h"
 #include "companion/unified_diff.h"
 #include "companion/cli/standard_input.h"
-#include "platform/atomic_replace.h"
-#include "platform/process_output.h"
+#include "files/atomic_replace.h"
+#include "output/process_output.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "database/node_database.h"
 #include "database/route_store.h"
 #include "plan/plan_reader.h"
-#include "platform/atomic_replace.h"
-#include "platform/finding.h"
+#include "files/atomic_replace.h"
+#include "diagnostics/finding.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 // Appends `text` as a JSON string, quotes included: \" \\ \b \f \n \r \t,
 // other bytes below 0x20 as \u00xx, '/', DEL and UTF-8 as they are; each

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

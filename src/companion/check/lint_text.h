@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 struct PlatformFile;
 

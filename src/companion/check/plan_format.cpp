@@ -4,7 +4,7 @@
 
 #include "companion/plan_outline.h"
 #include "plan/tokens.h"
-#include "platform/text_case.h"
+#include "text/text_case.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 #include "report/clearance_report.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 // The physical lines (from 1) whose stretches out of range get their chain
 // fixes: a chain search costs far more than the lint of its block, so an

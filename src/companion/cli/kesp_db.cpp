@@ -9,10 +9,11 @@
 #include "companion/cli/command_table.h"
 #include "companion/companion.h"
 #include "database/interrupted_replacement.h"
+#include "diagnostics/run_scope.h"
 #include "driver/run.h"
 #include "kesp_version.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

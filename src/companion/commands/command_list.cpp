@@ -5,7 +5,7 @@
 
 #include "companion/check/check_commands.h"
 #include "companion/cli/command_table.h"
-#include "companion/cli/completion_command.h"
+#include "companion/completion/completion_command.h"
 #include "companion/cli/kesp_db.h"
 #include "companion/lsp/lsp_command.h"
 #include "companion/map/map_command.h"

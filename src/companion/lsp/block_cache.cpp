@@ -10,8 +10,8 @@
 #include "database/route_record.h"
 #include "plan/plan_reader.h"
 #include "plan/tokens.h"
-#include "platform/process_output.h"
-#include "platform/text_case.h"
+#include "output/process_output.h"
+#include "text/text_case.h"
 
 namespace {
 

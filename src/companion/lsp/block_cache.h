@@ -20,7 +20,7 @@
 
 #include "companion/lsp/text_document.h"
 #include "database/route_store.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 // ROUTES.BIN as loaded, put back after each lint: lint files each block in
 // memory, and what one text filed must not be seen by the next.

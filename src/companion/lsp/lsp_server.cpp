@@ -15,9 +15,10 @@
 #include "database/interrupted_replacement.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
+#include "diagnostics/run_scope.h"
 #include "kesp_version.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 
 namespace {

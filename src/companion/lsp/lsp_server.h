@@ -13,7 +13,7 @@
 #include "companion/lsp/block_cache.h"
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/text_document.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 struct LoadedDatabase {
     std::string folder;     // "" when none is loaded

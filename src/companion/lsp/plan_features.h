@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "companion/plan_outline.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 struct DatabaseView {
     bool nodes;   // NODES.BIN loaded

@@ -12,10 +12,11 @@
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
+#include "diagnostics/run_scope.h"
 #include "plan/plan_filing.h"
 #include "plan/plan_reader.h"
-#include "platform/atomic_replace.h"
+#include "files/atomic_replace.h"
 #include "platform/platform.h"
 #include "report/clearance_report.h"
 

@@ -9,10 +9,10 @@
 #include "companion/safe_text.h"
 #include "database/data_file_names.h"
 #include "database/interrupted_replacement.h"
-#include "platform/atomic_replace.h"
+#include "files/atomic_replace.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
-#include "platform/text_case.h"
+#include "output/process_output.h"
+#include "text/text_case.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "companion/store/backups.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

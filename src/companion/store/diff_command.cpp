@@ -20,7 +20,7 @@
 #include "database/primary_airports.h"
 #include "database/route_store.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

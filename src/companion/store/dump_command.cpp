@@ -13,7 +13,7 @@
 #include "database/primary_airports.h"
 #include "database/route_record.h"
 #include "database/route_store.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 #include "report/clearance_report.h"
 #include "report/round_trip.h"
 

@@ -12,7 +12,7 @@
 #include "database/route_store.h"
 #include "driver/run.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "companion/companion.h"
 #include "platform/platform.h"
-#include "platform/text_case.h"
+#include "text/text_case.h"
 
 namespace {
 

@@ -23,9 +23,9 @@ extern char** environ;
 #include "companion/companion.h"
 #include "companion/store/store_commands.h"
 #include "companion/safe_text.h"
-#include "platform/atomic_replace.h"
+#include "files/atomic_replace.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

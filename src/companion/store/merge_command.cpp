@@ -13,10 +13,10 @@
 #include "database/interrupted_replacement.h"
 #include "database/node_record.h"
 #include "database/route_store.h"
-#include "platform/atomic_replace.h"
+#include "files/atomic_replace.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
-#include "platform/text_case.h"
+#include "output/process_output.h"
+#include "text/text_case.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "companion/store/store_commands.h"
 #include "companion/store/backups.h"
 #include "database/route_store.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "database/node_record.h"
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

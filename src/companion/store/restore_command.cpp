@@ -8,8 +8,8 @@
 #include "companion/store/backups.h"
 #include "database/data_file_names.h"
 #include "database/route_store.h"
-#include "platform/process_output.h"
-#include "platform/text_case.h"
+#include "output/process_output.h"
+#include "text/text_case.h"
 
 namespace {
 

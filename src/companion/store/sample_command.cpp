@@ -9,7 +9,7 @@
 #include "companion/store/sample_database.h"
 #include "database/route_store.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

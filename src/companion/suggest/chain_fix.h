@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 // One run of stretches out of range, in the block last parsed (flight_plan).
 struct ChainRepair {

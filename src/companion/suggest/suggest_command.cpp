@@ -19,7 +19,7 @@
 #include "plan/tokens.h"
 #include "plan/vor_range.h"
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ set -u
 src=$1 kesp_db=$2
 failed=0
 # The codes of the table's rows.
-codes=$(grep -oE '^ *\{FindingKind::[a-z0-9_]+, "[a-z0-9-]+"' "$src/src/platform/finding_kinds.h" | grep -oE '"[a-z0-9-]+"' | tr -d '"')
+codes=$(grep -oE '^ *\{FindingKind::[a-z0-9_]+, "[a-z0-9-]+"' "$src/src/diagnostics/finding_kinds.h" | grep -oE '"[a-z0-9-]+"' | tr -d '"')
 [ "$(echo "$codes" | wc -l)" -ge 30 ] || { echo "only $(echo "$codes" | wc -l) codes found in the table"; exit 1; }
 cd "$(mktemp -d)" || exit 1
 "$kesp_db" sample 2>/dev/null || { echo "kesp-db sample failed"; exit 1; }

@@ -10,6 +10,7 @@
 #include "companion/store/store_commands.h"
 #include "companion/store/sample_database.h"
 #include "database/data_file_names.h"
+#include "diagnostics/run_scope.h"
 #include "support/fixtures.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"

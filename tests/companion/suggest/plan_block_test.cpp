@@ -17,6 +17,7 @@
 #include "database/node_database.h"
 #include "database/primary_airports.h"
 #include "database/route_store.h"
+#include "diagnostics/run_scope.h"
 #include "plan/plan_reader.h"
 #include "support/memory_platform.h"
 #include "support/sample_filing.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/finding_kinds.h"
-#include "platform/process_output.h"
+#include "diagnostics/finding_kinds.h"
+#include "output/process_output.h"
 
 // A place in the plan's bytes: the physical line as an editor counts it
 // (from 1; lines end at line feeds), and a range of byte columns in it (from

@@ -1,4 +1,4 @@
-#include "platform/finding.h"
+#include "diagnostics/finding.h"
 
 #include <cinttypes>
 #include <cstdarg>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "diagnostics/run_scope.h"
 #include "platform/platform.h"
 
 namespace {

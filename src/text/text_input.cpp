@@ -1,10 +1,10 @@
-#include "platform/text_input.h"
+#include "text/text_input.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "platform/process_output.h"
-#include "platform/text_case.h"
+#include "output/process_output.h"
+#include "text/text_case.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "companion/cli/completion_table.h"
+#include "companion/completion/completion_table.h"
 
 #include <cstring>
 

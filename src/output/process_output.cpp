@@ -1,4 +1,4 @@
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The zsh completion of kesp and kesp-db: its fixed text, kept as the
 // shell's own file, with the tables filled in by completion_table.cpp.
-#include "companion/cli/completion_scripts.h"
-#include "companion/cli/completion_table.h"
+#include "companion/completion/completion_scripts.h"
+#include "companion/completion/completion_table.h"
 
 // The text of companion/completion/_kesp, embedded by the build.
 extern const char completion_zsh_text[];

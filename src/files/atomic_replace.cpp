@@ -1,9 +1,9 @@
-#include "platform/atomic_replace.h"
+#include "files/atomic_replace.h"
 
 #include <cerrno>
 
 #include "platform/platform.h"
-#include "platform/process_output.h"
+#include "output/process_output.h"
 
 namespace {
 

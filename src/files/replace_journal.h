@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_replace.h"
+#include "files/atomic_replace.h"
 
 extern const char* const journal_name;  // "REPLACE.JOURNAL"
 

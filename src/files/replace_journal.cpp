@@ -1,4 +1,4 @@
-#include "platform/replace_journal.h"
+#include "files/replace_journal.h"
 
 #include <cerrno>
 #include <cinttypes>

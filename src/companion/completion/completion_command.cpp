@@ -2,10 +2,10 @@
 // rules the commands read their command lines with.
 #include "companion/cli/command_options.h"
 #include "companion/companion.h"
-#include "companion/cli/completion_command.h"
-#include "companion/cli/completion_scripts.h"
-#include "companion/cli/completion_table.h"
-#include "platform/process_output.h"
+#include "companion/completion/completion_command.h"
+#include "companion/completion/completion_scripts.h"
+#include "companion/completion/completion_table.h"
+#include "output/process_output.h"
 
 namespace {
 
