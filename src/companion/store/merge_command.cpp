@@ -23,7 +23,6 @@ namespace {
 enum Option { out_option, nodes_option, name_option };
 
 // Larger than any data file: a file beyond it is not one.
-constexpr std::uint64_t most_bytes = 16u << 20;
 
 struct Copy {
     std::string shown;
