@@ -22,8 +22,6 @@ namespace {
 
 enum Option { out_option, nodes_option, name_option };
 
-// Larger than any data file: a file beyond it is not one.
-
 struct Copy {
     std::string shown;
     std::string routes_path;  // where its ROUTES.BIN is
