@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "companion/companion.h"
+#include "companion/lsp/diagnostic_json.h"
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/plan_features.h"
 #include "companion/check/conflict_markers.h"
@@ -311,37 +312,6 @@ Request read_request(void* raw, const Json& params, Names names)
 
 // ---- diagnostics
 
-Json finding_diagnostic(const Request& request, const Finding& finding)
-{
-    const TextDocument& document = *request.document;
-    std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
-    if (line >= document.line_starts.size())
-        line = document.line_starts.size() - 1;
-    std::size_t first = finding.span.first_column;
-    std::size_t end = finding.span.end_column;
-    if (first == 0 && end == 0)
-        end = line_length(document, line);  // no token: the whole line
-    Json diagnostic{{"range", range_json(request, line, first, line, end)},
-                    {"severity", finding.severity == Severity::error ? 1 : 2},
-                    {"code", finding.code},
-                    {"source", "kesp"},
-                    {"message", finding.message}};
-    // Lint's notes: the closest names, the likely cause, each at its place.
-    if (!finding.notes.empty()) {
-        Json related = Json::array();
-        for (const FindingNote& note : finding.notes) {
-            const PlanSpan& at = note.span.line == 0 ? finding.span : note.span;
-            std::size_t note_line = at.line == 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(at.line - 1), document.line_starts.size() - 1);
-            related.push_back(Json{{"location",
-                                    {{"uri", document.uri},
-                                     {"range", range_json(request, note_line, at.first_column, note_line, at.end_column)}}},
-                                   {"message", note.message}});
-        }
-        diagnostic["relatedInformation"] = related;
-    }
-    return diagnostic;
-}
-
 // ROUTES.BIN as loaded kept aside, when a lint may file in memory.
 void keep_routes(LanguageServer& server)
 {
@@ -366,17 +336,7 @@ bool lint_diagnostics(LanguageServer& server, TextDocument& document, std::strin
         findings = with_conflict_findings(document.text, findings, true);
     server.loaded_routes.dirty = true;
     put_back_loaded_routes(&server.loaded_routes);
-    if (!server.whole_plan_lint) {
-        append_plan_diagnostics(document, findings, document.uri, server.encoding, list);
-        return false;
-    }
-    // The check of the block by block lint writes its diagnostics another way.
-    const Request request{&server, &document, {0, 0}, {0, 0}};
-    for (const Finding& finding : findings) {
-        if (!list->empty())
-            *list += ',';
-        *list += finding_diagnostic(request, finding).dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
+    append_plan_diagnostics(document, findings, document.uri, server.encoding, list);
     return false;
 }
 
@@ -638,7 +598,9 @@ Json code_action(void* raw, const Json& params)
             edits.push_back(text_edit_json(request, edit));
         actions.push_back(Json{{"title", action.title},
                                {"kind", action.kind},
-                               {"diagnostics", Json::array({finding_diagnostic(request, action.finding)})},
+                               {"diagnostics", Json::array({Json::parse(diagnostic_json(*request.document, action.finding,
+                                                                                       request.document->uri,
+                                                                                       server.encoding))})},
                                {"isPreferred", action.preferred},
                                {"edit", {{"changes", {{request.document->uri, edits}}}}}});
     }
