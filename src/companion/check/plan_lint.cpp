@@ -4,7 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "companion/check/plan_lint_state.h"
 #include "companion/cli/edit_distance.h"
+#include "companion/run_resets.h"
 #include "companion/suggest/chain_fix.h"
 #include "database/flight_plan.h"
 #include "database/node_database.h"
@@ -20,14 +22,14 @@
 #include "platform/process_output.h"
 #include "report/clearance_report.h"
 
-namespace {
+PlanLint plan_lint;
 
-// The findings of the block so far: the first kept_count of *kept. Its
-// records are reused from block to block, with the room of their texts.
-std::vector<Finding>* kept = nullptr;
-std::size_t kept_count = 0;
-int errors_in_block = 0;
-bool reading_failed = false;  // the plan's file failed: nothing after it is read
+void reset_plan_lint()
+{
+    plan_lint = PlanLint{};
+}
+
+namespace {
 
 // A copy where the room is there already (most texts are short), else the text itself.
 void take_text(std::string& to, std::string& from)
@@ -41,21 +43,12 @@ void take_text(std::string& to, std::string& from)
 // The record the next warning is made in: kept by counting it.
 Finding* next_slot()
 {
-    if (kept_count == kept->size())
-        kept->emplace_back();
-    return &(*kept)[kept_count];
+    if (plan_lint.kept_count == plan_lint.kept->size())
+        plan_lint.kept->emplace_back();
+    return &(*plan_lint.kept)[plan_lint.kept_count];
 }
 
 void name_likely_cause(Finding& finding);
-
-// The block's first leg line is a misspelt keyword: lint reads it as the leg
-// it was meant to be, so that its node lines are checked too.
-bool misspelt_leg_follows = false;
-// The findings of the block (by index) of a DIRECT read as a node, which may
-// start a block whose ROUTE line is missing: settled once its legs are read.
-std::vector<std::size_t> route_line_candidates;
-// Legs where a ROUTE line was wanted: read on as a block with no pair.
-bool legs_without_route = false;
 
 void note_dropped_line(const Finding& finding);
 
@@ -66,12 +59,13 @@ void keep(Finding& finding)
         name_likely_cause(finding);
     if (error && finding.line_skippable)
         note_dropped_line(finding);
-    bool in_next_slot = kept_count < kept->size() && &finding == &(*kept)[kept_count];
+    bool in_next_slot =
+        plan_lint.kept_count < plan_lint.kept->size() && &finding == &(*plan_lint.kept)[plan_lint.kept_count];
     if (in_next_slot) {
-        ++kept_count;
+        ++plan_lint.kept_count;
     } else {
         Finding& slot = *next_slot();
-        ++kept_count;
+        ++plan_lint.kept_count;
         take_text(slot.message, finding.message);
         take_text(slot.token, finding.token);
         slot.fixes.swap(finding.fixes);
@@ -89,9 +83,9 @@ void keep(Finding& finding)
     bool skippable = finding.line_skippable;
     // An error, as kesp's reader reports it: a million warnings cost no comparison.
     if (error && std::strcmp(finding.code, "plan-read-error") == 0)
-        reading_failed = true;
+        plan_lint.reading_failed = true;
     if (error)
-        ++errors_in_block;
+        ++plan_lint.errors_in_block;
     if (error && !skippable)
         throw RunEnded{finding.status};
 }
@@ -146,14 +140,6 @@ void suggest_words(Finding& finding, const std::vector<std::string>& words, cons
     }
     finding.notes.push_back({{}, std::string(what) + list});
 }
-
-// An unknown node waits for its closest names until the nodes after it are
-// read: they are ranked by its neighbours on both sides.
-struct UnknownNode {
-    std::size_t finding;  // its index in the block's findings
-    int position;         // how many nodes of the block were filed before it
-};
-std::vector<UnknownNode> unknown_nodes;
 
 // The node named like the block's airport (its origin or destination), or -1.
 int airport_node(int airport, const char* as_read)
@@ -222,9 +208,9 @@ void suggest_node_names(Finding& finding, const Neighbours& near)
 // The closest names of the block's unknown nodes, from the nodes read so far.
 void settle_unknown_nodes(bool legs_read)
 {
-    for (const UnknownNode& unknown : unknown_nodes)
-        suggest_node_names((*kept)[unknown.finding], neighbours_at(unknown.position, legs_read));
-    unknown_nodes.clear();
+    for (const UnknownNode& unknown : plan_lint.unknown_nodes)
+        suggest_node_names((*plan_lint.kept)[unknown.finding], neighbours_at(unknown.position, legs_read));
+    plan_lint.unknown_nodes.clear();
 }
 
 void suggest_primary_airports(Finding& finding)
@@ -296,15 +282,15 @@ void name_likely_cause(Finding& finding)
 {
     static const std::vector<std::string> leg_keywords = {"DIRECT", "AIRWAY"};
     static const std::vector<std::string> block_keywords = {"ROUTE", "REPORT"};
-    misspelt_leg_follows = false;
-    legs_without_route = false;
+    plan_lint.misspelt_leg_follows = false;
+    plan_lint.legs_without_route = false;
     if (is_code(finding, "unknown-node")) {
         // DIRECT after node lines starts a leg kesp does not see; after a
         // leg line with none, that leg is missing its nodes instead.
         if (finding.token != "DIRECT")
-            unknown_nodes.push_back({kept_count, flight_plan.node_count});
+            plan_lint.unknown_nodes.push_back({plan_lint.kept_count, flight_plan.node_count});
         else if (flight_plan.leg_count > 0 && flight_plan.legs[flight_plan.leg_count - 1].node_count > 0)
-            route_line_candidates.push_back(kept_count);
+            plan_lint.route_line_candidates.push_back(plan_lint.kept_count);
     } else if (is_code(finding, "origin-not-primary") || is_code(finding, "destination-not-primary") ||
                is_code(finding, "unknown-airport")) {
         suggest_primary_airports(finding);
@@ -312,8 +298,8 @@ void name_likely_cause(Finding& finding)
         finding.notes.push_back({{}, "a radial is a whole number from 0 to 359"});
     } else if (is_code(finding, "no-legs") && plan_reader.pushed_back) {
         // The line after the ROUTE line, which kesp did not take for a leg.
-        misspelt_leg_follows = suggest_keyword(finding, leg_keywords);
-        if (!misspelt_leg_follows) {
+        plan_lint.misspelt_leg_follows = suggest_keyword(finding, leg_keywords);
+        if (!plan_lint.misspelt_leg_follows) {
             PlanSpan span{};
             std::string word = first_word(&span);
             if (span.line != 0 && find_node_in_word(word.data(), word.size()) >= 0) {
@@ -326,7 +312,7 @@ void name_likely_cause(Finding& finding)
         std::string word = first_word(&span);
         if (match_keyword("DIRECT", word.c_str()) != nullptr || match_keyword("AIRWAY", word.c_str()) != nullptr) {
             suggest_route_line(finding);
-            legs_without_route = true;
+            plan_lint.legs_without_route = true;
         }
         else
             suggest_keyword(finding, block_keywords);
@@ -334,18 +320,6 @@ void name_likely_cause(Finding& finding)
 }
 
 // ---- stretches out of range in a block with errors
-
-// A node line kesp's parser dropped after an error on it, with its node
-// (-1 when its name is not known, or is a leg's DIRECT, which ends the
-// stretches before it). Kesp checks range only in a block without errors;
-// lint checks the stretches between the known nodes of any block, so that
-// none shows only once the rest is mended.
-struct DroppedLine {
-    PlanSpan span;  // its first word
-    int node;
-    bool leg;  // a DIRECT read as a node: the legs after it are another route's
-};
-std::vector<DroppedLine> dropped_lines;
 
 void note_dropped_line(const Finding& finding)
 {
@@ -358,13 +332,14 @@ void note_dropped_line(const Finding& finding)
         return;
     PlanSpan span{};
     std::string word = first_word(&span);
-    if (span.line != finding.span.line || (!dropped_lines.empty() && dropped_lines.back().span.line == span.line))
+    if (span.line != finding.span.line ||
+        (!plan_lint.dropped_lines.empty() && plan_lint.dropped_lines.back().span.line == span.line))
         return;
     bool direct = match_keyword("DIRECT", word.c_str()) != nullptr;
     if (!direct && (match_keyword("ROUTE", word.c_str()) != nullptr || match_keyword("REPORT", word.c_str()) != nullptr ||
                     match_keyword("AIRWAY", word.c_str()) != nullptr))
         return;
-    dropped_lines.push_back(
+    plan_lint.dropped_lines.push_back(
         {span, direct || word.size() > 6 ? -1 : find_node_in_word(word.data(), word.size()), direct});
 }
 
@@ -390,12 +365,12 @@ void check_range_despite_errors(bool pair_known)
         bool leg;
     };
     std::vector<Placed> placed;
-    placed.reserve(static_cast<std::size_t>(flight_plan.node_count) + dropped_lines.size());
+    placed.reserve(static_cast<std::size_t>(flight_plan.node_count) + plan_lint.dropped_lines.size());
     for (int k = 0; k < flight_plan.node_count; ++k)
         placed.push_back({flight_plan.nodes[k].span, flight_plan.nodes[k].node_index, false});
-    for (const DroppedLine& dropped : dropped_lines)
+    for (const DroppedLine& dropped : plan_lint.dropped_lines)
         placed.push_back({dropped.span, dropped.node, dropped.leg});
-    dropped_lines.clear();
+    plan_lint.dropped_lines.clear();
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         return a.span.line != b.span.line ? a.span.line < b.span.line : a.span.first_column < b.span.first_column;
     });
@@ -411,42 +386,43 @@ void check_range_despite_errors(bool pair_known)
             continue;
         std::string message = std::string("out of VOR range between ") + a.name + " and " + b.name + " for appx " +
                               std::to_string(amount) + " nm";
-        std::size_t at = kept_count;
+        std::size_t at = plan_lint.kept_count;
         report_lint_warning("out-of-vor-range", message, flight_plan.route_line, placed[k].span, b.name);
-        if (kept_count > at) {
-            (*kept)[at].notes.push_back({{}, "kesp warns of this once the block's errors are mended"});
+        if (plan_lint.kept_count > at) {
+            (*plan_lint.kept)[at].notes.push_back({{}, "kesp warns of this once the block's errors are mended"});
             if (pair_known)
-                note_bridge((*kept)[at]);
+                note_bridge((*plan_lint.kept)[at]);
         }
     }
 }
 
-ChainFixLines chain_fix_lines = every_chain_fix;
-
 // Each stretch out of range that a chain bridges gets it as a fix.
 void add_chain_fixes()
 {
-    if (flight_plan.node_count == 0 || flight_plan.nodes[flight_plan.node_count - 1].span.line < chain_fix_lines.first ||
-        flight_plan.nodes[0].span.line > chain_fix_lines.last)
+    if (flight_plan.node_count == 0 ||
+        flight_plan.nodes[flight_plan.node_count - 1].span.line < plan_lint.chain_fix_lines.first ||
+        flight_plan.nodes[0].span.line > plan_lint.chain_fix_lines.last)
         return;
     std::vector<std::uint64_t> lines_in_pieces;
     bool out_of_range_found = false;
-    for (std::size_t k = 0; k < kept_count; ++k) {
-        const char* code = (*kept)[k].code;
+    for (std::size_t k = 0; k < plan_lint.kept_count; ++k) {
+        const char* code = (*plan_lint.kept)[k].code;
         if (std::strcmp(code, "long-line") == 0)
-            lines_in_pieces.push_back((*kept)[k].span.line);
-        std::uint64_t line = (*kept)[k].span.line;
-        out_of_range_found = out_of_range_found || (std::strcmp(code, "out-of-vor-range") == 0 &&
-                                                    line >= chain_fix_lines.first && line <= chain_fix_lines.last);
+            lines_in_pieces.push_back((*plan_lint.kept)[k].span.line);
+        std::uint64_t line = (*plan_lint.kept)[k].span.line;
+        out_of_range_found = out_of_range_found ||
+                             (std::strcmp(code, "out-of-vor-range") == 0 && line >= plan_lint.chain_fix_lines.first &&
+                              line <= plan_lint.chain_fix_lines.last);
     }
     if (!out_of_range_found)
         return;
     for (const ChainRepair& repair :
          chain_repairs(plan_reader.text.dropped_carriage_return ? "\r\n" : "\n", lines_in_pieces)) {
-        for (std::size_t k = 0; k < kept_count; ++k) {
-            Finding& finding = (*kept)[k];
-            if (std::strcmp(finding.code, "out-of-vor-range") != 0 || finding.span.line < chain_fix_lines.first ||
-                finding.span.line > chain_fix_lines.last)
+        for (std::size_t k = 0; k < plan_lint.kept_count; ++k) {
+            Finding& finding = (*plan_lint.kept)[k];
+            if (std::strcmp(finding.code, "out-of-vor-range") != 0 ||
+                finding.span.line < plan_lint.chain_fix_lines.first ||
+                finding.span.line > plan_lint.chain_fix_lines.last)
                 continue;
             for (int node = repair.first_node + 1; node <= repair.last_node; ++node) {
                 const PlanSpan& at = flight_plan.nodes[node].span;
@@ -468,9 +444,6 @@ bool skip_to_next_block()
     return false;
 }
 
-void (*emit_finding)(const Finding&, void*) = nullptr;
-void* emit_context = nullptr;
-
 // An error kesp finds about a line only after reading on: after the line's
 // own errors, which kesp reports first.
 bool found_late(const Finding& finding)
@@ -489,8 +462,8 @@ void pass_on_block()
         std::uint32_t index;  // the order found, where places are equal
     };
     static std::vector<Place> order;
-    order.resize(kept_count);
-    const std::vector<Finding>& findings = *kept;
+    order.resize(plan_lint.kept_count);
+    const std::vector<Finding>& findings = *plan_lint.kept;
     for (std::uint32_t k = 0; k < order.size(); ++k)
         order[k] = {findings[k].span.line, found_late(findings[k]) ? UINT32_MAX : findings[k].span.first_column, k};
     auto before = [](const Place& a, const Place& b) {
@@ -510,8 +483,8 @@ void pass_on_block()
         std::sort(order.begin(), order.end(), before);
     }
     for (const Place& place : order)
-        emit_finding(findings[place.index], emit_context);
-    kept_count = 0;
+        plan_lint.emit_finding(findings[place.index], plan_lint.emit_context);
+    plan_lint.kept_count = 0;
 }
 
 // "ABQ-ATL is filed more than once in this plan; only the last route stays",
@@ -527,16 +500,13 @@ void report_filed_twice()
                         flight_plan.route_line, flight_plan.route_span);
 }
 
-// Which pairs were filed, either way round.
-bool filed[primary_airport_count][primary_airport_count];
-
 void start_block()
 {
-    route_line_candidates.clear();
-    dropped_lines.clear();
+    plan_lint.route_line_candidates.clear();
+    plan_lint.dropped_lines.clear();
     settle_unknown_nodes(false);
     pass_on_block();
-    errors_in_block = 0;
+    plan_lint.errors_in_block = 0;
 }
 
 // A REPORT line is checked as kesp reads it; what it would print is not lint's business.
@@ -549,8 +519,8 @@ void check_report(const char* pair)
 // next leg line, is a leg whose ROUTE line is missing.
 void settle_route_line_candidates()
 {
-    for (std::size_t index : route_line_candidates) {
-        Finding& finding = (*kept)[index];
+    for (std::size_t index : plan_lint.route_line_candidates) {
+        Finding& finding = (*plan_lint.kept)[index];
         std::uint64_t line = finding.span.line;
         std::uint64_t next_leg = UINT64_MAX;
         for (int k = 0; k < flight_plan.leg_count; ++k)
@@ -561,8 +531,8 @@ void settle_route_line_candidates()
             node_lines = node_lines || (flight_plan.nodes[k].span.line > line && flight_plan.nodes[k].span.line < next_leg);
         // A leg with no nodes below would be named after the new block: left to the user.
         bool empty_leg_below = false;
-        for (std::size_t k = 0; k < kept_count; ++k) {
-            const Finding& other = (*kept)[k];
+        for (std::size_t k = 0; k < plan_lint.kept_count; ++k) {
+            const Finding& other = (*plan_lint.kept)[k];
             node_lines = node_lines || (other.span.line > line && other.span.line < next_leg &&
                                         !(is_code(other, "unknown-node") && other.token == "DIRECT"));
             empty_leg_below = empty_leg_below || (other.span.line > line && is_code(other, "leg-without-nodes"));
@@ -570,7 +540,7 @@ void settle_route_line_candidates()
         if (node_lines && !empty_leg_below)
             suggest_route_line(finding);
     }
-    route_line_candidates.clear();
+    plan_lint.route_line_candidates.clear();
 }
 
 // A block kesp would not get through is not checked or filed.
@@ -578,7 +548,7 @@ bool without_errors()
 {
     settle_unknown_nodes(true);
     settle_route_line_candidates();
-    if (errors_in_block == 0)
+    if (plan_lint.errors_in_block == 0)
         return true;
     check_range_despite_errors(true);
     return false;
@@ -588,14 +558,14 @@ void add_fixes_after_range_check()
 {
     if (finding_sink.wants_fixes)
         add_chain_fixes();
-    for (std::size_t k = 0; k < kept_count; ++k)
-        if (is_code((*kept)[k], "out-of-vor-range"))
-            note_bridge((*kept)[k]);
+    for (std::size_t k = 0; k < plan_lint.kept_count; ++k)
+        if (is_code((*plan_lint.kept)[k], "out-of-vor-range"))
+            note_bridge((*plan_lint.kept)[k]);
 }
 
 void note_filed_pair()
 {
-    bool& seen = filed[std::min(flight_plan.origin, flight_plan.destination)]
+    bool& seen = plan_lint.filed[std::min(flight_plan.origin, flight_plan.destination)]
                       [std::max(flight_plan.origin, flight_plan.destination)];
     if (seen)
         report_filed_twice();
@@ -607,14 +577,14 @@ void note_filed_pair()
 void read_legs_after_error()
 {
     settle_unknown_nodes(false);
-    dropped_lines.clear();
+    plan_lint.dropped_lines.clear();
     flight_plan.leg_count = 0;
     flight_plan.node_count = 0;
     std::strcpy(flight_plan.origin_id, "???");
     std::strcpy(flight_plan.destination_id, "???");
-    bool misspelt = misspelt_leg_follows;
-    misspelt_leg_follows = false;
-    legs_without_route = false;
+    bool misspelt = plan_lint.misspelt_leg_follows;
+    plan_lint.misspelt_leg_follows = false;
+    plan_lint.legs_without_route = false;
     if (misspelt) {
         next_line();
         flight_plan.leg_count = 1;
@@ -636,21 +606,21 @@ void read_legs_after_error()
     bool skipping = after_error;
     bool go_on = false;
     try {
-        if (after_error && (misspelt_leg_follows || legs_without_route))
+        if (after_error && (plan_lint.misspelt_leg_follows || plan_lint.legs_without_route))
             read_legs_after_error();
         if (!after_error || skip_to_next_block()) {
             skipping = false;
             file_blocks(hooks);
         }
     } catch (const RunEnded&) {
-        go_on = !reading_failed && !skipping;
+        go_on = !plan_lint.reading_failed && !skipping;
     }
     return go_on;
 }
 
 void read_blocks()
 {
-    std::memset(filed, 0, sizeof filed);
+    std::memset(plan_lint.filed, 0, sizeof plan_lint.filed);
     FilingHooks hooks = {};
     hooks.block_start = start_block;
     hooks.report = check_report;
@@ -671,27 +641,27 @@ void read_blocks()
 void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context, bool with_fixes,
                        ChainFixLines chains)
 {
-    chain_fix_lines = chains;
+    plan_lint.chain_fix_lines = chains;
     forget_chain_repairs();
     std::vector<Finding> findings;
     findings.reserve(256);
-    kept = &findings;
-    kept_count = 0;
-    reading_failed = false;
-    misspelt_leg_follows = false;
-    legs_without_route = false;
-    route_line_candidates.clear();
-    unknown_nodes.clear();
-    dropped_lines.clear();
-    emit_finding = emit;
-    emit_context = context;
+    plan_lint.kept = &findings;
+    plan_lint.kept_count = 0;
+    plan_lint.reading_failed = false;
+    plan_lint.misspelt_leg_follows = false;
+    plan_lint.legs_without_route = false;
+    plan_lint.route_line_candidates.clear();
+    plan_lint.unknown_nodes.clear();
+    plan_lint.dropped_lines.clear();
+    plan_lint.emit_finding = emit;
+    plan_lint.emit_context = context;
     FindingSink saved_sink = finding_sink;
     finding_sink = {keep, true, with_fixes, next_slot};
     read_blocks();
     settle_unknown_nodes(false);
     pass_on_block();
     finding_sink = saved_sink;
-    kept = nullptr;
+    plan_lint.kept = nullptr;
 }
 
 std::vector<Finding> lint_plan_text(const std::string& bytes, ChainFixLines chains)

@@ -7,6 +7,7 @@
 #include "companion/cli/command_options.h"
 #include "companion/cli/plan_input.h"
 #include "companion/companion.h"
+#include "companion/run_resets.h"
 #include "database/interrupted_replacement.h"
 #include "driver/run.h"
 #include "kesp_version.h"
@@ -403,6 +404,8 @@ void reset_companion_run_state()
     reset_run_state();
     reset_companion_state();
     reset_plan_input();
+    reset_plan_lint();
+    reset_station_chains();
 }
 
 int run_companion(const std::vector<std::string>& args, const Platform& table)
