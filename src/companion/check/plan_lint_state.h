@@ -3,6 +3,7 @@
 // block's findings so far and what waits in them for the rest of the block.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "companion/check/plan_lint.h"
@@ -52,3 +53,20 @@ struct PlanLint {
 };
 
 extern PlanLint plan_lint;
+
+// Whether `finding` is of the kind `code`.
+bool is_code(const Finding& finding, const char* code);
+
+// The first word of the line kesp read last (given back or not), and its place.
+std::string first_word(PlanSpan* span);
+
+// Where kesp's message points away from the mistake, or a repair is near,
+// lint says so beside it (likely_causes.cpp).
+void name_likely_cause(Finding& finding);
+
+// The closest names of the block's unknown nodes, from the nodes read so far.
+void settle_unknown_nodes(bool legs_read);
+
+// A leg keyword where a ROUTE line was wanted, or read as a node: the ROUTE
+// line for the user to complete, inserted above it.
+void suggest_route_line(Finding& finding);
