@@ -38,8 +38,3 @@ const std::vector<std::string>& written_files()
 {
     return companion_run.files_written;
 }
-
-void forget_written_files()
-{
-    companion_run.files_written.clear();
-}

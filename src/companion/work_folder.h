@@ -33,5 +33,3 @@ std::string current_folder();
 
 // The files this run has rewritten or made, for the last message.
 const std::vector<std::string>& written_files();
-// Forgets them: a new run starts.
-void forget_written_files();
