@@ -26,9 +26,6 @@ const CommandRules merge_rules = {"merge",
 
 namespace {
 
-// Larger than any data file: a file beyond it is not one.
-constexpr std::uint64_t most_bytes = 16u << 20;
-
 struct Copy {
     std::string shown;
     std::string routes_path;  // where its ROUTES.BIN is
