@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
-#include "companion/cli/edit_distance.h"
+#include "companion/check/plan_lint_state.h"
+#include "companion/run_resets.h"
 #include "companion/suggest/chain_fix.h"
 #include "database/flight_plan.h"
 #include "database/node_database.h"
@@ -20,14 +20,14 @@
 #include "output/process_output.h"
 #include "report/clearance_report.h"
 
-namespace {
+PlanLint plan_lint;
 
-// The findings of the block so far: the first kept_count of *kept. Its
-// records are reused from block to block, with the room of their texts.
-std::vector<Finding>* kept = nullptr;
-std::size_t kept_count = 0;
-int errors_in_block = 0;
-bool reading_failed = false;  // the plan's file failed: nothing after it is read
+void reset_plan_lint()
+{
+    plan_lint = PlanLint{};
+}
+
+namespace {
 
 // A copy where the room is there already (most texts are short), else the text itself.
 void take_text(std::string& to, std::string& from)
@@ -41,21 +41,10 @@ void take_text(std::string& to, std::string& from)
 // The record the next warning is made in: kept by counting it.
 Finding* next_slot()
 {
-    if (kept_count == kept->size())
-        kept->emplace_back();
-    return &(*kept)[kept_count];
+    if (plan_lint.kept_count == plan_lint.kept->size())
+        plan_lint.kept->emplace_back();
+    return &(*plan_lint.kept)[plan_lint.kept_count];
 }
-
-void name_likely_cause(Finding& finding);
-
-// The block's first leg line is a misspelt keyword: lint reads it as the leg
-// it was meant to be, so that its node lines are checked too.
-bool misspelt_leg_follows = false;
-// The findings of the block (by index) of a DIRECT read as a node, which may
-// start a block whose ROUTE line is missing: settled once its legs are read.
-std::vector<std::size_t> route_line_candidates;
-// Legs where a ROUTE line was wanted: read on as a block with no pair.
-bool legs_without_route = false;
 
 void note_dropped_line(const Finding& finding);
 
@@ -66,12 +55,13 @@ void keep(Finding& finding)
         name_likely_cause(finding);
     if (error && finding.line_skippable)
         note_dropped_line(finding);
-    bool in_next_slot = kept_count < kept->size() && &finding == &(*kept)[kept_count];
+    bool in_next_slot =
+        plan_lint.kept_count < plan_lint.kept->size() && &finding == &(*plan_lint.kept)[plan_lint.kept_count];
     if (in_next_slot) {
-        ++kept_count;
+        ++plan_lint.kept_count;
     } else {
         Finding& slot = *next_slot();
-        ++kept_count;
+        ++plan_lint.kept_count;
         take_text(slot.message, finding.message);
         take_text(slot.token, finding.token);
         slot.fixes.swap(finding.fixes);
@@ -89,263 +79,14 @@ void keep(Finding& finding)
     bool skippable = finding.line_skippable;
     // An error, as kesp's reader reports it: a million warnings cost no comparison.
     if (error && finding.kind == FindingKind::plan_read_error)
-        reading_failed = true;
+        plan_lint.reading_failed = true;
     if (error)
-        ++errors_in_block;
+        ++plan_lint.errors_in_block;
     if (error && !skippable)
         throw RunEnded{finding.status};
 }
 
-// ---- the likely causes lint names beside kesp's errors
-
-bool is_code(const Finding& finding, FindingKind kind)
-{
-    return finding.kind == kind;
-}
-
-// The candidates at edit distance 2 or less from `word`, at most 3: by
-// `rank` (lower first) where it is given, then nearest first, then by name.
-// The rank is asked only of those near enough.
-template <typename Rank>
-std::vector<std::string> closest_words(const std::string& word, const std::vector<std::string>& candidates, Rank rank)
-{
-    struct Near {
-        int rank;
-        int distance;
-        const std::string* name;
-    };
-    std::vector<Near> near;
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        int distance = edit_distance(word, candidates[k]);
-        if (distance <= 2 && candidates[k] != word)
-            near.push_back({rank(k), distance, &candidates[k]});
-    }
-    std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
-        return a.rank != b.rank           ? a.rank < b.rank
-               : a.distance != b.distance ? a.distance < b.distance
-                                          : *a.name < *b.name;
-    });
-    std::vector<std::string> words;
-    for (const Near& n : near)
-        if (words.size() < 3 && (words.empty() || words.back() != *n.name))
-            words.push_back(*n.name);
-    return words;
-}
-
-// "closest names in NODES.BIN: A, B" as the finding's help, each a fix (never a safe one).
-void suggest_words(Finding& finding, const std::vector<std::string>& words, const char* what)
-{
-    if (words.empty())
-        return;
-    std::string list;
-    // Made even where fixes are not wanted: an error's fixes cost little beside
-    // the search for them, and the text's summary counts what --unsafe-fixes applies.
-    for (const std::string& word : words) {
-        finding.fixes.push_back({"replace with " + word, Applicability::needs_look, {{finding.span, word}}});
-        list += (list.empty() ? "" : ", ") + word;
-    }
-    finding.notes.push_back({{}, std::string(what) + list});
-}
-
-// An unknown node waits for its closest names until the nodes after it are
-// read: they are ranked by its neighbours on both sides.
-struct UnknownNode {
-    std::size_t finding;  // its index in the block's findings
-    int position;         // how many nodes of the block were filed before it
-};
-std::vector<UnknownNode> unknown_nodes;
-
-// The node named like the block's airport (its origin or destination), or -1.
-int airport_node(int airport, const char* as_read)
-{
-    if (airport < 0 || std::strcmp(as_read, PrimaryAirportTable[airport]) != 0)
-        return -1;
-    return find_node(PrimaryAirportTable[airport]);
-}
-
-// What the plan says about the place of the unknown node at `position`:
-// the node before it and the one after it, and at the route's ends its
-// airport, whose place is the node named like it. -1 where there is none.
-struct Neighbours {
-    int before;
-    int after;
-    const char* airports[2];  // the route's airports it stands beside, or nullptr
-};
-
-Neighbours neighbours_at(int position, bool legs_read)
-{
-    Neighbours near{-1, -1, {nullptr, nullptr}};
-    if (position > 0) {
-        near.before = flight_plan.nodes[position - 1].node_index;
-    } else {
-        near.before = airport_node(flight_plan.origin, flight_plan.origin_id);
-        if (near.before > 0)
-            near.airports[0] = PrimaryAirportTable[flight_plan.origin];
-    }
-    // The last node is known to be last only once the block's legs are read.
-    if (position < flight_plan.node_count) {
-        near.after = flight_plan.nodes[position].node_index;
-    } else if (legs_read) {
-        near.after = airport_node(flight_plan.destination, flight_plan.destination_id);
-        if (near.after > 0)
-            near.airports[1] = PrimaryAirportTable[flight_plan.destination];
-    }
-    return near;
-}
-
-// The names of NODES.BIN for the unknown node, those the plan's place for it
-// says most of first: named like the airport beside it at an end of the
-// route, then in range of its neighbours on both sides, then of one.
-void suggest_node_names(Finding& finding, const Neighbours& near)
-{
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(node_database.count));
-    for (int k = 1; k <= node_database.count; ++k)
-        names.push_back(node_database.nodes[k].name);
-    auto out_of_range_of = [](int neighbour, int node) {
-        unsigned amount = 0;
-        return neighbour <= 0 || out_of_range(node_database.nodes[neighbour], node_database.nodes[node], &amount);
-    };
-    suggest_words(finding,
-                  closest_words(finding.token, names,
-                                [&](std::size_t k) {
-                                    int node = static_cast<int>(k) + 1;
-                                    bool airport = ((near.airports[0] != nullptr && names[k] == near.airports[0]) ||
-                                                    (near.airports[1] != nullptr && names[k] == near.airports[1])) &&
-                                                   edit_distance(finding.token, names[k]) == 1;
-                                    return (airport ? 0 : 4) + (out_of_range_of(near.before, node) ? 1 : 0) +
-                                           (out_of_range_of(near.after, node) ? 1 : 0);
-                                }),
-                  "closest names in NODES.BIN: ");
-}
-
-// The closest names of the block's unknown nodes, from the nodes read so far.
-void settle_unknown_nodes(bool legs_read)
-{
-    for (const UnknownNode& unknown : unknown_nodes)
-        suggest_node_names((*kept)[unknown.finding], neighbours_at(unknown.position, legs_read));
-    unknown_nodes.clear();
-}
-
-void suggest_primary_airports(Finding& finding)
-{
-    static std::vector<std::string> airports(PrimaryAirportTable, PrimaryAirportTable + primary_airport_count);
-    suggest_words(finding, closest_words(finding.token, airports, [](std::size_t) { return 0; }),
-                  "closest primary airports: ");
-}
-
-// The likely cause as the finding's message, kesp's words after it:
-// "a ROUTE line is missing above this leg (kesp: node DIRECT not found in
-// database)". An editor shows the message, and seldom the notes. Kesp's
-// line, where it is another, is the printer's to add, as for kesp's own.
-void make_cause_the_message(Finding& finding, const std::string& cause)
-{
-    if (finding.kesp_words_at != 0)
-        return;
-    std::string kesp_words = std::move(finding.message);
-    finding.message = cause + " (kesp: ";
-    finding.kesp_words_at = static_cast<std::uint32_t>(finding.message.size());
-    finding.message += kesp_words + ")";
-}
-
-// The line end of the plan, for a line a fix inserts.
-const char* plan_line_end()
-{
-    return plan_reader.text.dropped_carriage_return ? "\r\n" : "\n";
-}
-
-// A leg keyword where a ROUTE line was wanted, or read as a node: the ROUTE
-// line for the user to complete, inserted above it.
-void suggest_route_line(Finding& finding)
-{
-    make_cause_the_message(finding, "a ROUTE line is missing above this leg");
-    finding.notes.push_back({{}, "insert a ROUTE line above this leg: ROUTE ?\?\?-?\?\? with the route's airports"});
-    if (finding_sink.wants_fixes)
-        finding.fixes.push_back({"insert a ROUTE line above this leg to complete", Applicability::to_complete,
-                                 {{{finding.span.line, 0, 0}, std::string("ROUTE ?\?\?-?\?\?") + plan_line_end()}}});
-}
-
-// The first word of the line kesp read last (given back or not), and its place.
-std::string first_word(PlanSpan* span)
-{
-    const char* start = skip_separators(plan_reader.line);
-    const char* end = end_of_token(start);
-    *span = plan_span(start, end);
-    return std::string(start, end);
-}
-
-// A word of `keywords` misspelt at the start of the line kesp read last: a
-// note at the word, with the keyword as a fix. Whether one was found.
-bool suggest_keyword(Finding& finding, const std::vector<std::string>& keywords)
-{
-    PlanSpan span{};
-    std::string word = first_word(&span);
-    std::vector<std::string> close = closest_words(word, keywords, [](std::size_t) { return 0; });
-    if (word.size() < 3 || close.empty() || span.line == 0)
-        return false;
-    make_cause_the_message(finding, word + " may be a misspelt " + close[0]);
-    finding.notes.push_back({span, "replace " + word + " with " + close[0]});
-    finding.fixes.push_back({"replace " + word + " with " + close[0], Applicability::needs_look, {{span, close[0]}}});
-    return true;
-}
-
-// Where kesp's message points away from the mistake, or a repair is near,
-// lint says so beside it.
-void name_likely_cause(Finding& finding)
-{
-    static const std::vector<std::string> leg_keywords = {"DIRECT", "AIRWAY"};
-    static const std::vector<std::string> block_keywords = {"ROUTE", "REPORT"};
-    misspelt_leg_follows = false;
-    legs_without_route = false;
-    if (is_code(finding, FindingKind::unknown_node)) {
-        // DIRECT after node lines starts a leg kesp does not see; after a
-        // leg line with none, that leg is missing its nodes instead.
-        if (finding.token != "DIRECT")
-            unknown_nodes.push_back({kept_count, flight_plan.node_count});
-        else if (flight_plan.leg_count > 0 && flight_plan.legs[flight_plan.leg_count - 1].node_count > 0)
-            route_line_candidates.push_back(kept_count);
-    } else if (is_code(finding, FindingKind::origin_not_primary) ||
-               is_code(finding, FindingKind::destination_not_primary) ||
-               is_code(finding, FindingKind::unknown_airport)) {
-        suggest_primary_airports(finding);
-    } else if (is_code(finding, FindingKind::invalid_radial) || is_code(finding, FindingKind::radial_out_of_range)) {
-        finding.notes.push_back({{}, "a radial is a whole number from 0 to 359"});
-    } else if (is_code(finding, FindingKind::no_legs) && plan_reader.pushed_back) {
-        // The line after the ROUTE line, which kesp did not take for a leg.
-        misspelt_leg_follows = suggest_keyword(finding, leg_keywords);
-        if (!misspelt_leg_follows) {
-            PlanSpan span{};
-            std::string word = first_word(&span);
-            if (span.line != 0 && find_node_in_word(word.data(), word.size()) >= 0) {
-                make_cause_the_message(finding, "a DIRECT or AIRWAY line may be missing above this node line");
-                finding.notes.push_back({span, "insert a DIRECT or AIRWAY line above this node line"});
-            }
-        }
-    } else if (is_code(finding, FindingKind::expected_route_or_report)) {
-        PlanSpan span{};
-        std::string word = first_word(&span);
-        if (match_keyword("DIRECT", word.c_str()) != nullptr || match_keyword("AIRWAY", word.c_str()) != nullptr) {
-            suggest_route_line(finding);
-            legs_without_route = true;
-        }
-        else
-            suggest_keyword(finding, block_keywords);
-    }
-}
-
 // ---- stretches out of range in a block with errors
-
-// A node line kesp's parser dropped after an error on it, with its node
-// (-1 when its name is not known, or is a leg's DIRECT, which ends the
-// stretches before it). Kesp checks range only in a block without errors;
-// lint checks the stretches between the known nodes of any block, so that
-// none shows only once the rest is mended.
-struct DroppedLine {
-    PlanSpan span;  // its first word
-    int node;
-    bool leg;  // a DIRECT read as a node: the legs after it are another route's
-};
-std::vector<DroppedLine> dropped_lines;
 
 void note_dropped_line(const Finding& finding)
 {
@@ -359,13 +100,14 @@ void note_dropped_line(const Finding& finding)
         return;
     PlanSpan span{};
     std::string word = first_word(&span);
-    if (span.line != finding.span.line || (!dropped_lines.empty() && dropped_lines.back().span.line == span.line))
+    if (span.line != finding.span.line ||
+        (!plan_lint.dropped_lines.empty() && plan_lint.dropped_lines.back().span.line == span.line))
         return;
     bool direct = match_keyword("DIRECT", word.c_str()) != nullptr;
     if (!direct && (match_keyword("ROUTE", word.c_str()) != nullptr || match_keyword("REPORT", word.c_str()) != nullptr ||
                     match_keyword("AIRWAY", word.c_str()) != nullptr))
         return;
-    dropped_lines.push_back(
+    plan_lint.dropped_lines.push_back(
         {span, direct || word.size() > 6 ? -1 : find_node_in_word(word.data(), word.size()), direct});
 }
 
@@ -391,12 +133,12 @@ void check_range_despite_errors(bool pair_known)
         bool leg;
     };
     std::vector<Placed> placed;
-    placed.reserve(static_cast<std::size_t>(flight_plan.node_count) + dropped_lines.size());
+    placed.reserve(static_cast<std::size_t>(flight_plan.node_count) + plan_lint.dropped_lines.size());
     for (int k = 0; k < flight_plan.node_count; ++k)
         placed.push_back({flight_plan.nodes[k].span, flight_plan.nodes[k].node_index, false});
-    for (const DroppedLine& dropped : dropped_lines)
+    for (const DroppedLine& dropped : plan_lint.dropped_lines)
         placed.push_back({dropped.span, dropped.node, dropped.leg});
-    dropped_lines.clear();
+    plan_lint.dropped_lines.clear();
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         return a.span.line != b.span.line ? a.span.line < b.span.line : a.span.first_column < b.span.first_column;
     });
@@ -412,42 +154,42 @@ void check_range_despite_errors(bool pair_known)
             continue;
         std::string message = std::string("out of VOR range between ") + a.name + " and " + b.name + " for appx " +
                               std::to_string(amount) + " nm";
-        std::size_t at = kept_count;
+        std::size_t at = plan_lint.kept_count;
         report_lint_warning(FindingKind::out_of_vor_range, message, flight_plan.route_line, placed[k].span, b.name);
-        if (kept_count > at) {
-            (*kept)[at].notes.push_back({{}, "kesp warns of this once the block's errors are mended"});
+        if (plan_lint.kept_count > at) {
+            (*plan_lint.kept)[at].notes.push_back({{}, "kesp warns of this once the block's errors are mended"});
             if (pair_known)
-                note_bridge((*kept)[at]);
+                note_bridge((*plan_lint.kept)[at]);
         }
     }
 }
 
-ChainFixLines chain_fix_lines = every_chain_fix;
-
 // Each stretch out of range that a chain bridges gets it as a fix.
 void add_chain_fixes()
 {
-    if (flight_plan.node_count == 0 || flight_plan.nodes[flight_plan.node_count - 1].span.line < chain_fix_lines.first ||
-        flight_plan.nodes[0].span.line > chain_fix_lines.last)
+    if (flight_plan.node_count == 0 ||
+        flight_plan.nodes[flight_plan.node_count - 1].span.line < plan_lint.chain_fix_lines.first ||
+        flight_plan.nodes[0].span.line > plan_lint.chain_fix_lines.last)
         return;
     std::vector<std::uint64_t> lines_in_pieces;
     bool out_of_range_found = false;
-    for (std::size_t k = 0; k < kept_count; ++k) {
-        FindingKind kind = (*kept)[k].kind;
+    for (std::size_t k = 0; k < plan_lint.kept_count; ++k) {
+        FindingKind kind = (*plan_lint.kept)[k].kind;
         if (kind == FindingKind::long_line)
-            lines_in_pieces.push_back((*kept)[k].span.line);
-        std::uint64_t line = (*kept)[k].span.line;
-        out_of_range_found = out_of_range_found || (kind == FindingKind::out_of_vor_range &&
-                                                    line >= chain_fix_lines.first && line <= chain_fix_lines.last);
+            lines_in_pieces.push_back((*plan_lint.kept)[k].span.line);
+        std::uint64_t line = (*plan_lint.kept)[k].span.line;
+        out_of_range_found = out_of_range_found ||
+                             (kind == FindingKind::out_of_vor_range && line >= plan_lint.chain_fix_lines.first &&
+                              line <= plan_lint.chain_fix_lines.last);
     }
     if (!out_of_range_found)
         return;
     for (const ChainRepair& repair :
          chain_repairs(plan_reader.text.dropped_carriage_return ? "\r\n" : "\n", lines_in_pieces)) {
-        for (std::size_t k = 0; k < kept_count; ++k) {
-            Finding& finding = (*kept)[k];
-            if (finding.kind != FindingKind::out_of_vor_range || finding.span.line < chain_fix_lines.first ||
-                finding.span.line > chain_fix_lines.last)
+        for (std::size_t k = 0; k < plan_lint.kept_count; ++k) {
+            Finding& finding = (*plan_lint.kept)[k];
+            if (finding.kind != FindingKind::out_of_vor_range || finding.span.line < plan_lint.chain_fix_lines.first ||
+                finding.span.line > plan_lint.chain_fix_lines.last)
                 continue;
             for (int node = repair.first_node + 1; node <= repair.last_node; ++node) {
                 const PlanSpan& at = flight_plan.nodes[node].span;
@@ -469,9 +211,6 @@ bool skip_to_next_block()
     return false;
 }
 
-void (*emit_finding)(const Finding&, void*) = nullptr;
-void* emit_context = nullptr;
-
 // An error kesp finds about a line only after reading on: after the line's
 // own errors, which kesp reports first.
 bool found_late(const Finding& finding)
@@ -490,8 +229,8 @@ void pass_on_block()
         std::uint32_t index;  // the order found, where places are equal
     };
     static std::vector<Place> order;
-    order.resize(kept_count);
-    const std::vector<Finding>& findings = *kept;
+    order.resize(plan_lint.kept_count);
+    const std::vector<Finding>& findings = *plan_lint.kept;
     for (std::uint32_t k = 0; k < order.size(); ++k)
         order[k] = {findings[k].span.line, found_late(findings[k]) ? UINT32_MAX : findings[k].span.first_column, k};
     auto before = [](const Place& a, const Place& b) {
@@ -511,8 +250,8 @@ void pass_on_block()
         std::sort(order.begin(), order.end(), before);
     }
     for (const Place& place : order)
-        emit_finding(findings[place.index], emit_context);
-    kept_count = 0;
+        plan_lint.emit_finding(findings[place.index], plan_lint.emit_context);
+    plan_lint.kept_count = 0;
 }
 
 // "ABQ-ATL is filed more than once in this plan; only the last route stays",
@@ -528,16 +267,13 @@ void report_filed_twice()
                         flight_plan.route_line, flight_plan.route_span);
 }
 
-// Which pairs were filed, either way round.
-bool filed[primary_airport_count][primary_airport_count];
-
 void start_block()
 {
-    route_line_candidates.clear();
-    dropped_lines.clear();
+    plan_lint.route_line_candidates.clear();
+    plan_lint.dropped_lines.clear();
     settle_unknown_nodes(false);
     pass_on_block();
-    errors_in_block = 0;
+    plan_lint.errors_in_block = 0;
 }
 
 // A REPORT line is checked as kesp reads it; what it would print is not lint's business.
@@ -550,8 +286,8 @@ void check_report(const char* pair)
 // next leg line, is a leg whose ROUTE line is missing.
 void settle_route_line_candidates()
 {
-    for (std::size_t index : route_line_candidates) {
-        Finding& finding = (*kept)[index];
+    for (std::size_t index : plan_lint.route_line_candidates) {
+        Finding& finding = (*plan_lint.kept)[index];
         std::uint64_t line = finding.span.line;
         std::uint64_t next_leg = UINT64_MAX;
         for (int k = 0; k < flight_plan.leg_count; ++k)
@@ -562,8 +298,8 @@ void settle_route_line_candidates()
             node_lines = node_lines || (flight_plan.nodes[k].span.line > line && flight_plan.nodes[k].span.line < next_leg);
         // A leg with no nodes below would be named after the new block: left to the user.
         bool empty_leg_below = false;
-        for (std::size_t k = 0; k < kept_count; ++k) {
-            const Finding& other = (*kept)[k];
+        for (std::size_t k = 0; k < plan_lint.kept_count; ++k) {
+            const Finding& other = (*plan_lint.kept)[k];
             node_lines = node_lines || (other.span.line > line && other.span.line < next_leg &&
                                         !(is_code(other, FindingKind::unknown_node) && other.token == "DIRECT"));
             empty_leg_below =
@@ -572,7 +308,7 @@ void settle_route_line_candidates()
         if (node_lines && !empty_leg_below)
             suggest_route_line(finding);
     }
-    route_line_candidates.clear();
+    plan_lint.route_line_candidates.clear();
 }
 
 // A block kesp would not get through is not checked or filed.
@@ -580,7 +316,7 @@ bool without_errors()
 {
     settle_unknown_nodes(true);
     settle_route_line_candidates();
-    if (errors_in_block == 0)
+    if (plan_lint.errors_in_block == 0)
         return true;
     check_range_despite_errors(true);
     return false;
@@ -590,14 +326,14 @@ void add_fixes_after_range_check()
 {
     if (finding_sink.wants_fixes)
         add_chain_fixes();
-    for (std::size_t k = 0; k < kept_count; ++k)
-        if (is_code((*kept)[k], FindingKind::out_of_vor_range))
-            note_bridge((*kept)[k]);
+    for (std::size_t k = 0; k < plan_lint.kept_count; ++k)
+        if (is_code((*plan_lint.kept)[k], FindingKind::out_of_vor_range))
+            note_bridge((*plan_lint.kept)[k]);
 }
 
 void note_filed_pair()
 {
-    bool& seen = filed[std::min(flight_plan.origin, flight_plan.destination)]
+    bool& seen = plan_lint.filed[std::min(flight_plan.origin, flight_plan.destination)]
                       [std::max(flight_plan.origin, flight_plan.destination)];
     if (seen)
         report_filed_twice();
@@ -609,14 +345,14 @@ void note_filed_pair()
 void read_legs_after_error()
 {
     settle_unknown_nodes(false);
-    dropped_lines.clear();
+    plan_lint.dropped_lines.clear();
     flight_plan.leg_count = 0;
     flight_plan.node_count = 0;
     std::strcpy(flight_plan.origin_id, "???");
     std::strcpy(flight_plan.destination_id, "???");
-    bool misspelt = misspelt_leg_follows;
-    misspelt_leg_follows = false;
-    legs_without_route = false;
+    bool misspelt = plan_lint.misspelt_leg_follows;
+    plan_lint.misspelt_leg_follows = false;
+    plan_lint.legs_without_route = false;
     if (misspelt) {
         next_line();
         flight_plan.leg_count = 1;
@@ -638,21 +374,21 @@ void read_legs_after_error()
     bool skipping = after_error;
     bool go_on = false;
     try {
-        if (after_error && (misspelt_leg_follows || legs_without_route))
+        if (after_error && (plan_lint.misspelt_leg_follows || plan_lint.legs_without_route))
             read_legs_after_error();
         if (!after_error || skip_to_next_block()) {
             skipping = false;
             file_blocks(hooks);
         }
     } catch (const RunEnded&) {
-        go_on = !reading_failed && !skipping;
+        go_on = !plan_lint.reading_failed && !skipping;
     }
     return go_on;
 }
 
 void read_blocks()
 {
-    std::memset(filed, 0, sizeof filed);
+    std::memset(plan_lint.filed, 0, sizeof plan_lint.filed);
     FilingHooks hooks = {};
     hooks.block_start = start_block;
     hooks.report = check_report;
@@ -673,27 +409,27 @@ void read_blocks()
 void lint_started_plan(void (*emit)(const Finding& finding, void* context), void* context, bool with_fixes,
                        ChainFixLines chains)
 {
-    chain_fix_lines = chains;
+    plan_lint.chain_fix_lines = chains;
     forget_chain_repairs();
     std::vector<Finding> findings;
     findings.reserve(256);
-    kept = &findings;
-    kept_count = 0;
-    reading_failed = false;
-    misspelt_leg_follows = false;
-    legs_without_route = false;
-    route_line_candidates.clear();
-    unknown_nodes.clear();
-    dropped_lines.clear();
-    emit_finding = emit;
-    emit_context = context;
+    plan_lint.kept = &findings;
+    plan_lint.kept_count = 0;
+    plan_lint.reading_failed = false;
+    plan_lint.misspelt_leg_follows = false;
+    plan_lint.legs_without_route = false;
+    plan_lint.route_line_candidates.clear();
+    plan_lint.unknown_nodes.clear();
+    plan_lint.dropped_lines.clear();
+    plan_lint.emit_finding = emit;
+    plan_lint.emit_context = context;
     FindingSink saved_sink = finding_sink;
     finding_sink = {keep, true, with_fixes, next_slot};
     read_blocks();
     settle_unknown_nodes(false);
     pass_on_block();
     finding_sink = saved_sink;
-    kept = nullptr;
+    plan_lint.kept = nullptr;
 }
 
 std::vector<Finding> lint_plan_text(const std::string& bytes, ChainFixLines chains)

@@ -8,6 +8,7 @@
 #include "companion/cli/plan_input.h"
 #include "companion/cli/command_table.h"
 #include "companion/companion.h"
+#include "companion/run_resets.h"
 #include "database/interrupted_replacement.h"
 #include "diagnostics/run_scope.h"
 #include "driver/run.h"
@@ -142,6 +143,8 @@ void reset_companion_run_state()
     reset_run_state();
     reset_companion_state();
     reset_plan_input();
+    reset_plan_lint();
+    reset_station_chains();
 }
 const Command help_entry = {
     "help",

@@ -17,8 +17,10 @@ int run_companion(const std::vector<std::string>& args, const Platform& table);
 
 // kesp-db's reset, for run_scoped(): kesp's own (reset_run_state()), then
 // that of kesp-db's modules that keep state from one command to the next
-// (the work folder and the files written, the plan's count). What the
-// modules above the command line keep, each sets where its command starts.
+// (the work folder and the files written, the plan's count, lint's reading
+// of a plan, suggest's graph of stretches; companion/run_resets.h). What
+// the other modules above the command line keep, each sets where its
+// command starts.
 void reset_companion_run_state();
 
 // kesp-db help, beside the --help it prints: its entry in kesp-db's table.

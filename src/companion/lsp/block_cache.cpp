@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "companion/check/lint_json.h"
 #include "companion/check/plan_lint.h"
 #include "database/flight_plan.h"
 #include "database/primary_airports.h"
@@ -176,91 +175,6 @@ std::vector<int> reported_pairs(const std::string& text)
     return pairs;
 }
 
-// ---- the diagnostics as text
-
-std::size_t number_size(std::uint64_t value)
-{
-    std::size_t size = 1;
-    for (; value >= 10; value /= 10)
-        ++size;
-    return size;
-}
-
-
-void append_number(std::string* json, std::uint64_t value)
-{
-    char digits[24];
-    *json += std::string_view(digits, static_cast<std::size_t>(put_decimal(digits, value) - digits));
-}
-
-// A line number of the block's JSON, left out.
-void leave_line(LintedBlock* block, std::uint64_t line)
-{
-    block->holes.push_back({static_cast<std::uint32_t>(block->json.size()), static_cast<std::uint32_t>(line)});
-}
-
-// {"end":{"character":E,"line":L},"start":{"character":S,"line":L}} of columns
-// first..end of `line`, with L left out.
-void append_range(LintedBlock* block, const TextDocument& text, std::size_t line, std::size_t first, std::size_t end,
-                  PositionEncoding encoding)
-{
-    TextPosition start = document_position(text, line, first, encoding);
-    TextPosition stop = document_position(text, line, end, encoding);
-    block->json += "{\"end\":{\"character\":";
-    append_number(&block->json, stop.character);
-    block->json += ",\"line\":";
-    leave_line(block, stop.line);
-    block->json += "},\"start\":{\"character\":";
-    append_number(&block->json, start.character);
-    block->json += ",\"line\":";
-    leave_line(block, start.line);
-    block->json += "}}";
-}
-
-// The diagnostic of `finding` as a dump of its JSON object writes it (keys in
-// order), with its line numbers left out.
-DiagnosticText append_diagnostic(LintedBlock* block, const TextDocument& text, const Finding& finding,
-                                 const std::string& uri, PositionEncoding encoding)
-{
-    std::string* json = &block->json;
-    std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
-    if (line >= text.line_starts.size())
-        line = text.line_starts.size() - 1;
-    std::size_t first = finding.span.first_column;
-    std::size_t end = finding.span.end_column;
-    if (first == 0 && end == 0)
-        end = line_length(text, line);  // no token: the whole line
-    DiagnosticText diagnostic{};
-    diagnostic.begin = static_cast<std::uint32_t>(json->size());
-    diagnostic.first_hole = static_cast<std::uint32_t>(block->holes.size());
-    *json += "{\"code\":";
-    append_json_string(*json, finding_code(finding.kind));
-    *json += ",\"message\":";
-    append_json_string(*json, finding.message);
-    *json += ",\"range\":";
-    append_range(block, text, line, first, end, encoding);
-    // Lint's notes, each at its place: the finding's own where it has none.
-    if (!finding.notes.empty()) {
-        *json += ",\"relatedInformation\":[";
-        for (const FindingNote& note : finding.notes) {
-            const PlanSpan& at = note.span.line == 0 ? finding.span : note.span;
-            std::size_t note_line = at.line == 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(at.line - 1), text.line_starts.size() - 1);
-            *json += &note == &finding.notes.front() ? "{\"location\":{\"range\":" : ",{\"location\":{\"range\":";
-            append_range(block, text, note_line, at.first_column, at.end_column, encoding);
-            *json += ",\"uri\":";
-            append_json_string(*json, uri);
-            *json += "},\"message\":";
-            append_json_string(*json, note.message);
-            *json += '}';
-        }
-        *json += ']';
-    }
-    *json += finding.severity == Severity::error ? ",\"severity\":1,\"source\":\"kesp\"}" : ",\"severity\":2,\"source\":\"kesp\"}";
-    diagnostic.end = static_cast<std::uint32_t>(json->size());
-    diagnostic.hole_count = static_cast<std::uint32_t>(block->holes.size()) - diagnostic.first_hole;
-    return diagnostic;
-}
-
 // ---- linting one block
 
 bool before(const PlanSpan& a, const PlanSpan& b)
@@ -340,11 +254,9 @@ void lint_block(LintedBlock* block, const std::vector<std::string_view>& replay,
     TextDocument text{};
     set_document_text(&text, block->text);
     block->alone = placed_alone(findings, text.line_starts.size());
-    block->json.clear();
-    block->holes.clear();
-    block->diagnostics.clear();
+    clear_diagnostics(&block->diagnostics);
     for (const Finding& finding : findings)
-        block->diagnostics.push_back(append_diagnostic(block, text, finding, uri, encoding));
+        append_diagnostic(&block->diagnostics, text, finding, uri, encoding);
     block->twice = Finding{};
     block->twice_at = 0;
     if (block->files) {
@@ -352,7 +264,7 @@ void lint_block(LintedBlock* block, const std::vector<std::string_view>& replay,
         // Where a sort of the block's findings by place puts it, as the last found.
         while (block->twice_at < findings.size() && !before(block->twice.span, findings[block->twice_at].span))
             ++block->twice_at;
-        block->diagnostics.push_back(append_diagnostic(block, text, block->twice, uri, encoding));
+        append_diagnostic(&block->diagnostics, text, block->twice, uri, encoding);
     }
 }
 
@@ -400,32 +312,6 @@ void block_order(const PlacedBlock& placed, std::vector<std::size_t>* order)
 bool in_plan_order(const PlacedBlock& placed)
 {
     return !placed.filed_above;
-}
-
-std::size_t diagnostic_size(const PlacedBlock& placed, std::size_t k)
-{
-    const LintedBlock& block = *placed.block;
-    const DiagnosticText& text = block.diagnostics[k];
-    std::size_t size = text.end - text.begin;
-    for (std::uint32_t h = text.first_hole; h < text.first_hole + text.hole_count; ++h)
-        size += number_size(placed.first_line + block.holes[h].line);
-    return size;
-}
-
-char* put_diagnostic(const PlacedBlock& placed, std::size_t k, char* at)
-{
-    const LintedBlock& block = *placed.block;
-    const DiagnosticText& text = block.diagnostics[k];
-    const char* json = block.json.data();
-    std::uint32_t from = text.begin;
-    for (std::uint32_t h = text.first_hole; h < text.first_hole + text.hole_count; ++h) {
-        const LineHole& hole = block.holes[h];
-        std::memcpy(at, json + from, hole.at - from);
-        at = put_decimal(at + (hole.at - from), placed.first_line + hole.line);
-        from = hole.at;
-    }
-    std::memcpy(at, json + from, text.end - from);
-    return at + (text.end - from);
 }
 
 } // namespace
@@ -546,13 +432,13 @@ std::size_t block_diagnostics_size(const PlanBlocks& blocks)
     for (const PlacedBlock& placed : blocks.placed) {
         if (in_plan_order(placed)) {
             for (std::size_t k = 0; k < placed.block->findings.size(); ++k)
-                size += diagnostic_size(placed, k);
+                size += diagnostic_size(placed.block->diagnostics, k, placed.first_line);
             count += placed.block->findings.size();
             continue;
         }
         block_order(placed, &order);
         for (std::size_t k : order)
-            size += diagnostic_size(placed, k);
+            size += diagnostic_size(placed.block->diagnostics, k, placed.first_line);
         count += order.size();
     }
     return size + (count > 0 ? count - 1 : 0);
@@ -570,7 +456,7 @@ void write_block_diagnostics(const PlanBlocks& blocks, std::size_t size, std::st
             for (std::size_t k = 0; k < placed.block->findings.size(); ++k) {
                 if (at != first)
                     *at++ = ',';
-                at = put_diagnostic(placed, k, at);
+                at = put_diagnostic(placed.block->diagnostics, k, placed.first_line, at);
             }
             continue;
         }
@@ -578,7 +464,7 @@ void write_block_diagnostics(const PlanBlocks& blocks, std::size_t size, std::st
         for (std::size_t k : order) {
             if (at != first)
                 *at++ = ',';
-            at = put_diagnostic(placed, k, at);
+            at = put_diagnostic(placed.block->diagnostics, k, placed.first_line, at);
         }
     }
 }
@@ -612,19 +498,4 @@ std::vector<Finding> block_findings(const PlanBlocks& blocks, std::size_t first_
         }
     }
     return findings;
-}
-
-void append_plan_diagnostics(const TextDocument& document, const std::vector<Finding>& findings, const std::string& uri,
-                             PositionEncoding encoding, std::string* list)
-{
-    LintedBlock whole{};
-    const PlacedBlock placed{&whole, 0, 0, false};
-    for (const Finding& finding : findings) {
-        whole.diagnostics.push_back(append_diagnostic(&whole, document, finding, uri, encoding));
-        std::size_t at = list->size() + (list->empty() ? 0 : 1);
-        list->resize(at + diagnostic_size(placed, whole.diagnostics.size() - 1));
-        if (at > 0)
-            (*list)[at - 1] = ',';
-        put_diagnostic(placed, whole.diagnostics.size() - 1, &(*list)[at]);
-    }
 }

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "companion/lsp/diagnostic_json.h"
 #include "companion/lsp/text_document.h"
 #include "database/route_store.h"
 #include "diagnostics/finding.h"
@@ -38,29 +39,11 @@ void keep_loaded_routes(LoadedRoutes* routes, const std::string& signature);
 // Puts route_store back as loaded, when a lint has changed it.
 void put_back_loaded_routes(LoadedRoutes* routes);
 
-// A line number left out of a block's JSON text: where it goes, and the
-// line within the block (from 0); the plan's number depends on where the block is.
-struct LineHole {
-    std::uint32_t at;
-    std::uint32_t line;
-};
-
-// One diagnostic of a block as JSON text in LintedBlock::json, with its line
-// numbers (its range's, then its notes' ranges') left out.
-struct DiagnosticText {
-    std::uint32_t begin;
-    std::uint32_t end;
-    std::uint32_t first_hole;  // in LintedBlock::holes
-    std::uint32_t hole_count;
-};
-
 // A block linted alone, from its ROUTE line to the next ROUTE line.
 struct LintedBlock {
     std::string text;
     std::vector<Finding> findings;  // lint's, in its order; lines from 1 within the block
-    std::string json;
-    std::vector<LineHole> holes;
-    std::vector<DiagnosticText> diagnostics;  // of each finding, then of `twice` when it files
+    DiagnosticList diagnostics;  // of each finding, then of `twice` when it files
     bool files;                  // it gets through to filing its pair
     int pair;                    // the pair it files, lower airport first: 26 * low + high
     int record_length;           // of the record it files
@@ -108,8 +91,3 @@ void write_block_diagnostics(const PlanBlocks& blocks, std::size_t size, std::st
 // The findings on lines first..last (from 0) of the last lint_blocks, as a
 // lint of the whole plan gives them, with their fixes.
 std::vector<Finding> block_findings(const PlanBlocks& blocks, std::size_t first_line, std::size_t last_line);
-
-// Appends the diagnostics of `findings`, a lint of the whole of `document`, to
-// *list, comma-separated, as write_block_diagnostics writes them.
-void append_plan_diagnostics(const TextDocument& document, const std::vector<Finding>& findings, const std::string& uri,
-                             PositionEncoding encoding, std::string* list);

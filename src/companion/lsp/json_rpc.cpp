@@ -152,22 +152,10 @@ FrameResult take_frame(std::string* buffer, std::string* body, FrameReader* read
     }
 }
 
-FrameResult take_frame(std::string* buffer, std::string* body)
-{
-    FrameReader reader{false, 0, 0};
-    return take_frame(buffer, body, &reader);
-}
-
 std::string message_text(const Json& message)
 {
     // Invalid UTF-8 from a document goes out as replacement characters, not as an exception.
     return message.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string frame_message(const Json& message)
-{
-    std::string body = message_text(message);
-    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 const Json& member(const Json& object, const std::string& path, const char* key)

@@ -53,12 +53,6 @@ struct FrameReader {
 // message_limit (in reader->refused); that many bytes are dropped.
 FrameResult take_frame(std::string* buffer, std::string* body, FrameReader* reader);
 
-// The same for a buffer of well-framed messages (what the server sent).
-FrameResult take_frame(std::string* buffer, std::string* body);
-
-// A message with its header, ready to send.
-std::string frame_message(const Json& message);
-
 // A message as JSON text (invalid UTF-8 replaced).
 std::string message_text(const Json& message);
 

@@ -1,354 +1,19 @@
 #include "companion/lsp/lsp_server.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include "companion/companion.h"
-#include "companion/lsp/json_rpc.h"
-#include "companion/lsp/plan_features.h"
 #include "companion/check/conflict_markers.h"
 #include "companion/check/plan_format.h"
-#include "companion/plan_outline.h"
-#include "companion/store/node_table.h"
 #include "companion/check/plan_lint.h"
-#include "database/data_file_names.h"
-#include "database/interrupted_replacement.h"
-#include "database/node_database.h"
-#include "database/route_store.h"
-#include "diagnostics/run_scope.h"
+#include "companion/lsp/diagnostic_json.h"
+#include "companion/lsp/json_rpc.h"
+#include "companion/lsp/lsp_request.h"
+#include "companion/lsp/plan_features.h"
+#include "companion/lsp/server_output.h"
+#include "companion/plan_outline.h"
 #include "kesp_version.h"
-#include "platform/platform.h"
-#include "output/process_output.h"
-
 
 namespace {
 
-LanguageServer& as_server(void* server)
-{
-    return *static_cast<LanguageServer*>(server);
-}
-
-// The header goes in front of the body where it stands: a large answer is
-// not copied once more when nothing else waits to be sent.
-void send_body(void* server, std::string body)
-{
-    std::string& output = as_server(server).output;
-    body.insert(0, "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
-    if (output.empty())
-        output = std::move(body);
-    else
-        output += body;
-}
-
-void send(void* server, const Json& message)
-{
-    send_body(server, message_text(message));
-}
-
-void notify(LanguageServer& server, const char* method, const Json& params)
-{
-    send(&server, Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
-}
-
-void log_line(const LanguageServer& server, const std::string& text)
-{
-    if (server.log) {
-        std::string line = "kesp-db lsp: " + text + "\n";
-        write_output_now(Stream::err, line.data(), line.size());
-    }
-}
-
-// ---- the database
-
-std::string file_signature(const std::string& path)
-{
-    std::uint64_t size = 0;
-    std::int64_t changed = 0;
-    if (!platform.file_stamp(path.c_str(), &size, &changed))
-        return "-";
-    return std::to_string(size) + "@" + std::to_string(changed);
-}
-
-// The data files of `folder` by kesp's name rules, as a signature; "" when
-// it holds no NODES.BIN.
-std::string folder_signature(const std::string& folder)
-{
-    if (folder.empty() || platform.folder_problem(folder.c_str()) != 0)
-        return "";
-    forget_folder_listing();
-    std::string nodes = find_data_file(folder, "nodes.bin");
-    std::string routes = find_data_file(folder, "routes.bin");
-    std::string signature;
-    if (platform.file_kind(nodes.c_str()) == kind_regular)
-        signature = nodes + ":" + file_signature(nodes) + " " + routes + ":" + file_signature(routes);
-    forget_folder_listing();
-    return signature;
-}
-
-// The error that ended a load, kept by the server's sink (set where each
-// load starts), and the reason the system gave for the last one.
-struct LoadProblem {
-    Finding finding;
-    int error;
-};
-
-LoadProblem load_problem;
-
-// A load's error ends the load, not the server.
-void keep_load_problem(Finding& finding)
-{
-    if (finding.severity != Severity::error)
-        return;
-    load_problem.error = errno;
-    load_problem.finding = finding;
-    throw RunEnded{finding.status};
-}
-
-// The problem of a load as kesp-db says it, chosen by the finding's code.
-std::string kesp_message(const LoadProblem& problem, const std::string& folder)
-{
-    return "kesp-db: " + data_file_text(problem.finding, problem.error, whole_folder(folder)).text;
-}
-
-// Runs `load` with its errors kept instead of said; false (the message in
-// *problem) when one ended it. Whatever ends the run ends only the load.
-template <typename Load>
-bool load_surviving(Load load, const std::string& folder, std::string* problem)
-{
-    Platform surviving = platform;
-    surviving.exit_process = throw_run_ended;
-    if (run_scoped(surviving, {keep_load_problem, false, false, nullptr}, nullptr, load) == run_not_ended)
-        return true;
-    if (problem->empty())
-        *problem = kesp_message(load_problem, folder);
-    return false;
-}
-
-void load_database(LanguageServer& server, const std::string& folder, const std::string& signature)
-{
-    LoadedDatabase& database = server.database;
-    database = LoadedDatabase{folder, signature, false, false, "", {}};
-    forget_folder_listing();
-    // Said in the log; the words the editor shows when it cannot be finished.
-    load_problem.finding = Finding{};
-    load_problem.finding.kind = FindingKind::replacement_unfinished;
-    load_problem.finding.message =
-        "can't finish replacing the data files, which an interrupted run began; see kesp-db check";
-    load_problem.finding.status = 2;
-    database.nodes = load_surviving(
-        [&] {
-            finish_interrupted_replacement("kesp-db", folder, whole_folder(folder), false);
-            load_nodes(folder);
-        },
-        folder, &database.problem);
-    if (database.nodes) {
-        std::vector<NodeEntry> table;
-        std::string ignored;
-        load_surviving([&] { table = read_node_table(folder); }, folder, &ignored);
-        database.frequency.assign(static_cast<std::size_t>(node_database.count) + 1, "");
-        for (const NodeEntry& entry : table)
-            if (entry.index <= node_database.count)
-                database.frequency[static_cast<std::size_t>(entry.index)] = entry.frequency;
-        database.routes = load_surviving([&] { load_routes(folder); }, folder, &database.problem);
-    } else {
-        node_database.count = 0;
-    }
-    forget_folder_listing();
-    log_line(server, "database " + folder + (database.problem.empty() ? "" : ": " + database.problem));
-}
-
-// Makes the database for `uri` the loaded one, reloading it when its files
-// changed; the folders looked in, for the message when there is none.
-std::string prepare_database(LanguageServer& server, const std::string& uri)
-{
-    std::string beside = uri_folder(uri);
-    std::string folder = beside;
-    std::string signature = folder_signature(beside);
-    if (signature.empty()) {
-        folder = server.configured_database;
-        signature = folder_signature(folder);
-    }
-    if (signature.empty()) {
-        server.database = LoadedDatabase{"", "", false, false, "", {}};
-        node_database.count = 0;
-        std::string looked = beside.empty() ? "" : beside + " (beside the plan)";
-        if (!server.configured_database.empty())
-            looked += (looked.empty() ? "" : " and in ") + server.configured_database + " (kesp.database)";
-        return looked.empty() ? "no folder beside the plan and no kesp.database setting" : looked;
-    }
-    if (folder != server.database.folder || signature != server.database.signature)
-        load_database(server, folder, signature);
-    return "";
-}
-
-DatabaseView database_view(const LanguageServer& server)
-{
-    return {server.database.nodes, server.database.routes, &server.database.frequency};
-}
-
-// ---- the request preamble
-
-// A place in a document: its line (from 0) and byte column.
-struct BytePlace {
-    std::size_t line;
-    std::uint32_t column;
-};
-
-// A request on an open document, read once: the server, the document, and
-// the place or lines it names, in bytes. A handler reads one, calls a
-// feature, and turns the feature's records into the protocol's terms with it.
-struct Request {
-    LanguageServer* server;
-    TextDocument* document;
-    BytePlace start;  // its "position", or the start of its "range"
-    BytePlace end;    // the end of its "range", or the position again
-};
-
-enum class Names { document, position, range };
-
-Json position_json(const Request& request, std::size_t line, std::size_t column)
-{
-    TextPosition position = document_position(*request.document, line, column, request.server->encoding);
-    return Json{{"line", position.line}, {"character", position.character}};
-}
-
-Json range_json(const Request& request, std::size_t line, std::size_t first, std::size_t end_line, std::size_t end)
-{
-    return Json{{"start", position_json(request, line, first)}, {"end", position_json(request, end_line, end)}};
-}
-
-Json text_edit_json(const Request& request, const LineEdit& edit)
-{
-    return Json{{"range", range_json(request, edit.first_line, edit.first_column, edit.end_line, edit.end_column)},
-                {"newText", edit.text}};
-}
-
-// The position at `path` of the params; a negative number is taken as 0, and
-// *tolerated set.
-TextPosition read_position(const Json& params, const std::string& path, bool* tolerated)
-{
-    const Json* position = &params;
-    std::string at = "params";
-    for (std::size_t from = 0; from < path.size();) {
-        std::size_t dot = path.find('.', from);
-        std::string key = path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
-        position = &member(*position, at, key.c_str());
-        at += "." + key;
-        from = dot == std::string::npos ? path.size() : dot + 1;
-    }
-    auto number = [&](const char* key) -> std::uint64_t {
-        const Json& value = member(*position, at, key);
-        if (!value.is_number_integer())
-            throw RpcError{invalid_params, at + "." + key + " is not a whole number"};
-        if (!value.is_number_unsigned())
-            *tolerated = true;
-        return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
-    };
-    return {number("line"), number("character")};
-}
-
-bool before(TextPosition a, TextPosition b)
-{
-    return a.line < b.line || (a.line == b.line && a.character < b.character);
-}
-
-// The server takes a reversed range as its reverse and a negative number as
-// 0, as editors have sent them; it says so once a document, in its log and
-// the client's, so that a client's fault is seen without flooding either.
-void note_tolerance(LanguageServer& server, TextDocument& document, bool tolerated)
-{
-    if (!tolerated || document.tolerance_logged)
-        return;
-    document.tolerance_logged = true;
-    std::string text = document.uri +
-                       ": a range that ends before it starts is taken reversed, a negative position as 0 "
-                       "(the client sent one; others in this document are not logged)";
-    log_line(server, text);
-    notify(server, "window/logMessage", Json{{"type", 4}, {"message", "kesp-db lsp: " + text}});
-}
-
-// Line (clamped) and byte column of a position.
-BytePlace byte_place(const Request& request, TextPosition place)
-{
-    const TextDocument& document = *request.document;
-    std::size_t line = place.line >= document.line_starts.size() ? document.line_starts.size() - 1
-                                                                 : static_cast<std::size_t>(place.line);
-    if (place.line >= document.line_starts.size())
-        place.character = ~0ULL;
-    place.line = line;
-    std::size_t offset = document_offset(document, place, request.server->encoding);
-    return {line, static_cast<std::uint32_t>(offset - document.line_starts[line])};
-}
-
-TextDocument& document_of(LanguageServer& server, const Json& params)
-{
-    std::string uri = string_member(member(params, "params", "textDocument"), "params.textDocument", "uri");
-    auto found = server.documents.find(uri);
-    if (found == server.documents.end())
-        throw RpcError{invalid_params, "the document " + uri + " is not open"};
-    return found->second;
-}
-
-// The request of `params` on its open document, with what it `names`; an
-// error answer when the document is not open or a place is malformed.
-Request read_request(void* raw, const Json& params, Names names)
-{
-    LanguageServer& server = as_server(raw);
-    Request request{&server, &document_of(server, params), {0, 0}, {0, 0}};
-    bool tolerated = false;
-    if (names == Names::position) {
-        request.start = byte_place(request, read_position(params, "position", &tolerated));
-        request.end = request.start;
-    } else if (names == Names::range) {
-        TextPosition start = read_position(params, "range.start", &tolerated);
-        TextPosition end = read_position(params, "range.end", &tolerated);
-        tolerated = tolerated || before(end, start);
-        request.start = byte_place(request, start);
-        request.end = byte_place(request, end);
-    }
-    note_tolerance(server, *request.document, tolerated);
-    return request;
-}
-
 // ---- diagnostics
-
-Json finding_diagnostic(const Request& request, const Finding& finding)
-{
-    const TextDocument& document = *request.document;
-    std::size_t line = finding.span.line == 0 ? 0 : static_cast<std::size_t>(finding.span.line - 1);
-    if (line >= document.line_starts.size())
-        line = document.line_starts.size() - 1;
-    std::size_t first = finding.span.first_column;
-    std::size_t end = finding.span.end_column;
-    if (first == 0 && end == 0)
-        end = line_length(document, line);  // no token: the whole line
-    Json diagnostic{{"range", range_json(request, line, first, line, end)},
-                    {"severity", finding.severity == Severity::error ? 1 : 2},
-                    {"code", finding_code(finding.kind)},
-                    {"source", "kesp"},
-                    {"message", finding.message}};
-    // Lint's notes: the closest names, the likely cause, each at its place.
-    if (!finding.notes.empty()) {
-        Json related = Json::array();
-        for (const FindingNote& note : finding.notes) {
-            const PlanSpan& at = note.span.line == 0 ? finding.span : note.span;
-            std::size_t note_line = at.line == 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(at.line - 1), document.line_starts.size() - 1);
-            related.push_back(Json{{"location",
-                                    {{"uri", document.uri},
-                                     {"range", range_json(request, note_line, at.first_column, note_line, at.end_column)}}},
-                                   {"message", note.message}});
-        }
-        diagnostic["relatedInformation"] = related;
-    }
-    return diagnostic;
-}
-
-// ROUTES.BIN as loaded kept aside, when a lint may file in memory.
-void keep_routes(LanguageServer& server)
-{
-    if (server.database.nodes && server.database.routes)
-        keep_loaded_routes(&server.loaded_routes, server.database.folder + "\n" + server.database.signature);
-}
 
 // Lints `document`'s text block by block where its plan allows (true), or
 // else whole, its diagnostics comma-separated in *list.
@@ -367,17 +32,7 @@ bool lint_diagnostics(LanguageServer& server, TextDocument& document, std::strin
         findings = with_conflict_findings(document.text, findings, true);
     server.loaded_routes.dirty = true;
     put_back_loaded_routes(&server.loaded_routes);
-    if (!server.whole_plan_lint) {
-        append_plan_diagnostics(document, findings, document.uri, server.encoding, list);
-        return false;
-    }
-    // The check of the block by block lint writes its diagnostics another way.
-    const Request request{&server, &document, {0, 0}, {0, 0}};
-    for (const Finding& finding : findings) {
-        if (!list->empty())
-            *list += ',';
-        *list += finding_diagnostic(request, finding).dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
+    append_plan_diagnostics(document, findings, document.uri, server.encoding, list);
     return false;
 }
 
@@ -639,7 +294,9 @@ Json code_action(void* raw, const Json& params)
             edits.push_back(text_edit_json(request, edit));
         actions.push_back(Json{{"title", action.title},
                                {"kind", action.kind},
-                               {"diagnostics", Json::array({finding_diagnostic(request, action.finding)})},
+                               {"diagnostics", Json::array({Json::parse(diagnostic_json(*request.document, action.finding,
+                                                                                       request.document->uri,
+                                                                                       server.encoding))})},
                                {"isPreferred", action.preferred},
                                {"edit", {{"changes", {{request.document->uri, edits}}}}}});
     }
@@ -755,27 +412,6 @@ int refusal(void* raw, const std::string& method)
 }
 
 } // namespace
-
-std::string uri_folder(const std::string& uri)
-{
-    if (uri.rfind("file://", 0) != 0)
-        return "";
-    std::string path;
-    for (std::size_t i = 7; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && hex_value(uri[i + 1]) >= 0 && hex_value(uri[i + 2]) >= 0) {
-            path += static_cast<char>(hex_value(uri[i + 1]) * 16 + hex_value(uri[i + 2]));
-            i += 2;
-        } else {
-            path += uri[i];
-        }
-    }
-#ifdef _WIN32
-    // file:///C:/folder/plan.txt
-    if (path.size() > 2 && path[0] == '/' && path[2] == ':')
-        path.erase(0, 1);
-#endif
-    return base_name_of(path) == path ? "" : folder_of(path);
-}
 
 void start_server(LanguageServer* server, bool log)
 {

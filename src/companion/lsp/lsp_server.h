@@ -11,18 +11,11 @@
 #include <vector>
 
 #include "companion/lsp/block_cache.h"
+#include "companion/lsp/document_uri.h"
 #include "companion/lsp/json_rpc.h"
+#include "companion/lsp/loaded_database.h"
 #include "companion/lsp/text_document.h"
 #include "diagnostics/finding.h"
-
-struct LoadedDatabase {
-    std::string folder;     // "" when none is loaded
-    std::string signature;  // sizes and modification times of the files loaded
-    bool nodes;
-    bool routes;
-    std::string problem;    // kesp's message when a file could not be loaded
-    std::vector<std::string> frequency;  // by node index
-};
 
 // The largest plan the server keeps and checks. A larger one gets one
 // diagnostic saying so, and its text is dropped.
@@ -54,6 +47,3 @@ void start_server(LanguageServer* server, bool log);
 
 // Takes bytes from the client and answers every whole message among them.
 void feed_server(LanguageServer* server, const char* bytes, std::size_t size);
-
-// The folder of a file: URI, "" for another kind of URI.
-std::string uri_folder(const std::string& uri);

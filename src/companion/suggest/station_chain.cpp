@@ -7,6 +7,7 @@
 #include <limits>
 #include <queue>
 
+#include "companion/run_resets.h"
 #include "database/node_database.h"
 #include "plan/vor_range.h"
 
@@ -47,22 +48,34 @@ struct StationGraph {
     std::vector<std::vector<double>> distances_from;
 };
 
+// Kept from one search to the next while the nodes stay as they are.
+StationGraph kept_graph;
+
+} // namespace
+
+void reset_station_chains()
+{
+    kept_graph = StationGraph{};
+}
+
+namespace {
+
 StationGraph& station_graph()
 {
-    static StationGraph graph;
     int count = node_database.count;
     const NodeRecord* nodes = node_database.nodes;
     // Whole records compared at once, names too: a lint run asks for a
     // search a stretch, and a name changed is a graph made again, still right.
-    bool current = graph.made_for.size() == static_cast<std::size_t>(count + 1) &&
-                   std::memcmp(graph.made_for.data() + 1, nodes + 1, sizeof(NodeRecord) * static_cast<std::size_t>(count)) == 0;
+    bool current = kept_graph.made_for.size() == static_cast<std::size_t>(count + 1) &&
+                   std::memcmp(kept_graph.made_for.data() + 1, nodes + 1,
+                               sizeof(NodeRecord) * static_cast<std::size_t>(count)) == 0;
     if (current)
-        return graph;
-    graph.made_for.assign(nodes, nodes + count + 1);
-    graph.in_range_from.assign(static_cast<std::size_t>(count + 1), {});
-    graph.made.assign(static_cast<std::size_t>(count + 1), false);
-    graph.distances_from.assign(static_cast<std::size_t>(count + 1), {});
-    return graph;
+        return kept_graph;
+    kept_graph.made_for.assign(nodes, nodes + count + 1);
+    kept_graph.in_range_from.assign(static_cast<std::size_t>(count + 1), {});
+    kept_graph.made.assign(static_cast<std::size_t>(count + 1), false);
+    kept_graph.distances_from.assign(static_cast<std::size_t>(count + 1), {});
+    return kept_graph;
 }
 
 const std::vector<Stretch>& stretches_in_range_from(StationGraph& graph, int here)

@@ -22,6 +22,7 @@
 #include "database/route_store.h"
 #include "plan/plan_reader.h"
 #include "support/fixtures.h"
+#include "support/lsp_frames.h"
 #include "support/memory_platform.h"
 #include "support/sample_filing.h"
 #include "support/random_plan.h"

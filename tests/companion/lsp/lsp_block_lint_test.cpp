@@ -21,6 +21,7 @@
 #include "database/primary_airports.h"
 #include "database/route_store.h"
 #include "support/fixtures.h"
+#include "support/lsp_frames.h"
 #include "support/random_plan.h"
 #include "support/temp_dir.h"
 

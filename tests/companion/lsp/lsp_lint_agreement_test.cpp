@@ -11,6 +11,7 @@
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/lsp_server.h"
 #include "support/fixtures.h"
+#include "support/lsp_frames.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

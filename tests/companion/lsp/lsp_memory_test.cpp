@@ -10,6 +10,7 @@
 
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/lsp_server.h"
+#include "support/lsp_frames.h"
 
 namespace {
 

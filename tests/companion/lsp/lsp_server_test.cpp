@@ -9,6 +9,7 @@
 #include "companion/lsp/json_rpc.h"
 #include "companion/lsp/lsp_server.h"
 #include "companion/store/sample_database.h"
+#include "support/lsp_frames.h"
 #include "support/temp_dir.h"
 
 namespace {
