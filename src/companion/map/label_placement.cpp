@@ -31,6 +31,36 @@ CellSpan cell_span(const Labeler& labels, double x0, double y0, double x1, doubl
             cell_of(y1, labels.rows)};
 }
 
+// A stretch is taken as a box every ten units or less, ends included.
+int stretch_steps(double x1, double y1, double x2, double y2)
+{
+    double length = std::hypot(x2 - x1, y2 - y1);
+    return static_cast<int>(length / 10) + 1;
+}
+
+Box stretch_box(double x1, double y1, double x2, double y2, int k, int steps)
+{
+    double x = x1 + (x2 - x1) * k / steps;
+    double y = y1 + (y2 - y1) * k / steps;
+    return {x - 3, y - 3, x + 3, y + 3};
+}
+
+// Narrows [*first, *last] to the steps whose box may reach from `low` to
+// `high` along one axis, the stretch going from `from` to `to`: a step to
+// spare on each side, for rounding, as every box left is tried exactly.
+void narrow_steps(double from, double to, int steps, double low, double high, int* first, int* last)
+{
+    double d = to - from;
+    if (d == 0)
+        return;
+    double a = (low - 3 - from) * steps / d;
+    double b = (high + 3 - from) * steps / d;
+    double lo = std::clamp(std::floor(std::min(a, b)) - 1, -1.0, steps + 1.0);
+    double hi = std::clamp(std::ceil(std::max(a, b)) + 1, -1.0, steps + 1.0);
+    *first = std::max(*first, static_cast<int>(lo));
+    *last = std::min(*last, static_cast<int>(hi));
+}
+
 } // namespace
 
 Labeler make_labeler(double width, double height)
@@ -53,7 +83,12 @@ void take(Labeler& labels, const Box& box)
 
 void give_back(Labeler& labels, std::size_t mark)
 {
-    while (labels.spans.size() > mark) {
+    while (taken_count(labels) > mark) {
+        // No box went into the cells after the newest brief stretch: it goes first.
+        if (!labels.brief.empty() && labels.brief.back().spans_before == labels.spans.size()) {
+            labels.brief.pop_back();
+            continue;
+        }
         CellSpan span = labels.spans.back();
         for (int r = span.r0; r <= span.r1; ++r)
             for (int c = span.c0; c <= span.c1; ++c)
@@ -73,18 +108,44 @@ int hits(const Labeler& labels, const Box& box, int enough)
                 if (count >= enough)
                     return count;
             }
+    // A brief box counts once for each cell it shares with `box`, as in the cells.
+    for (const BriefStretch& stretch : labels.brief) {
+        if (!overlap(box, stretch.bounds))
+            continue;
+        int first = 0;
+        int last = stretch.steps;
+        narrow_steps(stretch.x1, stretch.x2, stretch.steps, box.x0, box.x1, &first, &last);
+        narrow_steps(stretch.y1, stretch.y2, stretch.steps, box.y0, box.y1, &first, &last);
+        for (int k = first; k <= last; ++k) {
+            Box taken = stretch_box(stretch.x1, stretch.y1, stretch.x2, stretch.y2, k, stretch.steps);
+            if (!overlap(box, taken))
+                continue;
+            CellSpan cells = cell_span(labels, taken.x0, taken.y0, taken.x1, taken.y1);
+            count += (std::min(span.c1, cells.c1) - std::max(span.c0, cells.c0) + 1) *
+                     (std::min(span.r1, cells.r1) - std::max(span.r0, cells.r0) + 1);
+            if (count >= enough)
+                return enough;
+        }
+    }
     return count;
 }
 
 void take_stretch(Labeler& labels, double x1, double y1, double x2, double y2)
 {
-    double length = std::hypot(x2 - x1, y2 - y1);
-    int steps = static_cast<int>(length / 10) + 1;
-    for (int k = 0; k <= steps; ++k) {
-        double x = x1 + (x2 - x1) * k / steps;
-        double y = y1 + (y2 - y1) * k / steps;
-        take(labels, {x - 3, y - 3, x + 3, y + 3});
-    }
+    int steps = stretch_steps(x1, y1, x2, y2);
+    for (int k = 0; k <= steps; ++k)
+        take(labels, stretch_box(x1, y1, x2, y2, k, steps));
+}
+
+void take_stretch_briefly(Labeler& labels, double x1, double y1, double x2, double y2)
+{
+    int steps = stretch_steps(x1, y1, x2, y2);
+    // Each corner moves one way along the stretch: its ends' boxes bound them all.
+    Box start = stretch_box(x1, y1, x2, y2, 0, steps);
+    Box end = stretch_box(x1, y1, x2, y2, steps, steps);
+    Box bounds{std::min(start.x0, end.x0), std::min(start.y0, end.y0), std::max(start.x1, end.x1),
+               std::max(start.y1, end.y1)};
+    labels.brief.push_back({x1, y1, x2, y2, steps, labels.spans.size(), bounds});
 }
 
 Placement place(Labeler& labels, double x, double y, double width, double height, double gap, bool must, int rings)

@@ -16,6 +16,15 @@ struct CellSpan {
     int c0, c1, r0, r1;
 };
 
+// A stretch taken briefly: its boxes are made again where a label is tried
+// near it, only those its bounds and its line say can meet the label.
+struct BriefStretch {
+    double x1, y1, x2, y2;
+    int steps;
+    std::size_t spans_before;  // how many boxes the cells held when it was taken, to give back in order
+    Box bounds;                // of all its boxes
+};
+
 // Each cell keeps a copy of every box that touches it, so that a label is
 // tried against the boxes of its cells without looking them up elsewhere.
 struct Labeler {
@@ -23,6 +32,7 @@ struct Labeler {
     int rows = 1;
     std::vector<CellSpan> spans;          // each taken box's cells, in the order taken, to give it back
     std::vector<std::vector<Box>> cells;  // the boxes touching each cell, in the order taken
+    std::vector<BriefStretch> brief;      // stretches taken briefly, in the order taken
 };
 
 // An empty grid over a picture of `width` by `height`.
@@ -34,7 +44,7 @@ void take(Labeler& labels, const Box& box);
 // How many boxes are taken: a mark to give back to.
 inline std::size_t taken_count(const Labeler& labels)
 {
-    return labels.spans.size();
+    return labels.spans.size() + labels.brief.size();
 }
 
 // Gives back what was taken since `mark` (taken_count then).
@@ -46,6 +56,11 @@ int hits(const Labeler& labels, const Box& box, int enough);
 
 // A stretch between marks, taken as a row of small boxes along it.
 void take_stretch(Labeler& labels, double x1, double y1, double x2, double y2);
+
+// The same boxes, counted the same way, for a stretch soon given back (a
+// hidden route's): a few hundred thousand of them are cheaper kept apart
+// than copied into cells and taken out again.
+void take_stretch_briefly(Labeler& labels, double x1, double y1, double x2, double y2);
 
 struct Placement {
     bool placed;

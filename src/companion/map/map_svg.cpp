@@ -62,8 +62,8 @@ std::string warning_tooltip(int a, int b, unsigned amount)
 // One route drawn in full: range rings of nodes not yet in *ringed, its
 // stretches, and its warnings over them, all to *shapes in that order; the
 // airway names and amounts go to *texts, to be drawn over the marks.
-void draw_route(const Places& at, const Frame& frame, const MapRoute& route, RouteStyle style, Labeler& labels,
-                std::set<int>* ringed, std::string* shapes, std::string* texts)
+void draw_route(const Places& at, const Frame& frame, const MapRoute& route, RouteStyle style, bool hidden,
+                Labeler& labels, std::set<int>* ringed, std::string* shapes, std::string* texts)
 {
     std::vector<int> nodes = flight_order(route);
     for (int node : nodes)
@@ -80,7 +80,11 @@ void draw_route(const Places& at, const Frame& frame, const MapRoute& route, Rou
         int b = nodes[k + 1];
         if (a < 0 || b < 0)
             continue;
-        take_stretch(labels, at.x(a), at.y(a), at.x(b), at.y(b));
+        // A hidden route's stretches are given back with it.
+        if (hidden)
+            take_stretch_briefly(labels, at.x(a), at.y(a), at.x(b), at.y(b));
+        else
+            take_stretch(labels, at.x(a), at.y(a), at.x(b), at.y(b));
         unsigned amount = 0;
         if (!out_of_range(node_at(a), node_at(b), &amount)) {
             put_line(*shapes, at, a, b, "stretch", own, "");
@@ -234,7 +238,7 @@ RouteGroups route_groups(const Places& at, const Frame& frame, const std::vector
                            (hidden ? " style=\"display:none\"" : "") + ">\n";
         groups.shapes += open;
         groups.texts += open;
-        draw_route(at, frame, route, route_style(hidden ? 0 : static_cast<int>(k)), labels, &ringed, &groups.shapes,
+        draw_route(at, frame, route, route_style(hidden ? 0 : static_cast<int>(k)), hidden, labels, &ringed, &groups.shapes,
                    &groups.texts);
         if (hidden)
             give_back(labels, mark);
