@@ -293,7 +293,7 @@ std::vector<int> nodes_near_a_known_chain(StationGraph& graph, int from, int to)
     // same ones, found by place. A guessed bound gives the stations within
     // it; once the best chain through one of them is within it, margin and
     // all, no station outside it can be better or kept. Else a wider guess.
-    double guess = known != std::numeric_limits<double>::infinity() ? bound : margin(direct * 1.002 + 0.5);
+    double guess = known != std::numeric_limits<double>::infinity() ? bound : margin(direct * 1.0002 + 0.1);
     std::vector<int>& found = graph.found;
     std::vector<double>& sums = graph.sums;
     found.clear();
