@@ -40,12 +40,27 @@ struct Stretch {
     double distance;
 };
 
+// The stations (nodes with a range) by place: a uniform grid over the
+// places the nodes span, each cell's stations in node order, so that a
+// search looks only at the stations near its ends.
+struct StationGrid {
+    bool made = false;
+    int low_a = 0, low_b = 0;    // the lowest place of a node on each axis
+    int cells_a = 0, cells_b = 0;
+    int shift = 0;               // a cell is 1 << shift map units wide
+    std::vector<int> first;      // by cell: where its stations start in `stations`; one more at the end
+    std::vector<int> stations;   // node indexes
+};
+
 struct StationGraph {
     std::vector<NodeRecord> made_for;  // places and ranges it was made from
     std::vector<std::vector<Stretch>> in_range_from;
     std::vector<bool> made;            // whether a node's in_range_from is made
     // The distance from a node to each node, by index; empty until a search ends there.
     std::vector<std::vector<double>> distances_from;
+    StationGrid grid;  // made when a search first looks near its ends
+    std::vector<int> found;    // a search's stations near its ends, kept for the next
+    std::vector<double> sums;  // their straight lines from one end and on to the other
 };
 
 // Kept from one search to the next while the nodes stay as they are.
@@ -75,6 +90,7 @@ StationGraph& station_graph()
     kept_graph.in_range_from.assign(static_cast<std::size_t>(count + 1), {});
     kept_graph.made.assign(static_cast<std::size_t>(count + 1), false);
     kept_graph.distances_from.assign(static_cast<std::size_t>(count + 1), {});
+    kept_graph.grid = StationGrid{};
     return kept_graph;
 }
 
@@ -99,10 +115,19 @@ bool may_use(int node, int to)
     return node == to || node_at(node).range_nm > 0;
 }
 
+// The straight-line distance between two nodes, for bounds only:
+// node_distance's own formula, kept out of a function call so that it costs
+// little; any rounding it might differ by is far inside the bounds' margins.
+inline double straight_line(const NodeRecord& here, const NodeRecord& there)
+{
+    double d1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(here.coord_a - there.coord_a));
+    double d2 = static_cast<std::int16_t>(static_cast<std::uint16_t>(here.coord_b - there.coord_b));
+    return std::sqrt(d1 * d1 + d2 * d2) * nm_per_map_unit;
+}
+
 // The straight-line distance from a node to each node, by index, made when a
-// search first ends there. Only for bounds: node_distance's own formula, kept
-// out of a function call so that a row costs little; any rounding it might
-// differ by is far inside the bounds' margins.
+// search first ends there without its ends in range of each other or
+// through one station near the line between them.
 const std::vector<double>& distances_from(StationGraph& graph, int here)
 {
     std::vector<double>& distances = graph.distances_from[static_cast<std::size_t>(here)];
@@ -110,12 +135,137 @@ const std::vector<double>& distances_from(StationGraph& graph, int here)
         return distances;
     const NodeRecord* nodes = node_database.nodes;
     distances.resize(static_cast<std::size_t>(node_database.count + 1));
-    for (int there = 1; there <= node_database.count; ++there) {
-        double d1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(nodes[here].coord_a - nodes[there].coord_a));
-        double d2 = static_cast<std::int16_t>(static_cast<std::uint16_t>(nodes[here].coord_b - nodes[there].coord_b));
-        distances[static_cast<std::size_t>(there)] = std::sqrt(d1 * d1 + d2 * d2) * nm_per_map_unit;
-    }
+    for (int there = 1; there <= node_database.count; ++there)
+        distances[static_cast<std::size_t>(there)] = straight_line(nodes[here], nodes[there]);
     return distances;
+}
+
+// Cells about twice as many as the nodes, and no more than 1 << 20 of them:
+// smaller cells cost more to visit than the stations they leave out.
+const StationGrid& station_grid(StationGraph& graph)
+{
+    StationGrid& grid = graph.grid;
+    if (grid.made)
+        return grid;
+    grid.made = true;
+    const NodeRecord* nodes = node_database.nodes;
+    int count = node_database.count;
+    int high_a = 0, high_b = 0;
+    grid.low_a = 65535;
+    grid.low_b = 65535;
+    for (int k = 1; k <= count; ++k) {
+        grid.low_a = std::min<int>(grid.low_a, nodes[k].coord_a);
+        grid.low_b = std::min<int>(grid.low_b, nodes[k].coord_b);
+        high_a = std::max<int>(high_a, nodes[k].coord_a);
+        high_b = std::max<int>(high_b, nodes[k].coord_b);
+    }
+    if (count == 0)
+        grid.low_a = grid.low_b = 0;
+    auto cells = [&](int shift) {
+        return static_cast<long>(((high_a - grid.low_a) >> shift) + 1) * (((high_b - grid.low_b) >> shift) + 1);
+    };
+    while (grid.shift < 16 && (cells(grid.shift) > 2L * count + 16 || cells(grid.shift) > (1L << 20)))
+        ++grid.shift;
+    grid.cells_a = ((high_a - grid.low_a) >> grid.shift) + 1;
+    grid.cells_b = ((high_b - grid.low_b) >> grid.shift) + 1;
+    auto cell_of = [&](const NodeRecord& node) {
+        return ((node.coord_a - grid.low_a) >> grid.shift) * grid.cells_b + ((node.coord_b - grid.low_b) >> grid.shift);
+    };
+    grid.first.assign(static_cast<std::size_t>(grid.cells_a * grid.cells_b + 1), 0);
+    for (int k = 1; k <= count; ++k)
+        if (nodes[k].range_nm > 0)
+            ++grid.first[static_cast<std::size_t>(cell_of(nodes[k]) + 1)];
+    for (std::size_t cell = 1; cell < grid.first.size(); ++cell)
+        grid.first[cell] += grid.first[cell - 1];
+    grid.stations.resize(static_cast<std::size_t>(grid.first.back()));
+    std::vector<int> filled(grid.first.begin(), grid.first.end() - 1);
+    for (int k = 1; k <= count; ++k)
+        if (nodes[k].range_nm > 0)
+            grid.stations[static_cast<std::size_t>(filled[static_cast<std::size_t>(cell_of(nodes[k]))]++)] = k;
+    return grid;
+}
+
+// The cells, [first, last] on one axis, that hold places from `low` to
+// `high` map units, taken round the map's edge as node_distance does; `turn`
+// is what was added to the places to bring them onto the grid.
+struct CellSpan {
+    int first, last, turn;
+};
+
+int cell_spans(int low, int high, int grid_low, int cells, int shift, CellSpan spans[3])
+{
+    int made = 0;
+    int grid_high = grid_low + (cells << shift) - 1;
+    for (int turn = -65536; turn <= 65536; turn += 65536) {
+        int from = std::max(low + turn, grid_low);
+        int to = std::min(high + turn, grid_high);
+        if (from <= to)
+            spans[made++] = {(from - grid_low) >> shift, (to - grid_low) >> shift, turn};
+    }
+    return made;
+}
+
+// The stations that could be within `bound` nm of straight lines from `from`
+// and on to `to`, in no particular order: those in the cells that meet the
+// band of the ellipse's half width about the line between the ends (the
+// ellipse lies inside it). False when the ellipse is too wide for the map's
+// edge to be left out of it, so that every station must be looked at.
+bool stations_in_ellipse(StationGraph& graph, int from, int to, double bound, std::vector<int>& found)
+{
+    const StationGrid& grid = station_grid(graph);
+    const NodeRecord& a = node_database.nodes[from];
+    const NodeRecord& b = node_database.nodes[to];
+    // In map units, widened far past any rounding.
+    double across = bound / nm_per_map_unit * (1 + 1e-6) + 2;
+    // Within a quarter of the map, a place's nearest ways to both ends are
+    // the plane's: the ellipse about the ends as the plane has it.
+    if (!(across < 16000))
+        return false;
+    // The ends in the plane: `from` where it is, `to` the nearest way from it.
+    double start_a = a.coord_a, start_b = a.coord_b;
+    double step_a = static_cast<std::int16_t>(static_cast<std::uint16_t>(b.coord_a - a.coord_a));
+    double step_b = static_cast<std::int16_t>(static_cast<std::uint16_t>(b.coord_b - a.coord_b));
+    double half = across / 2;
+    double focus = std::sqrt(step_a * step_a + step_b * step_b) / 2;
+    double width = std::sqrt(std::max(0.0, half * half - focus * focus)) + 2;
+    double end_a = start_a + step_a;
+    double low_a = std::min(start_a, end_a), high_a = std::max(start_a, end_a);
+    // The line's place across at a place along it, held to the line's ends.
+    auto across_at = [&](double along) {
+        if (step_a == 0)
+            return start_b;
+        double t = std::min(1.0, std::max(0.0, (along - start_a) / step_a));
+        return start_b + t * step_b;
+    };
+    CellSpan spans_a[3], spans_b[3];
+    int count_a = cell_spans(static_cast<int>(std::floor(low_a - width)), static_cast<int>(std::ceil(high_a + width)),
+                             grid.low_a, grid.cells_a, grid.shift, spans_a);
+    int cell_width = 1 << grid.shift;
+    for (int i = 0; i < count_a; ++i)
+        for (int cell_a = spans_a[i].first; cell_a <= spans_a[i].last; ++cell_a) {
+            // This column of cells in the plane, and the line's stretch within `width` of it.
+            double column_low = grid.low_a + cell_a * cell_width - spans_a[i].turn;
+            double column_high = column_low + cell_width - 1;
+            double near_low = std::max(low_a, column_low - width);
+            double near_high = std::min(high_a, column_high + width);
+            if (near_low > near_high)
+                continue;
+            double b1 = across_at(near_low), b2 = across_at(near_high);
+            if (step_a == 0) {
+                b1 = std::min(start_b, start_b + step_b);
+                b2 = std::max(start_b, start_b + step_b);
+            }
+            int count_b = cell_spans(static_cast<int>(std::floor(std::min(b1, b2) - width)),
+                                     static_cast<int>(std::ceil(std::max(b1, b2) + width)), grid.low_b, grid.cells_b,
+                                     grid.shift, spans_b);
+            int row = cell_a * grid.cells_b;
+            for (int j = 0; j < count_b; ++j) {
+                int start = grid.first[static_cast<std::size_t>(row + spans_b[j].first)];
+                int end = grid.first[static_cast<std::size_t>(row + spans_b[j].last + 1)];
+                found.insert(found.end(), grid.stations.begin() + start, grid.stations.begin() + end);
+            }
+        }
+    return true;
 }
 
 // The nodes, in node order, that a chain in range from `from` to `to` could
@@ -130,8 +280,6 @@ const std::vector<double>& distances_from(StationGraph& graph, int here)
 std::vector<int> nodes_near_a_known_chain(StationGraph& graph, int from, int to)
 {
     const NodeRecord* nodes = node_database.nodes;
-    const double* from_here = distances_from(graph, from).data();
-    const double* to_there = distances_from(graph, to).data();
     auto margin = [](double known) { return known + 1e-9 * (known + 1); };
     // The known chain: the stretch between the ends, or through one station,
     // added up as a search adds it. Stations are kept while within the best so far.
@@ -141,6 +289,44 @@ std::vector<int> nodes_near_a_known_chain(StationGraph& graph, int from, int to)
         known = direct;
     double bound = margin(known);
     std::vector<int> near;
+    // Only the stations near the line between the ends can be kept: the
+    // same ones, found by place. A guessed bound gives the stations within
+    // it; once the best chain through one of them is within it, margin and
+    // all, no station outside it can be better or kept. Else a wider guess.
+    double guess = known != std::numeric_limits<double>::infinity() ? bound : margin(direct * 1.0002 + 0.1);
+    std::vector<int>& found = graph.found;
+    std::vector<double>& sums = graph.sums;
+    found.clear();
+    while (stations_in_ellipse(graph, from, to, guess, found)) {
+        double best = known;
+        sums.clear();
+        for (int k : found) {
+            double sum = straight_line(nodes[from], nodes[k]) + straight_line(nodes[to], nodes[k]);
+            sums.push_back(sum);
+            if (!(sum <= guess) || k == from || k == to)
+                continue;
+            double first = node_distance(nodes[from], nodes[k]);
+            double second = node_distance(nodes[k], nodes[to]);
+            if (in_range_at(nodes[from], nodes[k], first) && in_range_at(nodes[k], nodes[to], second) &&
+                first + second < best)
+                best = first + second;
+        }
+        if (best != std::numeric_limits<double>::infinity() && margin(best) <= guess) {
+            bound = margin(best);
+            for (std::size_t i = 0; i < found.size(); ++i)
+                if (sums[i] <= bound && found[i] != from && found[i] != to)
+                    near.push_back(found[i]);
+            std::sort(near.begin(), near.end());
+            near.insert(std::lower_bound(near.begin(), near.end(), from), from);
+            if (to != from)
+                near.insert(std::lower_bound(near.begin(), near.end(), to), to);
+            return near;
+        }
+        found.clear();
+        guess = best != std::numeric_limits<double>::infinity() ? margin(best) : direct + 4 * (guess - direct);
+    }
+    const double* from_here = distances_from(graph, from).data();
+    const double* to_there = distances_from(graph, to).data();
     for (int k = 1; k <= node_database.count; ++k) {
         if (!(from_here[k] + to_there[k] <= bound) || nodes[k].range_nm == 0 || k == from || k == to)
             continue;

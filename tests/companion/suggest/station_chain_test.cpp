@@ -273,11 +273,12 @@ TEST(StationChain, AgreesWithTryingEveryChainAndWithCopiedChainsOnSmallMaps)
     EXPECT_GT(without_chain_in_range, 100) << "as must pairs with no chain in range";
 }
 
-TEST(StationChain, TheBoundThatPrunesKeepsTheCopiedSearchsChainsOnDenseMaps)
+// Maps as dense as a simulator's, many nodes in few places, with their
+// lowest corner at `origin`: most nodes fall outside the bound of each pair,
+// and equal chains are many, so a node pruned that a chain or a tie needed
+// would show. Returns how many chains go through stations.
+int expect_the_copied_searchs_chains_on_dense_maps(std::uint16_t origin_a, std::uint16_t origin_b)
 {
-    // Maps as dense as a simulator's, many nodes in few places: most nodes
-    // fall outside the bound of each pair, and equal chains are many, so a
-    // node pruned that a chain or a tie needed would show.
     std::uint32_t state = 777;
     auto next = [&state](std::uint32_t bound) {
         state = state * 1664525u + 1013904223u;
@@ -289,18 +290,37 @@ TEST(StationChain, TheBoundThatPrunesKeepsTheCopiedSearchsChainsOnDenseMaps)
         std::vector<NodeRow> rows;
         int count = 24 + static_cast<int>(next(12));
         for (int k = 0; k < count; ++k)
-            rows.push_back({"N" + std::to_string(k), static_cast<std::uint16_t>(100 * next(8)),
-                            static_cast<std::uint16_t>(100 * next(8)), raw(ranges[next(5)])});
+            rows.push_back({"N" + std::to_string(k), static_cast<std::uint16_t>(origin_a + 100 * next(8)),
+                            static_cast<std::uint16_t>(origin_b + 100 * next(8)), raw(ranges[next(5)])});
         set_node_database(nodes_bin(rows));
         for (int from = 1; from <= count; ++from)
             for (int to = 1; to <= count; ++to) {
                 StationChain chain = find_station_chain(from, to, {false, 0});
                 std::vector<int> model = copied_chain_search(from, to, 0);
-                ASSERT_EQ(chain.nodes, model) << "map " << map << ", " << from << " to " << to;
+                EXPECT_EQ(chain.nodes, model) << "origin " << origin_a << " " << origin_b << ", map " << map << ", "
+                                              << from << " to " << to;
+                if (chain.nodes != model)
+                    return bridged;
                 bridged += chain.nodes.size() > 2;
             }
     }
-    EXPECT_GT(bridged, 1000) << "chains through stations must be common enough to test the bound";
+    return bridged;
+}
+
+TEST(StationChain, TheBoundThatPrunesKeepsTheCopiedSearchsChainsOnDenseMaps)
+{
+    EXPECT_GT(expect_the_copied_searchs_chains_on_dense_maps(0, 0), 1000)
+        << "chains through stations must be common enough to test the bound";
+}
+
+TEST(StationChain, TheBoundThatPrunesKeepsTheCopiedSearchsChainsAcrossTheMapsEdge)
+{
+    // The same maps lying across the edge where places wrap round, on
+    // either axis and on both: the nearest way between two nodes is round it.
+    const std::uint16_t origins[][2] = {{65186, 0}, {0, 65286}, {65236, 65136}};
+    for (const auto& origin : origins)
+        EXPECT_GT(expect_the_copied_searchs_chains_on_dense_maps(origin[0], origin[1]), 1000)
+            << "origin " << origin[0] << " " << origin[1];
 }
 
 TEST(MapBearing, KnownDirections)
