@@ -162,9 +162,9 @@ const StationGrid& station_grid(StationGraph& graph)
     if (count == 0)
         grid.low_a = grid.low_b = 0;
     auto cells = [&](int shift) {
-        return static_cast<long>(((high_a - grid.low_a) >> shift) + 1) * (((high_b - grid.low_b) >> shift) + 1);
+        return static_cast<std::int64_t>(((high_a - grid.low_a) >> shift) + 1) * (((high_b - grid.low_b) >> shift) + 1);
     };
-    while (grid.shift < 16 && (cells(grid.shift) > 2L * count + 16 || cells(grid.shift) > (1L << 20)))
+    while (grid.shift < 16 && (cells(grid.shift) > std::int64_t{2} * count + 16 || cells(grid.shift) > (std::int64_t{1} << 20)))
         ++grid.shift;
     grid.cells_a = ((high_a - grid.low_a) >> grid.shift) + 1;
     grid.cells_b = ((high_b - grid.low_b) >> grid.shift) + 1;
