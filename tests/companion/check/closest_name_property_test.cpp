@@ -19,6 +19,7 @@
 #include "database/primary_airports.h"
 #include "support/memory_platform.h"
 #include "support/random_plan.h"
+#include "support/route_in_range.h"
 
 namespace {
 
@@ -36,22 +37,6 @@ struct Score {
     std::vector<std::string> misses;
 };
 
-// A route in range from airport to airport, as kesp-db suggest gives it; empty when there is none.
-std::vector<int> route_in_range(int origin, int destination)
-{
-    int from = find_node(PrimaryAirportTable[origin]);
-    int to = find_node(PrimaryAirportTable[destination]);
-    if (from < 0 || to < 0 || from == to)
-        return {};
-    StationChain chain = find_station_chain(from, to, {false, 0});
-    if (chain.has_gap || chain.nodes.size() < 2)
-        return {};
-    for (int node : chain.nodes)
-        if (find_node(node_at(node).name) != node)
-            return {};  // a name that files another node
-    return chain.nodes;
-}
-
 Score score_on(const SampleDatabase& database, std::uint32_t seed)
 {
     Score score;
@@ -63,7 +48,7 @@ Score score_on(const SampleDatabase& database, std::uint32_t seed)
     while (score.cases < cases_checked) {
         int origin = below(random, primary_airport_count);
         int destination = below(random, primary_airport_count);
-        std::vector<int> nodes = origin == destination ? std::vector<int>{} : route_in_range(origin, destination);
+        std::vector<int> nodes = origin == destination ? std::vector<int>{} : route_in_range(origin, destination, 2);
         if (nodes.empty())
             continue;
         int place = below(random, 3);  // the first, an inner or the last node

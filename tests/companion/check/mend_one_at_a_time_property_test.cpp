@@ -20,6 +20,7 @@
 #include "database/primary_airports.h"
 #include "support/memory_platform.h"
 #include "support/random_plan.h"
+#include "support/route_in_range.h"
 
 namespace {
 
@@ -28,22 +29,6 @@ constexpr int plans_checked = plans_to_check(200, 20);
 int below(std::mt19937& random, int bound)
 {
     return std::uniform_int_distribution<int>(0, bound - 1)(random);
-}
-
-// A route in range from airport to airport, as kesp-db suggest gives it; empty when there is none.
-std::vector<int> route_in_range(int origin, int destination)
-{
-    int from = find_node(PrimaryAirportTable[origin]);
-    int to = find_node(PrimaryAirportTable[destination]);
-    if (from < 0 || to < 0 || from == to)
-        return {};
-    StationChain chain = find_station_chain(from, to, {false, 0});
-    if (chain.has_gap || chain.nodes.size() < 3)
-        return {};
-    for (int node : chain.nodes)
-        if (find_node(node_at(node).name) != node)
-            return {};  // a name that files another node
-    return chain.nodes;
 }
 
 // A line of the plan, known by its id whatever is inserted above it.
@@ -86,7 +71,7 @@ bool make_plan(std::mt19937& random, MadePlan* made)
         auto pair = std::make_pair(std::min(origin, destination), std::max(origin, destination));
         if (origin == destination || std::find(pairs.begin(), pairs.end(), pair) != pairs.end())
             continue;
-        std::vector<int> nodes = route_in_range(origin, destination);
+        std::vector<int> nodes = route_in_range(origin, destination, 3);
         if (nodes.empty())
             continue;
         pairs.push_back(pair);
