@@ -73,6 +73,11 @@ bool finish_interrupted_replacement(const char* program, const std::string& fold
                        "see kesp-db check, and remove %s once the files are as they should be\n",
                        program, files.c_str(), in_folder.c_str(), base_name_of(recovery.missing).c_str(),
                        journal_name);
+        else if (!recovery.not_regular.empty())
+            print_text(Stream::err,
+                       "%s: can't finish replacing %s%s, which an interrupted run began: %s is not a regular file; "
+                       "see kesp-db check\n",
+                       program, files.c_str(), in_folder.c_str(), base_name_of(recovery.not_regular).c_str());
         else
             print_text(Stream::err,
                        "%s: can't finish replacing %s%s, which an interrupted run began: %s; see kesp-db check\n",

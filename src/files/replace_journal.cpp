@@ -114,8 +114,9 @@ void settle_old_file(const std::string& name, const Placing& placing, const std:
         platform.remove(name.c_str());
         return;
     }
+    // Never over a file of that name, which may be someone's own.
     std::string kept = kept_name(placing.target, placing.temporary);
-    if (name != kept && !platform.replace(name.c_str(), kept.c_str()))
+    if (name != kept && platform.place_new(name.c_str(), kept.c_str()) != place_done)
         kept = name;
     recovery->kept.push_back({entries[k].target, in_journal_folder("", kept)});
 }
@@ -276,6 +277,12 @@ JournalRecovery finish_journal(const std::string& folder)
         Placing& placing = placings[k];
         if (!placing.at_hand)
             continue;
+        // What stands there now is no file the run would have replaced.
+        if (platform.file_kind(placing.target.c_str()) == kind_other) {
+            recovery.result = JournalRecovery::cannot_finish;
+            recovery.not_regular = entries[k].target;
+            return recovery;
+        }
         bool placed = entries[k].mode == WriteMode::create_new &&
                               platform.file_kind(placing.target.c_str()) == kind_missing
                           ? platform.place_new(placing.temporary.c_str(), placing.target.c_str()) == place_done

@@ -58,6 +58,7 @@ struct JournalRecovery {
     // Old files that no other file holds, each kept under a name of its own: the target and that name.
     std::vector<std::pair<std::string, std::string>> kept;
     std::string missing;  // cannot_finish: the target whose new bytes are gone, or "" when a call failed
+    std::string not_regular;  // cannot_finish: a target that is now a folder, FIFO or device
     int error = 0;
 };
 

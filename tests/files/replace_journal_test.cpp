@@ -9,6 +9,10 @@
 #include "support/in_process.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 TEST(ReplaceJournal, ItsTextIsReadBackAsWrittenAndAnythingElseIsRefused)
@@ -86,5 +90,56 @@ TEST(ReplaceJournal, AJournalThatCannotBeFinishedStopsKespAndOneTakenBackGoes)
         EXPECT_EQ(file_exists(folder.file("REPLACE.JOURNAL")), c.journal_stays) << c.what;
     }
 }
+
+#ifndef _WIN32
+// Finishing renames only onto what the interrupted run would have replaced:
+// a FIFO where ROUTES.BIN was stays, and the run stops; an old file is kept
+// under its second name only where no file has that name.
+TEST(ReplaceJournal, FinishingReplacesNoFifoAndNoFileUnderTheOldFilesName)
+{
+    const std::string nodes = standard_nodes_bin();
+    const std::string new_routes = full_routes_bin();
+    const std::string old_routes = std::string(1352, '\0');
+    auto entry = [](const std::string& bytes, const char* temporary, const char* target) {
+        return JournalEntry{bytes.size(), bytes_checksum(bytes.data(), bytes.size()), WriteMode::replace, temporary,
+                            target};
+    };
+    {
+        TempDir folder;
+        write_file(folder.file("NODES.BIN"), nodes);
+        ASSERT_EQ(mkfifo(folder.file("ROUTES.BIN").c_str(), 0600), 0);
+        write_file(folder.file("ROUTES.BIN.new-bbbbbb"), new_routes);
+        write_file(folder.file("REPLACE.JOURNAL"),
+                   journal_text({entry(nodes, "NODES.BIN.new-aaaaaa", "NODES.BIN"),
+                                 entry(new_routes, "ROUTES.BIN.new-bbbbbb", "ROUTES.BIN")}));
+        RunResult result = run_in_process({"REPORT"}, folder.path(), catching_platform());
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, std::string(banner) +
+                                  "kesp: can't finish replacing NODES.BIN and ROUTES.BIN, which an interrupted run "
+                                  "began: ROUTES.BIN is not a regular file; see kesp-db check\n");
+        struct stat status;
+        ASSERT_EQ(lstat(folder.file("ROUTES.BIN").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO was replaced";
+        EXPECT_EQ(read_file(folder.file("ROUTES.BIN.new-bbbbbb")), new_routes);
+    }
+    {
+        // Killed after the swap: the old ROUTES.BIN in the temporary name, and
+        // someone's file under the second name it would be kept as.
+        TempDir folder;
+        write_file(folder.file("NODES.BIN"), nodes);
+        write_file(folder.file("ROUTES.BIN"), new_routes);
+        write_file(folder.file("ROUTES.BIN.new-bbbbbb"), old_routes);
+        write_file(folder.file("ROUTES.BIN.old-bbbbbb"), "mine");
+        write_file(folder.file("REPLACE.JOURNAL"),
+                   journal_text({entry(nodes, "NODES.BIN.new-aaaaaa", "NODES.BIN"),
+                                 entry(new_routes, "ROUTES.BIN.new-bbbbbb", "ROUTES.BIN")}));
+        RunResult result = run_in_process({"REPORT"}, folder.path(), catching_platform());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read_file(folder.file("ROUTES.BIN.old-bbbbbb")), "mine");
+        EXPECT_EQ(read_file(folder.file("ROUTES.BIN.new-bbbbbb")), old_routes) << "the old routes are gone";
+        EXPECT_FALSE(file_exists(folder.file("REPLACE.JOURNAL")));
+    }
+}
+#endif
 
 } // namespace
