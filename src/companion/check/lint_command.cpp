@@ -80,6 +80,11 @@ LintOptions parse_options(const Words& words)
 
 void print_json_finding(const std::string& plan, const Finding& finding)
 {
+    // Written in place in what is pending, as the text lines are.
+    if (char* start = output_room(Stream::out, lint_json_line_room(plan, finding))) {
+        output_made(Stream::out, static_cast<std::size_t>(put_lint_json_line(start, plan, finding) - start));
+        return;
+    }
     std::string text = lint_json_line(plan, finding);
     put_text(Stream::out, text.data(), text.size());
 }

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
+#include <emmintrin.h>
+#endif
+
 #include "output/process_output.h"
 
 namespace {
@@ -59,145 +63,218 @@ long sequence_at(std::string_view text, std::size_t at)
     return taken;
 }
 
-void append_escaped_control(std::string& out, unsigned char byte)
+char* put_escaped_control(char* at, unsigned char byte)
 {
     static const char digits[] = "0123456789abcdef";
     char escaped[] = {'\\', 'u', '0', '0', digits[byte >> 4], digits[byte & 0xF]};
-    out.append(escaped, sizeof escaped);
+    return put_bytes(at, escaped, sizeof escaped);
 }
 
-void append_number(std::string& out, std::uint64_t value)
+// Bytes JSON takes as they are: ' ' to DEL, but the quote and the backslash.
+inline bool plain(unsigned char byte)
 {
-    char digits[20];
-    out.append(digits, static_cast<std::size_t>(put_decimal(digits, value) - digits));
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
 }
 
-// ,"key": and the number.
-void append_number_field(std::string& out, const char* key_with_quotes, std::uint64_t value)
+// The count of plain bytes at the start of `text`: most of a message is
+// one run of them, copied at once rather than byte by byte.
+inline std::size_t plain_run(const char* text, std::size_t size)
 {
-    out += key_with_quotes;
-    append_number(out, value);
+    std::size_t run = 0;
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; run + 16 <= size; run += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
+        // Compared as signed, the bytes above 0x7F are below ' ' too.
+        __m128i odd = _mm_or_si128(_mm_cmplt_epi8(bytes, space),
+                                   _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        int mask = _mm_movemask_epi8(odd);
+        if (mask != 0)
+            return run + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (run < size && plain(static_cast<unsigned char>(text[run])))
+        ++run;
+    return run;
 }
+
+// The byte at `*at` that is not plain, escaped, or the sequence it starts
+// (or U+FFFD for its ill-formed start); *at moves past what was taken.
+char* put_not_plain(char* out, std::string_view text, std::size_t* at)
+{
+    auto byte = static_cast<unsigned char>(text[*at]);
+    if (byte >= 0x80) {
+        long sequence = sequence_at(text, *at);
+        if (sequence > 0)
+            out = put_bytes(out, text.data() + *at, static_cast<std::size_t>(sequence));
+        else
+            out = put_bytes(out, "\xEF\xBF\xBD", 3);
+        *at += static_cast<std::size_t>(sequence > 0 ? sequence : -sequence);
+        return out;
+    }
+    ++*at;
+    switch (byte) {
+    case '"':
+        return put_bytes(out, "\\\"", 2);
+    case '\\':
+        return put_bytes(out, "\\\\", 2);
+    case '\b':
+        return put_bytes(out, "\\b", 2);
+    case '\f':
+        return put_bytes(out, "\\f", 2);
+    case '\n':
+        return put_bytes(out, "\\n", 2);
+    case '\r':
+        return put_bytes(out, "\\r", 2);
+    case '\t':
+        return put_bytes(out, "\\t", 2);
+    default:
+        return put_escaped_control(out, byte);
+    }
+}
+
+// The most a string of `size` bytes takes: \u00xx for each, and its quotes.
+constexpr std::size_t string_room(std::size_t size)
+{
+    return 6 * size + 2;
+}
+
+// The most a number, or the words around one, take.
+constexpr std::size_t number_room = 20;
+constexpr std::size_t span_room = 3 * number_room + 40;
+// The keys and brackets of a fix, an edit, a note and the line itself, with
+// their numbers, are well within these.
+constexpr std::size_t edit_room = span_room + number_room + 40;
+constexpr std::size_t fix_room = 64;
+constexpr std::size_t note_room = span_room + number_room + 40;
+constexpr std::size_t line_room = span_room + 2 * number_room + 160;
 
 // A span's "column", "end_column" and "end_line" (given: an edit may end on another line).
-void append_span_fields(std::string& out, const PlanSpan& span, std::uint64_t end_line)
+char* put_span_fields(char* at, const PlanSpan& span, std::uint64_t end_line)
 {
     // Columns from 1, in the span's own width, as lint has always counted them.
-    append_number_field(out, "\"column\":", static_cast<std::uint32_t>(span.first_column + 1u));
-    append_number_field(out, ",\"end_column\":", static_cast<std::uint32_t>(span.end_column + 1u));
-    append_number_field(out, ",\"end_line\":", end_line);
+    at = put_string(at, "\"column\":");
+    at = put_decimal(at, static_cast<std::uint32_t>(span.first_column + 1u));
+    at = put_string(at, ",\"end_column\":");
+    at = put_decimal(at, static_cast<std::uint32_t>(span.end_column + 1u));
+    at = put_string(at, ",\"end_line\":");
+    return put_decimal(at, end_line);
 }
 
-void append_fix(std::string& out, const Fix& fix)
+char* put_fix(char* at, const Fix& fix)
 {
-    out += "{\"edits\":[";
+    at = put_string(at, "{\"edits\":[");
     for (std::size_t k = 0; k < fix.edits.size(); ++k) {
         const TextEdit& edit = fix.edits[k];
         if (k > 0)
-            out += ',';
-        out += '{';
-        append_span_fields(out, edit.span, edit.end_line != 0 ? edit.end_line : edit.span.line);
-        append_number_field(out, ",\"line\":", edit.span.line);
-        out += ",\"text\":";
-        append_json_string(out, edit.replacement);
-        out += '}';
+            *at++ = ',';
+        *at++ = '{';
+        at = put_span_fields(at, edit.span, edit.end_line != 0 ? edit.end_line : edit.span.line);
+        at = put_string(at, ",\"line\":");
+        at = put_decimal(at, edit.span.line);
+        at = put_string(at, ",\"text\":");
+        at = put_json_string(at, edit.replacement);
+        *at++ = '}';
     }
-    out += fix.applicability == Applicability::safe ? "],\"safe\":true,\"title\":" : "],\"safe\":false,\"title\":";
-    append_json_string(out, fix.title);
-    out += '}';
+    at = put_string(at, fix.applicability == Applicability::safe ? "],\"safe\":true,\"title\":"
+                                                                   : "],\"safe\":false,\"title\":");
+    at = put_json_string(at, fix.title);
+    *at++ = '}';
+    return at;
 }
 
 } // namespace
 
+char* put_json_string(char* at, std::string_view text)
+{
+    *at++ = '"';
+    std::size_t taken = 0;
+    while (taken < text.size()) {
+        std::size_t run = plain_run(text.data() + taken, text.size() - taken);
+        at = put_short_bytes(at, text.data() + taken, run);
+        taken += run;
+        if (taken < text.size())
+            at = put_not_plain(at, text, &taken);
+    }
+    *at++ = '"';
+    return at;
+}
+
 void append_json_string(std::string& out, std::string_view text)
 {
-    out += '"';
-    std::size_t at = 0;
-    while (at < text.size()) {
-        auto byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x80) {
-            long sequence = sequence_at(text, at);
-            if (sequence > 0)
-                out.append(text.data() + at, static_cast<std::size_t>(sequence));
-            else
-                out += "\xEF\xBF\xBD";
-            at += static_cast<std::size_t>(sequence > 0 ? sequence : -sequence);
-            continue;
-        }
-        ++at;
-        switch (byte) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (byte < 0x20)
-                append_escaped_control(out, byte);
-            else
-                out += static_cast<char>(byte);
-        }
+    std::size_t size = out.size();
+    out.resize(size + string_room(text.size()));
+    char* end = put_json_string(&out[size], text);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+std::size_t lint_json_line_room(const std::string& plan, const Finding& finding)
+{
+    std::size_t room = line_room + string_room(std::char_traits<char>::length(finding_code(finding.kind))) + string_room(plan.size()) +
+                       string_room(finding.message.size());
+    for (const Fix& fix : finding.fixes) {
+        room += fix_room + string_room(fix.title.size());
+        for (const TextEdit& edit : fix.edits)
+            room += edit_room + string_room(edit.replacement.size());
     }
-    out += '"';
+    for (const FindingNote& note : finding.notes)
+        room += note_room + string_room(note.message.size());
+    return room;
+}
+
+char* put_lint_json_line(char* at, const std::string& plan, const Finding& finding)
+{
+    const PlanSpan& span = finding.span;
+    at = put_string(at, "{\"code\":");
+    at = put_json_string(at, finding_code(finding.kind));
+    *at++ = ',';
+    at = put_span_fields(at, span, span.line);
+    at = put_string(at, ",\"file\":");
+    at = put_json_string(at, plan);
+    at = put_string(at, ",\"fixes\":[");
+    for (std::size_t k = 0; k < finding.fixes.size(); ++k) {
+        if (k > 0)
+            *at++ = ',';
+        at = put_fix(at, finding.fixes[k]);
+    }
+    bool error = finding.severity == Severity::error;
+    // kesp prints a line number only with its errors.
+    at = put_string(at, "],\"kesp_line\":");
+    at = put_decimal(at, error ? finding.kesp_line : 0);
+    at = put_string(at, ",\"line\":");
+    at = put_decimal(at, span.line);
+    at = put_string(at, ",\"message\":");
+    at = put_json_string(at, finding.message);
+    at = put_string(at, ",\"notes\":[");
+    for (std::size_t k = 0; k < finding.notes.size(); ++k) {
+        const FindingNote& note = finding.notes[k];
+        const PlanSpan& place = note.span.line == 0 ? span : note.span;
+        if (k > 0)
+            *at++ = ',';
+        *at++ = '{';
+        at = put_span_fields(at, place, place.line);
+        at = put_string(at, ",\"line\":");
+        at = put_decimal(at, place.line);
+        at = put_string(at, ",\"message\":");
+        at = put_json_string(at, note.message);
+        *at++ = '}';
+    }
+    return put_string(at, error ? "],\"severity\":\"error\"}\n" : "],\"severity\":\"warning\"}\n");
 }
 
 void append_lint_json_line(std::string& out, const std::string& plan, const Finding& finding)
 {
-    const PlanSpan& span = finding.span;
-    out += "{\"code\":";
-    append_json_string(out, finding_code(finding.kind));
-    out += ',';
-    append_span_fields(out, span, span.line);
-    out += ",\"file\":";
-    append_json_string(out, plan);
-    out += ",\"fixes\":[";
-    for (std::size_t k = 0; k < finding.fixes.size(); ++k) {
-        if (k > 0)
-            out += ',';
-        append_fix(out, finding.fixes[k]);
-    }
-    bool error = finding.severity == Severity::error;
-    // kesp prints a line number only with its errors.
-    append_number_field(out, "],\"kesp_line\":", error ? finding.kesp_line : 0);
-    append_number_field(out, ",\"line\":", span.line);
-    out += ",\"message\":";
-    append_json_string(out, finding.message);
-    out += ",\"notes\":[";
-    for (std::size_t k = 0; k < finding.notes.size(); ++k) {
-        const FindingNote& note = finding.notes[k];
-        const PlanSpan& at = note.span.line == 0 ? span : note.span;
-        if (k > 0)
-            out += ',';
-        out += '{';
-        append_span_fields(out, at, at.line);
-        append_number_field(out, ",\"line\":", at.line);
-        out += ",\"message\":";
-        append_json_string(out, note.message);
-        out += '}';
-    }
-    out += error ? "],\"severity\":\"error\"}\n" : "],\"severity\":\"warning\"}\n";
+    std::size_t size = out.size();
+    out.resize(size + lint_json_line_room(plan, finding));
+    char* end = put_lint_json_line(&out[size], plan, finding);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string lint_json_line(const std::string& plan, const Finding& finding)
 {
     std::string line;
-    line.reserve(320);
     append_lint_json_line(line, plan, finding);
     return line;
 }

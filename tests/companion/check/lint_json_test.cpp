@@ -131,6 +131,20 @@ TEST(LintJson, RandomStringsAreWrittenAsTheTreeWroteThem)
     }
 }
 
+// Long runs of bytes taken as they are, broken by one that is not at every
+// place in them: plain runs are copied sixteen bytes at a time where they can be.
+TEST(LintJson, LongPlainRunsBrokenAnywhereAreWrittenAsTheTreeWroteThem)
+{
+    std::mt19937 random(33);
+    const std::string odd = "\"\\\n\x01\x1F\x80\xC3\x84\xE2\x82\xAC\xF0\x9F\x98\x80\xFF";
+    for (int trial = 0; trial < plans_to_check(20000, 2000); ++trial) {
+        std::string text(random() % 70, '\0');
+        for (char& c : text)
+            c = static_cast<char>(random() % 16 == 0 ? odd[random() % odd.size()] : ' ' + random() % 96);
+        ASSERT_EQ(written_string(text), tree_string(text)) << testing::PrintToString(text);
+    }
+}
+
 TEST(LintJson, EveryFieldOfAFindingIsWrittenAsTheTreeWroteIt)
 {
     Finding finding{};
