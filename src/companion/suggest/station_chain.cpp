@@ -52,6 +52,16 @@ struct StationGrid {
     std::vector<int> stations;   // node indexes
 };
 
+// The best chain found so far to one node, kept as the node before it; the
+// chain itself is read by walking back to the first end.
+struct Label {
+    double distance;
+    int node_count;  // 0: not reached
+    int previous;    // -1 at the first end; 0 when not reached
+};
+
+using Labels = std::vector<Label>;
+
 struct StationGraph {
     std::vector<NodeRecord> made_for;  // places and ranges it was made from
     std::vector<std::vector<Stretch>> in_range_from;
@@ -61,6 +71,10 @@ struct StationGraph {
     StationGrid grid;  // made when a search first looks near its ends
     std::vector<int> found;    // a search's stations near its ends, kept for the next
     std::vector<double> sums;  // their straight lines from one end and on to the other
+    // A search's labels, kept for the next, which clears only the ones this
+    // one set: most searches reach a few nodes of hundreds.
+    Labels labels;
+    std::vector<int> labelled;
 };
 
 // Kept from one search to the next while the nodes stay as they are.
@@ -352,16 +366,6 @@ std::vector<int> nodes_near_a_known_chain(StationGraph& graph, int from, int to)
     return near;
 }
 
-// The best chain found so far to one node, kept as the node before it; the
-// chain itself is read by walking back to the first end.
-struct Label {
-    double distance;
-    int node_count;  // 0: not reached
-    int previous;    // -1 at the first end; 0 when not reached
-};
-
-using Labels = std::vector<Label>;
-
 // Whether the chain ending at a has lower node indexes, compared in order,
 // than the chain ending at b with as many nodes. Walking back from the ends,
 // the difference nearest the first end decides; once the chains meet, all
@@ -417,12 +421,19 @@ std::vector<NodeState> node_states(int to)
 
 // Dijkstra over stretches up to `max_level`: the best chain from `from` to
 // `to` (node_count 0 when there is none), and to the nodes met on the way.
-Labels shortest_chains(int from, int to, unsigned max_level)
+const Labels& shortest_chains(int from, int to, unsigned max_level)
 {
     int count = node_database.count;
     const NodeRecord* nodes = node_database.nodes;
-    Labels labels(static_cast<std::size_t>(count + 1), Label{0, 0, 0});
     StationGraph& graph = station_graph();
+    Labels& labels = graph.labels;
+    if (labels.size() != static_cast<std::size_t>(count + 1)) {
+        labels.assign(static_cast<std::size_t>(count + 1), Label{0, 0, 0});
+        graph.labelled.clear();
+    }
+    for (int node : graph.labelled)
+        labels[static_cast<std::size_t>(node)] = Label{0, 0, 0};
+    graph.labelled.clear();
     // In range, a known chain bounds the search to the nodes near it.
     std::vector<int> near;
     if (max_level == in_range)
@@ -436,6 +447,7 @@ Labels shortest_chains(int from, int to, unsigned max_level)
             states[static_cast<std::size_t>(k)] = open;
     }
     labels[static_cast<std::size_t>(from)] = {0, 1, -1};
+    graph.labelled.push_back(from);
     states[static_cast<std::size_t>(from)] = open;
     // The open nodes reached, each with its label as it was when reached or
     // bettered: the next node is the best whose label is still that one.
@@ -450,6 +462,8 @@ Labels shortest_chains(int from, int to, unsigned max_level)
     std::priority_queue<Reached, std::vector<Reached>, decltype(worse)> reached(worse);
     reached.push({labels[static_cast<std::size_t>(from)], from});
     auto reach = [&](int node, const Label& through) {
+        if (labels[static_cast<std::size_t>(node)].node_count == 0)
+            graph.labelled.push_back(node);
         labels[static_cast<std::size_t>(node)] = through;
         reached.push({through, node});
     };
@@ -555,18 +569,19 @@ StationChain find_station_chain(int from, int to, const ChainOptions& options)
     // In range first: the usual case, one search. Only without a chain in
     // range does the smallest largest gap matter, for the chain or the refusal.
     unsigned level = in_range;
-    Labels labels = shortest_chains(from, to, in_range);
-    if (labels[static_cast<std::size_t>(to)].node_count == 0) {
+    // The kept labels: read before the next search, which clears them.
+    const Labels* labels = &shortest_chains(from, to, in_range);
+    if ((*labels)[static_cast<std::size_t>(to)].node_count == 0) {
         if (!options.allow_gaps && !options.smallest_gap_wanted)
             return chain;
         level = smallest_largest_level(from, to);
         chain.smallest_gap = level - 1;
         if (!options.allow_gaps || level == unreached || level - 1 > options.max_gap)
             return chain;
-        labels = shortest_chains(from, to, level);
+        labels = &shortest_chains(from, to, level);
     }
-    chain.nodes = chain_to(labels, to);
-    chain.distance = labels[static_cast<std::size_t>(to)].distance;
+    chain.nodes = chain_to(*labels, to);
+    chain.distance = (*labels)[static_cast<std::size_t>(to)].distance;
     chain.has_gap = level != in_range;
     chain.largest_gap = chain.has_gap ? level - 1 : 0;
     return chain;
