@@ -5,6 +5,7 @@
 #include "companion/check/lint_json.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) && !defined(KESP_NO_SIMD)
 #include <emmintrin.h>
@@ -76,24 +77,44 @@ inline bool plain(unsigned char byte)
     return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
 }
 
+#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
+// A bit for each of the sixteen `bytes` that is not plain.
+inline unsigned not_plain_bits(__m128i bytes)
+{
+    // Compared as signed, the bytes above 0x7F are below ' ' too.
+    __m128i odd = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')),
+                               _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(odd));
+}
+
+// The plain run of the last 8 to 15 bytes of a text, read as two eights that
+// overlap: nothing past the end is read, and nothing is stored to be read
+// back, which would wait on the stores.
+inline std::size_t plain_run_of_rest(const char* text, std::size_t size)
+{
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, text, 8);
+    std::memcpy(&last, text + size - 8, 8);
+    unsigned bits = not_plain_bits(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
+    // The last eight's bits moved to their bytes' places; one past the end ends the run.
+    unsigned at_places = (bits & 0xFFu) | (bits >> 8 << (size - 8)) | (1u << size);
+    return static_cast<std::size_t>(__builtin_ctz(at_places));
+}
+#endif
+
 // The count of plain bytes at the start of `text`: most of a message is
 // one run of them, copied at once rather than byte by byte.
 inline std::size_t plain_run(const char* text, std::size_t size)
 {
     std::size_t run = 0;
 #if defined(__SSE2__) && !defined(KESP_NO_SIMD)
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    for (; run + 16 <= size; run += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
-        // Compared as signed, the bytes above 0x7F are below ' ' too.
-        __m128i odd = _mm_or_si128(_mm_cmplt_epi8(bytes, space),
-                                   _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-        int mask = _mm_movemask_epi8(odd);
-        if (mask != 0)
-            return run + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
+    for (; run + 16 <= size; run += 16)
+        if (unsigned bits = not_plain_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run))))
+            return run + static_cast<std::size_t>(__builtin_ctz(bits));
+    if (size - run >= 8)
+        return run + plain_run_of_rest(text + run, size - run);
 #endif
     while (run < size && plain(static_cast<unsigned char>(text[run])))
         ++run;

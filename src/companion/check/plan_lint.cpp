@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "companion/check/plan_lint_state.h"
 #include "companion/run_resets.h"
@@ -117,9 +118,15 @@ void note_bridge(Finding& finding)
 {
     if (flight_plan.origin < 0 || flight_plan.destination < 0)
         return;
-    finding.notes.push_back({{}, std::string("kesp-db suggest ") + flight_plan.origin_id + "-" +
-                                     flight_plan.destination_id +
-                                     " --into PLAN, or --unsafe-fixes, puts an in-range chain here where one exists"});
+    // Made in one string, not five: a long plan has a note a stretch out of range.
+    std::string text;
+    text.reserve(128);
+    text.append("kesp-db suggest ")
+        .append(flight_plan.origin_id)
+        .append("-")
+        .append(flight_plan.destination_id)
+        .append(" --into PLAN, or --unsafe-fixes, puts an in-range chain here where one exists");
+    finding.notes.push_back({{}, std::move(text)});
 }
 
 // The stretches between known nodes of a block with errors, the lines kesp

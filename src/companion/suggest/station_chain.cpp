@@ -210,6 +210,11 @@ int cell_spans(int low, int high, int grid_low, int cells, int shift, CellSpan s
 {
     int made = 0;
     int grid_high = grid_low + (cells << shift) - 1;
+    // Most spans lie on the grid with neither turn reaching it: one span, no loop.
+    if (low >= grid_low && high <= grid_high && high - 65536 < grid_low && low + 65536 > grid_high) {
+        spans[0] = {(low - grid_low) >> shift, (high - grid_low) >> shift, 0};
+        return 1;
+    }
     for (int turn = -65536; turn <= 65536; turn += 65536) {
         int from = std::max(low + turn, grid_low);
         int to = std::min(high + turn, grid_high);
@@ -220,9 +225,9 @@ int cell_spans(int low, int high, int grid_low, int cells, int shift, CellSpan s
 }
 
 // The stations that could be within `bound` nm of straight lines from `from`
-// and on to `to`, in no particular order: those in the cells that meet the
-// band of the ellipse's half width about the line between the ends (the
-// ellipse lies inside it). False when the ellipse is too wide for the map's
+// and on to `to`, in no particular order: those in the band of the
+// ellipse's half width about the line between the ends (the ellipse lies
+// inside it), looked for in the cells that meet it. False when the ellipse is too wide for the map's
 // edge to be left out of it, so that every station must be looked at.
 bool stations_in_ellipse(StationGraph& graph, int from, int to, double bound, std::vector<int>& found)
 {
@@ -242,6 +247,10 @@ bool stations_in_ellipse(StationGraph& graph, int from, int to, double bound, st
     double half = across / 2;
     double focus = std::sqrt(step_a * step_a + step_b * step_b) / 2;
     double width = std::sqrt(std::max(0.0, half * half - focus * focus)) + 2;
+    // A station is in the band when its cross product with the line is
+    // within this: the band is narrow beside a cell, and the test costs less
+    // than the square roots of the two straight lines it spares.
+    double cross_within = width * 2 * focus;
     double end_a = start_a + step_a;
     double low_a = std::min(start_a, end_a), high_a = std::max(start_a, end_a);
     // The line's place across at a place along it, held to the line's ends.
@@ -276,7 +285,19 @@ bool stations_in_ellipse(StationGraph& graph, int from, int to, double bound, st
             for (int j = 0; j < count_b; ++j) {
                 int start = grid.first[static_cast<std::size_t>(row + spans_b[j].first)];
                 int end = grid.first[static_cast<std::size_t>(row + spans_b[j].last + 1)];
-                found.insert(found.end(), grid.stations.begin() + start, grid.stations.begin() + end);
+                // Each station written, and kept by counting it or not: whether
+                // one is in the band is a coin toss, which a branch guesses wrong.
+                std::size_t kept = found.size();
+                found.resize(kept + static_cast<std::size_t>(end - start));
+                for (int at = start; at < end; ++at) {
+                    int k = grid.stations[static_cast<std::size_t>(at)];
+                    // Its place in the plane, from `from`.
+                    double place_a = node_database.nodes[k].coord_a - spans_a[i].turn - start_a;
+                    double place_b = node_database.nodes[k].coord_b - spans_b[j].turn - start_b;
+                    found[kept] = k;
+                    kept += std::fabs(place_a * step_b - place_b * step_a) <= cross_within ? 1 : 0;
+                }
+                found.resize(kept);
             }
         }
     return true;
@@ -330,10 +351,10 @@ std::vector<int> nodes_near_a_known_chain(StationGraph& graph, int from, int to)
             for (std::size_t i = 0; i < found.size(); ++i)
                 if (sums[i] <= bound && found[i] != from && found[i] != to)
                     near.push_back(found[i]);
-            std::sort(near.begin(), near.end());
-            near.insert(std::lower_bound(near.begin(), near.end(), from), from);
+            near.push_back(from);
             if (to != from)
-                near.insert(std::lower_bound(near.begin(), near.end(), to), to);
+                near.push_back(to);
+            std::sort(near.begin(), near.end());
             return near;
         }
         found.clear();
