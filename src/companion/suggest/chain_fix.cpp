@@ -1,6 +1,8 @@
 #include "companion/suggest/chain_fix.h"
 
-#include <map>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
 
 #include "companion/map_bearing.h"
 #include "companion/suggest/station_chain.h"
@@ -10,16 +12,18 @@
 
 namespace {
 
-// The chains searched so far, by end nodes: a long plan bridges the same ends again and again.
-std::map<std::pair<int, int>, std::vector<int>> chains_found;
+// The chains searched so far, by end nodes (the first in the high half): a
+// long plan bridges the same ends again and again.
+std::unordered_map<std::uint64_t, std::vector<int>> chains_found;
 
 const std::vector<int>& chain_between(int from, int to)
 {
-    auto found = chains_found.find({from, to});
+    std::uint64_t ends = static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32 | static_cast<std::uint32_t>(to);
+    auto found = chains_found.find(ends);
     if (found != chains_found.end())
         return found->second;
     StationChain chain = find_station_chain(from, to, {false, 0, false});
-    return chains_found[{from, to}] = chain.has_gap ? std::vector<int>{} : chain.nodes;
+    return chains_found[ends] = chain.has_gap ? std::vector<int>{} : std::move(chain.nodes);
 }
 
 bool stretch_out_of_range(int plan_node)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <queue>
+#include <utility>
 
 #include "companion/run_resets.h"
 #include "database/node_database.h"
@@ -62,6 +63,11 @@ struct Label {
 
 using Labels = std::vector<Label>;
 
+// What the searches know of each node: whether a chain may go on to it, and
+// whether its best chain is known; made once a search, as the table is read
+// once a relaxation.
+enum NodeState : unsigned char { closed, open, done };
+
 struct StationGraph {
     std::vector<NodeRecord> made_for;  // places and ranges it was made from
     std::vector<std::vector<Stretch>> in_range_from;
@@ -75,6 +81,7 @@ struct StationGraph {
     // one set: most searches reach a few nodes of hundreds.
     Labels labels;
     std::vector<int> labelled;
+    std::vector<NodeState> states;  // a search's, kept for its room
 };
 
 // Kept from one search to the next while the nodes stay as they are.
@@ -253,13 +260,8 @@ bool stations_in_ellipse(StationGraph& graph, int from, int to, double bound, st
     double cross_within = width * 2 * focus;
     double end_a = start_a + step_a;
     double low_a = std::min(start_a, end_a), high_a = std::max(start_a, end_a);
-    // The line's place across at a place along it, held to the line's ends.
-    auto across_at = [&](double along) {
-        if (step_a == 0)
-            return start_b;
-        double t = std::min(1.0, std::max(0.0, (along - start_a) / step_a));
-        return start_b + t * step_b;
-    };
+    // The line's rise across for each unit along; one running straight across is taken whole below.
+    double slope = step_a == 0 ? 0 : step_b / step_a;
     CellSpan spans_a[3], spans_b[3];
     int count_a = cell_spans(static_cast<int>(std::floor(low_a - width)), static_cast<int>(std::ceil(high_a + width)),
                              grid.low_a, grid.cells_a, grid.shift, spans_a);
@@ -273,13 +275,16 @@ bool stations_in_ellipse(StationGraph& graph, int from, int to, double bound, st
             double near_high = std::min(high_a, column_high + width);
             if (near_low > near_high)
                 continue;
-            double b1 = across_at(near_low), b2 = across_at(near_high);
+            // The line's places across there: both places along lie on its stretch.
+            double b1 = start_b + (near_low - start_a) * slope, b2 = start_b + (near_high - start_a) * slope;
             if (step_a == 0) {
                 b1 = std::min(start_b, start_b + step_b);
                 b2 = std::max(start_b, start_b + step_b);
             }
-            int count_b = cell_spans(static_cast<int>(std::floor(std::min(b1, b2) - width)),
-                                     static_cast<int>(std::ceil(std::max(b1, b2) + width)), grid.low_b, grid.cells_b,
+            // A unit wider either way than floor and ceil would make it: truncating
+            // costs less, and a station of a cell more is only tested the more.
+            int count_b = cell_spans(static_cast<int>(std::min(b1, b2) - width) - 1,
+                                     static_cast<int>(std::max(b1, b2) + width) + 1, grid.low_b, grid.cells_b,
                                      grid.shift, spans_b);
             int row = cell_a * grid.cells_b;
             for (int j = 0; j < count_b; ++j) {
@@ -348,6 +353,7 @@ std::vector<int> nodes_near_a_known_chain(StationGraph& graph, int from, int to)
         }
         if (best != std::numeric_limits<double>::infinity() && margin(best) <= guess) {
             bound = margin(best);
+            near.reserve(found.size() + 2);
             for (std::size_t i = 0; i < found.size(); ++i)
                 if (sums[i] <= bound && found[i] != from && found[i] != to)
                     near.push_back(found[i]);
@@ -427,11 +433,6 @@ bool better(const Labels& labels, const Label& chain, int last, const Label& tha
     return lower;
 }
 
-// What the searches know of each node: whether a chain may go on to it, and
-// whether its best chain is known; made once a search, as the table is read
-// once a relaxation.
-enum NodeState : unsigned char { closed, open, done };
-
 std::vector<NodeState> node_states(int to)
 {
     std::vector<NodeState> states(static_cast<std::size_t>(node_database.count + 1), closed);
@@ -459,7 +460,7 @@ const Labels& shortest_chains(int from, int to, unsigned max_level)
     std::vector<int> near;
     if (max_level == in_range)
         near = nodes_near_a_known_chain(graph, from, to);
-    std::vector<NodeState> states;
+    std::vector<NodeState>& states = graph.states;
     if (near.empty()) {
         states = node_states(to);
     } else {
@@ -480,7 +481,10 @@ const Labels& shortest_chains(int from, int to, unsigned max_level)
     auto worse = [&labels](const Reached& a, const Reached& b) {
         return better(labels, b.label, b.node, a.label, a.node);
     };
-    std::priority_queue<Reached, std::vector<Reached>, decltype(worse)> reached(worse);
+    // Room made once for the few a search in range reaches, not grown one by one.
+    std::vector<Reached> room;
+    room.reserve(32);
+    std::priority_queue<Reached, std::vector<Reached>, decltype(worse)> reached(worse, std::move(room));
     reached.push({labels[static_cast<std::size_t>(from)], from});
     auto reach = [&](int node, const Label& through) {
         if (labels[static_cast<std::size_t>(node)].node_count == 0)
