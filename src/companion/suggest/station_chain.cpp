@@ -234,8 +234,9 @@ int cell_spans(int low, int high, int grid_low, int cells, int shift, CellSpan s
 // The stations that could be within `bound` nm of straight lines from `from`
 // and on to `to`, in no particular order: those in the band of the
 // ellipse's half width about the line between the ends (the ellipse lies
-// inside it), looked for in the cells that meet it. False when the ellipse is too wide for the map's
-// edge to be left out of it, so that every station must be looked at.
+// inside it), looked for in the cells that meet the band. False when the
+// ellipse is too wide for the map's edge to be left out of it, so that every
+// station must be looked at.
 bool stations_in_ellipse(StationGraph& graph, int from, int to, double bound, std::vector<int>& found)
 {
     const StationGrid& grid = station_grid(graph);
