@@ -22,20 +22,21 @@ void print_for_kesp(Finding& finding)
     if (finding.kesp_silent)
         return;
     if (finding.severity == Severity::warning) {
-        // One line, handed over at once: a long plan may give a hundred thousand.
+        // One line, made in the output's own room: a long plan may give a hundred thousand.
         static const char prefix[] = "kesp warning: ";
-        char line[256];
         std::size_t size = finding.message.size();
-        if (sizeof prefix + size > sizeof line) {
+        std::size_t line_size = sizeof prefix - 1 + size + 1;
+        char* line = output_room(Stream::err, line_size);
+        if (line == nullptr) {
             put_text(Stream::err, prefix);
             put_text(Stream::err, finding.message.data(), size);
             put_text(Stream::err, "\n", 1);
             return;
         }
         char* at = put_bytes(line, prefix, sizeof prefix - 1);
-        at = put_bytes(at, finding.message.data(), size);
-        *at++ = '\n';
-        put_text(Stream::err, line, static_cast<std::size_t>(at - line));
+        at = put_short_bytes(at, finding.message.data(), size);
+        *at = '\n';
+        output_made(Stream::err, line_size);
         return;
     }
     if (finding.printed_as_is)

@@ -224,7 +224,7 @@ inline bool file_plain_node_line(const char* line, PlanLeg& leg)
     PlanNode& node = flight_plan.nodes[flight_plan.node_count++];
     node.node_index = node_index;
     node.half_radial = static_cast<int>(value / 2);
-    node.span = plan_span(line, line + name_end);
+    node.span = span_in_line(line, line + name_end);  // a line was read: its physical_line is set
     ++leg.node_count;
     return true;
 }

@@ -74,49 +74,6 @@ int read_piece()
     return length;
 }
 
-#if defined(__SSE2__) && !defined(KESP_NO_SIMD)
-// Most lines of a plan are short and plain: their line feed among the next
-// sixteen bytes of the block, no control character before it but the CR of
-// a CR LF. Such a line is taken here in one load, as read_piece() and
-// next_line() would take it; the position in `line` of its first
-// non-separator, or -1 where it is not such a line (nothing taken).
-inline int take_short_line()
-{
-    TextInput& text = plan_reader.text;
-    std::size_t held = text.filled - text.position;
-    // The line before ended at its line feed, so this one starts a line of the file.
-    if (text.ended || held == 0 || !plan_reader.piece_ends_line || plan_reader.physical_line == 0)
-        return -1;
-    // The block keeps text_piece_slack bytes past what it holds: the load stays in it.
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.block.data() + text.position));
-    unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-    unsigned controls = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1A)), bytes)));
-    unsigned feed = feeds & (0u - feeds);
-    unsigned before = controls & (feed - 1);
-    std::size_t taken = static_cast<std::size_t>(__builtin_ctz(feeds | 0x10000)) + 1;
-    if (feed == 0 || taken > held)
-        return -1;
-    std::size_t end = taken - 1;  // where the line end starts
-    if (before != 0) {
-        if (before != feed >> 1 || text.block[text.position + taken - 2] != '\r')
-            return -1;
-        end = taken - 2;
-        text.dropped_carriage_return = true;
-    }
-    // As next_line() leaves it: the line end and the byte after it NUL.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(plan_reader.line), bytes);
-    plan_reader.line[end] = '\0';
-    plan_reader.line[end + 1] = '\0';
-    text.position += taken;
-    ++plan_reader.physical_line;
-    plan_reader.piece_column = 0;
-    ++plan_reader.line_number;
-    // The line end is no separator: the first non-separator is at it at the latest.
-    return __builtin_ctz(~separator_bits(bytes));
-}
-#endif
-
 } // namespace
 
 bool open_plan(const char* file_name)
@@ -139,7 +96,7 @@ void close_plan()
     start_plan_from_bytes(std::string());
 }
 
-const char* next_line()
+const char* read_next_line()
 {
     if (plan_reader.pushed_back) {
         plan_reader.pushed_back = false;

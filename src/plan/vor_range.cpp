@@ -16,6 +16,15 @@ double coordinate_difference(std::uint16_t a, std::uint16_t b)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(a - b));
 }
 
+// A node's name (at most five characters, NUL-padded), copied without the
+// calls of a copy of unknown length: a long plan gives a hundred thousand warnings.
+char* put_name(char* at, const char* name)
+{
+    for (int k = 0; k < node_name_size && name[k] != '\0'; ++k)
+        *at++ = name[k];
+    return at;
+}
+
 } // namespace
 
 double node_distance(const NodeRecord& a, const NodeRecord& b)
@@ -56,15 +65,17 @@ void check_vor_range()
             // "out of VOR range between A and B for appx N nm", made without printf.
             char warning[128];
             char* at = put_string(warning, "out of VOR range between ");
-            at = put_string(at, a.name);
+            at = put_name(at, a.name);
             at = put_string(at, " and ");
-            at = put_string(at, b.name);
+            const char* b_name = at;  // also the token at fault
+            at = put_name(at, b.name);
+            std::string_view b_token(b_name, static_cast<std::size_t>(at - b_name));
             at = put_string(at, " for appx ");
             at = put_decimal(at, amount);
             at = put_string(at, " nm");
             // At the stretch's second node, where it ends.
             report_warning(FindingKind::out_of_vor_range, std::string_view(warning, static_cast<std::size_t>(at - warning)),
-                           flight_plan.route_line, flight_plan.nodes[k + 1].span, b.name);
+                           flight_plan.route_line, flight_plan.nodes[k + 1].span, b_token);
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "database/flight_plan.h"
 #include "output/process_output.h"
@@ -65,6 +67,9 @@ TEST(VorRange, WarnsWhenConsecutiveNodesAreOutOfRange)
         {"one range is enough to check",
          {node("A", 0, 0, 0), node("B", 1000, 0, 1)},
          "kesp warning: out of VOR range between A and B for appx 138 nm\n"},
+        {"names of five characters, the longest",
+         {node("ABCDE", 0, 0, 1), node("VWXYZ", 0, 100, 1)},
+         "kesp warning: out of VOR range between ABCDE and VWXYZ for appx 11 nm\n"},
         {"single node", {node("A", 0, 0, 1)}, ""},
         {"same place twice", {node("A", 5, 5, 1), node("A", 5, 5, 1)}, ""},
         {"every consecutive pair",
@@ -74,6 +79,43 @@ TEST(VorRange, WarnsWhenConsecutiveNodesAreOutOfRange)
     };
     for (const Case& c : cases)
         EXPECT_EQ(warnings_for(c.nodes), c.warnings) << c.why;
+}
+
+// A long plan's warnings fill the output buffer many times over: each line
+// must come out whole and in order, the ones that meet a full buffer too.
+TEST(VorRange, WarningsOfALongPlanComeOutWholeAcrossOutputBuffers)
+{
+    const char* names[] = {"A", "BC", "DEF", "GHIJ", "KLMNO"};  // lines of every length
+    std::vector<NodeRecord> nodes;
+    std::string expected;
+    for (int k = 0; k < max_plan_nodes; ++k) {
+        nodes.push_back(node(names[k % 5], 0, static_cast<std::uint16_t>(k * (100 + k)), 1));
+        if (k == 0)
+            continue;
+        unsigned amount = 0;
+        ASSERT_TRUE(out_of_range(nodes[k - 1], nodes[k], &amount));
+        char line[128];
+        std::snprintf(line, sizeof line, "kesp warning: out of VOR range between %s and %s for appx %u nm\n",
+                      nodes[k - 1].name, nodes[k].name, amount);
+        expected += line;
+    }
+    node_database.count = 0;
+    flight_plan.node_count = 0;
+    for (const NodeRecord& record : nodes) {
+        node_database.nodes[++node_database.count] = record;
+        flight_plan.nodes[flight_plan.node_count++] = {node_database.count, 0, {}};
+    }
+    testing::internal::CaptureStderr();
+    const int runs = 40;  // about 240 KB, nearly four buffers
+    for (int run = 0; run < runs; ++run)
+        check_vor_range();
+    flush_output();
+    std::string written = testing::internal::GetCapturedStderr();
+    std::string all;
+    for (int run = 0; run < runs; ++run)
+        all += expected;
+    ASSERT_EQ(written.size(), all.size());
+    EXPECT_TRUE(written == all);
 }
 
 // The rule as written plainly: the root of every stretch. The quick test on
