@@ -33,6 +33,9 @@ cmp -s ROUTES.BIN expected-routes.bin || { echo "bench: filing the plan again ch
 # The same plan with CR LF line ends files the same routes.
 "$tools/kesp" plan-crlf.txt 2> diagnostics-crlf.txt
 cmp -s ROUTES.BIN expected-routes.bin || { echo "bench: the plan with CR LF line ends changed ROUTES.BIN" >&2; exit 1; }
+# The long plan files the same routes; its messages are the floor's bytes.
+"$tools/kesp" plan-100.txt 2> diagnostics-100.txt
+cmp -s ROUTES.BIN expected-routes.bin || { echo "bench: the long plan changed ROUTES.BIN" >&2; exit 1; }
 # fmt leaves the plan as it is, so that fmt - writes what cat does.
 "$tools/kesp-db" fmt - < plan.txt | cmp -s - plan.txt || { echo "bench: fmt changes plan.txt" >&2; exit 1; }
 "$tools/kesp" REPORT $(cat report-args.txt) > report.txt 2>/dev/null
@@ -73,7 +76,8 @@ full-database plan | $work | $tools/kesp plan.txt | $tools/floor_plan plan.txt d
 full-database plan, CR LF line ends | $work | $tools/kesp plan-crlf.txt | $tools/floor_plan plan-crlf.txt diagnostics-crlf.txt expected-routes.bin
 CR LF against LF, full-database plan (kesp against kesp) | $work | $tools/kesp plan-crlf.txt | $tools/kesp plan.txt
 report of all 650 ordered pairs | $work | $tools/kesp REPORT @report-args.txt | /bin/cat report.txt
-plan repeated 100 times | $work | $tools/kesp plan-100.txt | $tools/floor_plan plan-100.txt
+plan repeated 100 times | $work | $tools/kesp plan-100.txt | $tools/floor_plan plan-100.txt diagnostics-100.txt expected-routes.bin
+plan repeated 100 times (against the tokeniser alone, which writes nothing) | $work | $tools/kesp plan-100.txt | $tools/floor_plan plan-100.txt
 CR LF against LF, plan repeated 100 times (kesp against kesp) | $work | $tools/kesp plan-100-crlf.txt | $tools/kesp plan-100.txt
 growth, 2 x lines (kesp against kesp) | $work | $tools/kesp plan-100.txt | $tools/kesp plan-50.txt
 memory, full plan (against a null C program) | $work | $tools/kesp plan.txt | $tools/null
