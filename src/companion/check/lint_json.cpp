@@ -8,6 +8,8 @@
 
 #include "output/process_output.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // The bytes a sequence that starts with `lead` may have next: [low, high],
@@ -59,6 +61,12 @@ long sequence_at(std::string_view text, std::size_t at)
     return taken;
 }
 
+// A byte a JSON string holds as it is: printable ASCII (DEL too) but the quote and backslash.
+bool goes_as_it_is(unsigned char byte)
+{
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
 void append_escaped_control(std::string& out, unsigned char byte)
 {
     static const char digits[] = "0123456789abcdef";
@@ -73,7 +81,7 @@ void append_number(std::string& out, std::uint64_t value)
 }
 
 // ,"key": and the number.
-void append_number_field(std::string& out, const char* key_with_quotes, std::uint64_t value)
+void append_number_field(std::string& out, std::string_view key_with_quotes, std::uint64_t value)
 {
     out += key_with_quotes;
     append_number(out, value);
@@ -83,26 +91,26 @@ void append_number_field(std::string& out, const char* key_with_quotes, std::uin
 void append_span_fields(std::string& out, const PlanSpan& span, std::uint64_t end_line)
 {
     // Columns from 1, in the span's own width, as lint has always counted them.
-    append_number_field(out, "\"column\":", static_cast<std::uint32_t>(span.first_column + 1u));
-    append_number_field(out, ",\"end_column\":", static_cast<std::uint32_t>(span.end_column + 1u));
-    append_number_field(out, ",\"end_line\":", end_line);
+    append_number_field(out, "\"column\":"sv, static_cast<std::uint32_t>(span.first_column + 1u));
+    append_number_field(out, ",\"end_column\":"sv, static_cast<std::uint32_t>(span.end_column + 1u));
+    append_number_field(out, ",\"end_line\":"sv, end_line);
 }
 
 void append_fix(std::string& out, const Fix& fix)
 {
-    out += "{\"edits\":[";
+    out += "{\"edits\":["sv;
     for (std::size_t k = 0; k < fix.edits.size(); ++k) {
         const TextEdit& edit = fix.edits[k];
         if (k > 0)
             out += ',';
         out += '{';
         append_span_fields(out, edit.span, edit.end_line != 0 ? edit.end_line : edit.span.line);
-        append_number_field(out, ",\"line\":", edit.span.line);
-        out += ",\"text\":";
+        append_number_field(out, ",\"line\":"sv, edit.span.line);
+        out += ",\"text\":"sv;
         append_json_string(out, edit.replacement);
         out += '}';
     }
-    out += fix.applicability == Applicability::safe ? "],\"safe\":true,\"title\":" : "],\"safe\":false,\"title\":";
+    out += fix.applicability == Applicability::safe ? "],\"safe\":true,\"title\":"sv : "],\"safe\":false,\"title\":"sv;
     append_json_string(out, fix.title);
     out += '}';
 }
@@ -114,38 +122,47 @@ void append_json_string(std::string& out, std::string_view text)
     out += '"';
     std::size_t at = 0;
     while (at < text.size()) {
+        // Most of a message is plain ASCII: copied a run at a time, not byte by
+        // byte (in the page's module each byte appended is a call).
+        std::size_t plain = at;
+        while (plain < text.size() && goes_as_it_is(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        out.append(text.data() + at, plain - at);
+        at = plain;
+        if (at == text.size())
+            break;
         auto byte = static_cast<unsigned char>(text[at]);
         if (byte >= 0x80) {
             long sequence = sequence_at(text, at);
             if (sequence > 0)
                 out.append(text.data() + at, static_cast<std::size_t>(sequence));
             else
-                out += "\xEF\xBF\xBD";
+                out += "\xEF\xBF\xBD"sv;
             at += static_cast<std::size_t>(sequence > 0 ? sequence : -sequence);
             continue;
         }
         ++at;
         switch (byte) {
         case '"':
-            out += "\\\"";
+            out += "\\\""sv;
             break;
         case '\\':
-            out += "\\\\";
+            out += "\\\\"sv;
             break;
         case '\b':
-            out += "\\b";
+            out += "\\b"sv;
             break;
         case '\f':
-            out += "\\f";
+            out += "\\f"sv;
             break;
         case '\n':
-            out += "\\n";
+            out += "\\n"sv;
             break;
         case '\r':
-            out += "\\r";
+            out += "\\r"sv;
             break;
         case '\t':
-            out += "\\t";
+            out += "\\t"sv;
             break;
         default:
             if (byte < 0x20)
@@ -160,13 +177,13 @@ void append_json_string(std::string& out, std::string_view text)
 void append_lint_json_line(std::string& out, const std::string& plan, const Finding& finding)
 {
     const PlanSpan& span = finding.span;
-    out += "{\"code\":";
+    out += "{\"code\":"sv;
     append_json_string(out, finding_code(finding.kind));
     out += ',';
     append_span_fields(out, span, span.line);
-    out += ",\"file\":";
+    out += ",\"file\":"sv;
     append_json_string(out, plan);
-    out += ",\"fixes\":[";
+    out += ",\"fixes\":["sv;
     for (std::size_t k = 0; k < finding.fixes.size(); ++k) {
         if (k > 0)
             out += ',';
@@ -174,11 +191,11 @@ void append_lint_json_line(std::string& out, const std::string& plan, const Find
     }
     bool error = finding.severity == Severity::error;
     // kesp prints a line number only with its errors.
-    append_number_field(out, "],\"kesp_line\":", error ? finding.kesp_line : 0);
-    append_number_field(out, ",\"line\":", span.line);
-    out += ",\"message\":";
+    append_number_field(out, "],\"kesp_line\":"sv, error ? finding.kesp_line : 0);
+    append_number_field(out, ",\"line\":"sv, span.line);
+    out += ",\"message\":"sv;
     append_json_string(out, finding.message);
-    out += ",\"notes\":[";
+    out += ",\"notes\":["sv;
     for (std::size_t k = 0; k < finding.notes.size(); ++k) {
         const FindingNote& note = finding.notes[k];
         const PlanSpan& at = note.span.line == 0 ? span : note.span;
@@ -186,12 +203,12 @@ void append_lint_json_line(std::string& out, const std::string& plan, const Find
             out += ',';
         out += '{';
         append_span_fields(out, at, at.line);
-        append_number_field(out, ",\"line\":", at.line);
-        out += ",\"message\":";
+        append_number_field(out, ",\"line\":"sv, at.line);
+        out += ",\"message\":"sv;
         append_json_string(out, note.message);
         out += '}';
     }
-    out += error ? "],\"severity\":\"error\"}\n" : "],\"severity\":\"warning\"}\n";
+    out += error ? "],\"severity\":\"error\"}\n"sv : "],\"severity\":\"warning\"}\n"sv;
 }
 
 std::string lint_json_line(const std::string& plan, const Finding& finding)
