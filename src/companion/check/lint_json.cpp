@@ -5,6 +5,7 @@
 #include "companion/check/lint_json.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "output/process_output.h"
 
@@ -67,67 +68,73 @@ bool goes_as_it_is(unsigned char byte)
     return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
 }
 
-void append_escaped_control(std::string& out, unsigned char byte)
+// A line as it is written: its pieces gather in `bytes` and go into `out` a
+// buffer at a time. A line is dozens of short pieces, and each append to a
+// string is a call into the library (in the page's module one that copies
+// byte by byte); most pieces here are copies of a known length.
+struct Writer {
+    std::string* out;
+    std::size_t length;
+    char bytes[512];
+};
+
+void flush(Writer& writer)
+{
+    writer.out->append(writer.bytes, writer.length);
+    writer.length = 0;
+}
+
+void put(Writer& writer, const char* text, std::size_t size)
+{
+    if (size > sizeof writer.bytes - writer.length) {
+        flush(writer);
+        if (size > sizeof writer.bytes) {
+            writer.out->append(text, size);
+            return;
+        }
+    }
+    std::memcpy(writer.bytes + writer.length, text, size);
+    writer.length += size;
+}
+
+void put(Writer& writer, std::string_view text)
+{
+    put(writer, text.data(), text.size());
+}
+
+void put(Writer& writer, char byte)
+{
+    if (writer.length == sizeof writer.bytes)
+        flush(writer);
+    writer.bytes[writer.length++] = byte;
+}
+
+void put_escaped_control(Writer& writer, unsigned char byte)
 {
     static const char digits[] = "0123456789abcdef";
     char escaped[] = {'\\', 'u', '0', '0', digits[byte >> 4], digits[byte & 0xF]};
-    out.append(escaped, sizeof escaped);
-}
-
-void append_number(std::string& out, std::uint64_t value)
-{
-    char digits[20];
-    out.append(digits, static_cast<std::size_t>(put_decimal(digits, value) - digits));
+    put(writer, escaped, sizeof escaped);
 }
 
 // ,"key": and the number.
-void append_number_field(std::string& out, std::string_view key_with_quotes, std::uint64_t value)
+void put_number_field(Writer& writer, std::string_view key_with_quotes, std::uint64_t value)
 {
-    out += key_with_quotes;
-    append_number(out, value);
+    char field[64];
+    std::memcpy(field, key_with_quotes.data(), key_with_quotes.size());
+    char* end = put_decimal(field + key_with_quotes.size(), value);
+    put(writer, field, static_cast<std::size_t>(end - field));
 }
 
-// A span's "column", "end_column" and "end_line" (given: an edit may end on another line).
-void append_span_fields(std::string& out, const PlanSpan& span, std::uint64_t end_line)
+void put_json_string(Writer& writer, std::string_view text)
 {
-    // Columns from 1, in the span's own width, as lint has always counted them.
-    append_number_field(out, "\"column\":"sv, static_cast<std::uint32_t>(span.first_column + 1u));
-    append_number_field(out, ",\"end_column\":"sv, static_cast<std::uint32_t>(span.end_column + 1u));
-    append_number_field(out, ",\"end_line\":"sv, end_line);
-}
-
-void append_fix(std::string& out, const Fix& fix)
-{
-    out += "{\"edits\":["sv;
-    for (std::size_t k = 0; k < fix.edits.size(); ++k) {
-        const TextEdit& edit = fix.edits[k];
-        if (k > 0)
-            out += ',';
-        out += '{';
-        append_span_fields(out, edit.span, edit.end_line != 0 ? edit.end_line : edit.span.line);
-        append_number_field(out, ",\"line\":"sv, edit.span.line);
-        out += ",\"text\":"sv;
-        append_json_string(out, edit.replacement);
-        out += '}';
-    }
-    out += fix.applicability == Applicability::safe ? "],\"safe\":true,\"title\":"sv : "],\"safe\":false,\"title\":"sv;
-    append_json_string(out, fix.title);
-    out += '}';
-}
-
-} // namespace
-
-void append_json_string(std::string& out, std::string_view text)
-{
-    out += '"';
+    put(writer, '"');
     std::size_t at = 0;
     while (at < text.size()) {
-        // Most of a message is plain ASCII: copied a run at a time, not byte by
-        // byte (in the page's module each byte appended is a call).
+        // Most of a message is plain ASCII: copied a run at a time.
         std::size_t plain = at;
         while (plain < text.size() && goes_as_it_is(static_cast<unsigned char>(text[plain])))
             ++plain;
-        out.append(text.data() + at, plain - at);
+        put(writer, text.data() + at, plain - at);
         at = plain;
         if (at == text.size())
             break;
@@ -135,80 +142,130 @@ void append_json_string(std::string& out, std::string_view text)
         if (byte >= 0x80) {
             long sequence = sequence_at(text, at);
             if (sequence > 0)
-                out.append(text.data() + at, static_cast<std::size_t>(sequence));
+                put(writer, text.data() + at, static_cast<std::size_t>(sequence));
             else
-                out += "\xEF\xBF\xBD"sv;
+                put(writer, "\xEF\xBF\xBD"sv);
             at += static_cast<std::size_t>(sequence > 0 ? sequence : -sequence);
             continue;
         }
         ++at;
         switch (byte) {
         case '"':
-            out += "\\\""sv;
+            put(writer, "\\\""sv);
             break;
         case '\\':
-            out += "\\\\"sv;
+            put(writer, "\\\\"sv);
             break;
         case '\b':
-            out += "\\b"sv;
+            put(writer, "\\b"sv);
             break;
         case '\f':
-            out += "\\f"sv;
+            put(writer, "\\f"sv);
             break;
         case '\n':
-            out += "\\n"sv;
+            put(writer, "\\n"sv);
             break;
         case '\r':
-            out += "\\r"sv;
+            put(writer, "\\r"sv);
             break;
         case '\t':
-            out += "\\t"sv;
+            put(writer, "\\t"sv);
             break;
         default:
-            if (byte < 0x20)
-                append_escaped_control(out, byte);
-            else
-                out += static_cast<char>(byte);
+            put_escaped_control(writer, byte);
         }
     }
-    out += '"';
+    put(writer, '"');
 }
 
-void append_lint_json_line(std::string& out, const std::string& plan, const Finding& finding)
+// A span's "column", "end_column" and "end_line" (given: an edit may end on another line).
+void put_span_fields(Writer& writer, const PlanSpan& span, std::uint64_t end_line)
+{
+    // Columns from 1, in the span's own width, as lint has always counted them.
+    put_number_field(writer, "\"column\":"sv, static_cast<std::uint32_t>(span.first_column + 1u));
+    put_number_field(writer, ",\"end_column\":"sv, static_cast<std::uint32_t>(span.end_column + 1u));
+    put_number_field(writer, ",\"end_line\":"sv, end_line);
+}
+
+void put_fix(Writer& writer, const Fix& fix)
+{
+    put(writer, "{\"edits\":["sv);
+    for (std::size_t k = 0; k < fix.edits.size(); ++k) {
+        const TextEdit& edit = fix.edits[k];
+        if (k > 0)
+            put(writer, ',');
+        put(writer, '{');
+        put_span_fields(writer, edit.span, edit.end_line != 0 ? edit.end_line : edit.span.line);
+        put_number_field(writer, ",\"line\":"sv, edit.span.line);
+        put(writer, ",\"text\":"sv);
+        put_json_string(writer, edit.replacement);
+        put(writer, '}');
+    }
+    put(writer, fix.applicability == Applicability::safe ? "],\"safe\":true,\"title\":"sv : "],\"safe\":false,\"title\":"sv);
+    put_json_string(writer, fix.title);
+    put(writer, '}');
+}
+
+void put_lint_json_line(Writer& writer, const std::string& plan, const Finding& finding)
 {
     const PlanSpan& span = finding.span;
-    out += "{\"code\":"sv;
-    append_json_string(out, finding_code(finding.kind));
-    out += ',';
-    append_span_fields(out, span, span.line);
-    out += ",\"file\":"sv;
-    append_json_string(out, plan);
-    out += ",\"fixes\":["sv;
+    put(writer, "{\"code\":"sv);
+    put_json_string(writer, finding_code(finding.kind));
+    put(writer, ',');
+    put_span_fields(writer, span, span.line);
+    put(writer, ",\"file\":"sv);
+    put_json_string(writer, plan);
+    put(writer, ",\"fixes\":["sv);
     for (std::size_t k = 0; k < finding.fixes.size(); ++k) {
         if (k > 0)
-            out += ',';
-        append_fix(out, finding.fixes[k]);
+            put(writer, ',');
+        put_fix(writer, finding.fixes[k]);
     }
     bool error = finding.severity == Severity::error;
     // kesp prints a line number only with its errors.
-    append_number_field(out, "],\"kesp_line\":"sv, error ? finding.kesp_line : 0);
-    append_number_field(out, ",\"line\":"sv, span.line);
-    out += ",\"message\":"sv;
-    append_json_string(out, finding.message);
-    out += ",\"notes\":["sv;
+    put_number_field(writer, "],\"kesp_line\":"sv, error ? finding.kesp_line : 0);
+    put_number_field(writer, ",\"line\":"sv, span.line);
+    put(writer, ",\"message\":"sv);
+    put_json_string(writer, finding.message);
+    put(writer, ",\"notes\":["sv);
     for (std::size_t k = 0; k < finding.notes.size(); ++k) {
         const FindingNote& note = finding.notes[k];
         const PlanSpan& at = note.span.line == 0 ? span : note.span;
         if (k > 0)
-            out += ',';
-        out += '{';
-        append_span_fields(out, at, at.line);
-        append_number_field(out, ",\"line\":"sv, at.line);
-        out += ",\"message\":"sv;
-        append_json_string(out, note.message);
-        out += '}';
+            put(writer, ',');
+        put(writer, '{');
+        put_span_fields(writer, at, at.line);
+        put_number_field(writer, ",\"line\":"sv, at.line);
+        put(writer, ",\"message\":"sv);
+        put_json_string(writer, note.message);
+        put(writer, '}');
     }
-    out += error ? "],\"severity\":\"error\"}\n"sv : "],\"severity\":\"warning\"}\n"sv;
+    put(writer, error ? "],\"severity\":\"error\"}\n"sv : "],\"severity\":\"warning\"}\n"sv);
+}
+
+// A writer into `out`; its buffer is left as it is, as only what is put in is read.
+void start_writer(Writer& writer, std::string& out)
+{
+    writer.out = &out;
+    writer.length = 0;
+}
+
+} // namespace
+
+void append_json_string(std::string& out, std::string_view text)
+{
+    Writer writer;
+    start_writer(writer, out);
+    put_json_string(writer, text);
+    flush(writer);
+}
+
+void append_lint_json_line(std::string& out, const std::string& plan, const Finding& finding)
+{
+    Writer writer;
+    start_writer(writer, out);
+    put_lint_json_line(writer, plan, finding);
+    flush(writer);
 }
 
 std::string lint_json_line(const std::string& plan, const Finding& finding)
