@@ -7,6 +7,9 @@ if(EMSCRIPTEN)
   add_link_options(-fwasm-exceptions)
   # The SSE2 paths, as WebAssembly SIMD (every browser the page runs in has it).
   add_compile_options(-msimd128 -msse2)
+  # A copy of a length known only as it runs as one instruction, not a call
+  # to a byte loop: every browser with WebAssembly SIMD has it.
+  add_compile_options(-mbulk-memory)
 elseif(WIN32)
   set(KESP_PLATFORM_SOURCE src/platform/platform_win32.cpp)
   # C99 printf everywhere, and no runtime DLLs beyond the system's own.

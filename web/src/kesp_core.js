@@ -42,7 +42,7 @@ export async function makeCore(createModule, wasmBinary) {
   let output = null;
   const module = await createModule({
     wasmBinary,
-    onOutput: (stream, view) => output && output(stream, view.slice()),
+    onOutput: (stream, view) => output && output(stream, view),
     print: () => {},
     printErr: () => {},
   });
@@ -81,11 +81,18 @@ export async function makeCore(createModule, wasmBinary) {
   }
 
   // Runs `start` (which gives the status) with `files` put in, keeping what
-  // it prints; onChunk(stream, bytes) sees each chunk as it is printed.
-  function printing(files, onChunk, start) {
+  // it prints; onChunk(stream, bytes) sees each chunk as it is printed. With
+  // onOut, standard output is not kept: onOut(view) sees each chunk in the
+  // module's memory, for that call only.
+  function printing(files, onChunk, start, onOut = null) {
     putFiles(files);
     const chunks = [];
-    output = (stream, bytes) => {
+    output = (stream, view) => {
+      if (stream === 1 && onOut) {
+        onOut(view);
+        return;
+      }
+      const bytes = view.slice();
       chunks.push({ stream, bytes });
       if (onChunk) onChunk(stream, bytes);
     };
@@ -119,10 +126,11 @@ export async function makeCore(createModule, wasmBinary) {
     return withBytes(plan, (p, n) => answer(module._kesp_web_hover(p, n, line, column)));
   }
 
-  // kesp-db lint --format=json's lines for plan bytes, with the chain fixes of lines first..last (from 1).
-  function lint(files, plan, first, last, onChunk) {
-    return printing(files, onChunk, () =>
-      withString(planName, (name) => withBytes(plan, (p, n) => module._kesp_web_lint(name, p, n, first, last))));
+  // kesp-db lint --format=json's lines for plan bytes, with the chain fixes of
+  // lines first..last (from 1); with onOut, the lines go there (see printing).
+  function lint(files, plan, first, last, onOut) {
+    return printing(files, null, () =>
+      withString(planName, (name) => withBytes(plan, (p, n) => module._kesp_web_lint(name, p, n, first, last))), onOut);
   }
 
   function interruptAt(operation) {
@@ -184,13 +192,12 @@ export function makeOperations(core) {
   let databasePut = null;
   const operations = {
     // kesp-db lint --format=json's lines, their bytes handed to onLines a chunk
-    // at a time as they are printed (recordReader makes records of them);
-    // chain fixes only for lines first..last (from 1; none by default).
+    // at a time as they are printed (recordReader makes records of them), in
+    // the module's memory: each is there for that call only, to be copied.
+    // Chain fixes only for lines first..last (from 1; none by default).
     lint(database, plan, onLines, first = 1, last = 0) {
       databasePut = null;
-      const outcome = core.lint(databaseFiles(database), plan, first, last, (stream, bytes) => {
-        if (stream === 1 && onLines) onLines(bytes);
-      });
+      const outcome = core.lint(databaseFiles(database), plan, first, last, onLines);
       // The lines went to onLines; the result is what the run ended with.
       return {
         status: outcome.status,

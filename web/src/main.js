@@ -54,6 +54,8 @@ function startWorker() {
     if (!call) return;
     if (message.type === "lines") {
       if (call.readLines) call.readLines(message.bytes);
+      // Read (decoded into text): the buffer goes back for the worker's next lines.
+      worker.postMessage({ type: "spare", buffer: message.bytes.buffer }, [message.bytes.buffer]);
       return;
     }
     calls.delete(message.id);

@@ -73,6 +73,14 @@ std::string written_string(const std::string& text)
 
 const std::string replacement = "\xEF\xBF\xBD";
 
+std::string repeated(const std::string& text, int count)
+{
+    std::string all;
+    for (int k = 0; k < count; ++k)
+        all += text;
+    return all;
+}
+
 TEST(LintJson, EachKindOfByteIsEscapedOrReplacedAsTheTreeDid)
 {
     const struct Case {
@@ -107,6 +115,9 @@ TEST(LintJson, EachKindOfByteIsEscapedOrReplacedAsTheTreeDid)
         {"ABQ\xF0\x9F\x98", "ABQ" + replacement},
         {"\xC3", replacement},
         {"", ""},
+        // Longer than the pieces a line is gathered in: runs, escapes and replacements across their ends.
+        {std::string(700, 'x') + repeated("\"", 300) + std::string(300, '\xFF'),
+         std::string(700, 'x') + repeated("\\\"", 300) + repeated(replacement, 300)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
