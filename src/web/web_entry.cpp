@@ -221,8 +221,7 @@ EMSCRIPTEN_KEEPALIVE int kesp_web_lint(const char* name, const char* bytes, std:
     struct Lint {
         std::string name;
         bool errors;
-        std::string line;  // one for every finding: its room is kept
-    } lint{name, false, {}};
+    } lint{name, false};
     start_run();
     int status = run_scoped(page_platform(), kesp_db_finding_sink(), reset_companion_run_state, [&] {
         load_nodes("");
@@ -232,9 +231,7 @@ EMSCRIPTEN_KEEPALIVE int kesp_web_lint(const char* name, const char* bytes, std:
             [](const Finding& finding, void* context) {
                 Lint& lint = *static_cast<Lint*>(context);
                 lint.errors = lint.errors || finding.severity == Severity::error;
-                lint.line.clear();
-                append_lint_json_line(lint.line, lint.name, finding);
-                put_text(Stream::out, lint.line.data(), lint.line.size());
+                print_lint_json_line(lint.name, finding);
             },
             &lint, true, {first, last});
         end_run(lint.errors ? 1 : 0);

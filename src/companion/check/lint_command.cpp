@@ -78,17 +78,6 @@ LintOptions parse_options(const Words& words)
     return options;
 }
 
-void print_json_finding(const std::string& plan, const Finding& finding)
-{
-    // Written in place in what is pending, as the text lines are.
-    if (char* start = output_room(Stream::out, lint_json_line_room(plan, finding))) {
-        output_made(Stream::out, static_cast<std::size_t>(put_lint_json_line(start, plan, finding) - start));
-        return;
-    }
-    std::string text = lint_json_line(plan, finding);
-    put_text(Stream::out, text.data(), text.size());
-}
-
 struct Printing {
     const std::string* plan;
     bool json;
@@ -113,7 +102,7 @@ void print_finding(const Finding& finding, void* context)
         return;
     }
     if (printing.json)
-        print_json_finding(*printing.plan, finding);
+        print_lint_json_line(*printing.plan, finding);
     else
         print_text_finding(printing.style, finding, printing.source, *printing.counts);
 }

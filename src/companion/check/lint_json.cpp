@@ -299,3 +299,13 @@ std::string lint_json_line(const std::string& plan, const Finding& finding)
     append_lint_json_line(line, plan, finding);
     return line;
 }
+
+void print_lint_json_line(const std::string& plan, const Finding& finding)
+{
+    if (char* start = output_room(Stream::out, lint_json_line_room(plan, finding))) {
+        output_made(Stream::out, static_cast<std::size_t>(put_lint_json_line(start, plan, finding) - start));
+        return;
+    }
+    std::string text = lint_json_line(plan, finding);
+    put_text(Stream::out, text.data(), text.size());
+}

@@ -28,3 +28,6 @@ char* put_lint_json_line(char* at, const std::string& plan, const Finding& findi
 
 // The line of `finding` of plan file `plan`, its line feed included.
 std::string lint_json_line(const std::string& plan, const Finding& finding);
+
+// The line put on standard output, written in place in what is pending there.
+void print_lint_json_line(const std::string& plan, const Finding& finding);
