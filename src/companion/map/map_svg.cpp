@@ -126,6 +126,18 @@ void draw_route(const Places& at, const Frame& frame, const MapRoute& route, Rou
     *shapes += warnings;
 }
 
+// Room for the drawing of `routes` at a generous guess of bytes a node: a
+// string that outgrows its room copies itself, and room never written costs
+// nothing.
+std::size_t room_for(const std::vector<MapRoute>& routes, std::size_t bytes_a_node)
+{
+    std::size_t nodes = 0;
+    for (const MapRoute& route : routes)
+        for (const MapLeg& leg : route.legs)
+            nodes += leg.nodes.size();
+    return nodes * bytes_a_node;
+}
+
 std::string north_note(const Frame& frame)
 {
     return frame.flip_north ? " (north is down)" : "";
@@ -138,6 +150,7 @@ void draw_all_thinly(const Places& at, const std::vector<MapRoute>& routes, bool
 {
     std::set<std::pair<int, int>> drawn;
     std::string warnings;
+    shapes->reserve(shapes->size() + room_for(routes, 400));
     const LineStyle thin{faded ? faded_colour : thin_route_colour, 1, "", " stroke-opacity=\"0.8\""};
     const LineStyle warned = faded ? LineStyle{faded_colour, 2, warning_dash, ""}
                                    : LineStyle{map_warning_colour, 3, warning_dash, ""};
@@ -227,6 +240,7 @@ RouteGroups route_groups(const Places& at, const Frame& frame, const std::vector
                          bool hidden)
 {
     RouteGroups groups;
+    groups.shapes.reserve(room_for(routes, 800));
     std::set<int> ringed;
     for (std::size_t k = 0; k < routes.size(); ++k) {
         const MapRoute& route = routes[k];
@@ -280,7 +294,7 @@ const char* map_route_colour(int k)
     return route_style(k).colour;
 }
 
-std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& options)
+MapPicture map_svg_parts(const std::vector<MapRoute>& routes, const MapOptions& options)
 {
     Bounds all = database_bounds();
     LegendKind kind = options.in_full ? LegendKind::routes_in_full : LegendKind::all_routes;
@@ -302,16 +316,41 @@ std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& 
         std::string faint = draw_node_names(at, in_view, labels, true);
         names = draw_node_names(at, in_view, labels, false);
         names += faint;
-        shapes = drawn.shapes;
-        texts = drawn.texts;
+        shapes = std::move(drawn.shapes);
+        texts = std::move(drawn.texts);
     } else {
         names = draw_node_names(at, in_view, labels, false);
         draw_all_thinly(at, routes, false, labels, &shapes, &texts);
     }
-    std::string svg;
-    svg.reserve(shapes.size() + marks.size() + texts.size() + names.size() + 8192);
-    emit(svg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", svg_open(frame), svg_title(frame, options),
-         "<g clip-path=\"url(#map-area)\">\n", shapes, "</g>\n", marks, texts, names, draw_legend(frame, kind, routes),
-         draw_north_arrow(frame), "</svg>\n");
+    MapPicture svg;
+    std::string head;
+    emit(head, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", svg_open(frame), svg_title(frame, options),
+         "<g clip-path=\"url(#map-area)\">\n");
+    svg.parts.push_back(std::move(head));
+    svg.parts.push_back(std::move(shapes));
+    svg.parts.push_back("</g>\n");
+    svg.parts.push_back(std::move(marks));
+    svg.parts.push_back(std::move(texts));
+    svg.parts.push_back(std::move(names));
+    std::string tail;
+    emit(tail, draw_legend(frame, kind, routes), draw_north_arrow(frame), "</svg>\n");
+    svg.parts.push_back(std::move(tail));
     return svg;
+}
+
+std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& options)
+{
+    return joined(map_svg_parts(routes, options));
+}
+
+std::string joined(const MapPicture& picture)
+{
+    std::size_t size = 0;
+    for (const std::string& part : picture.parts)
+        size += part.size();
+    std::string all;
+    all.reserve(size);
+    for (const std::string& part : picture.parts)
+        all += part;
+    return all;
 }
