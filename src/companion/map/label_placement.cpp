@@ -5,9 +5,11 @@
 
 namespace {
 
+// All four sides compared, not one after another: which boxes meet is past
+// guessing, and a wrong guess costs more than the comparisons it saves.
 bool overlap(const Box& a, const Box& b)
 {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    return (a.x0 < b.x1) & (b.x0 < a.x1) & (a.y0 < b.y1) & (b.y0 < a.y1);
 }
 
 constexpr double cell_size = 24;
@@ -46,15 +48,15 @@ Box stretch_box(double x1, double y1, double x2, double y2, int k, int steps)
 }
 
 // Narrows [*first, *last] to the steps whose box may reach from `low` to
-// `high` along one axis, the stretch going from `from` to `to`: a step to
-// spare on each side, for rounding, as every box left is tried exactly.
-void narrow_steps(double from, double to, int steps, double low, double high, int* first, int* last)
+// `high` along one axis, the stretch going from `from` by `steps_a_unit`
+// (0 where it does not move along the axis): a step to spare on each side,
+// for rounding, as every box left is tried exactly.
+void narrow_steps(double from, double steps_a_unit, int steps, double low, double high, int* first, int* last)
 {
-    double d = to - from;
-    if (d == 0)
+    if (steps_a_unit == 0)
         return;
-    double a = (low - 3 - from) * steps / d;
-    double b = (high + 3 - from) * steps / d;
+    double a = (low - 3 - from) * steps_a_unit;
+    double b = (high + 3 - from) * steps_a_unit;
     double lo = std::clamp(std::floor(std::min(a, b)) - 1, -1.0, steps + 1.0);
     double hi = std::clamp(std::ceil(std::max(a, b)) + 1, -1.0, steps + 1.0);
     *first = std::max(*first, static_cast<int>(lo));
@@ -101,25 +103,30 @@ int hits(const Labeler& labels, const Box& box, int enough)
 {
     CellSpan span = cell_span(labels, box.x0, box.y0, box.x1, box.y1);
     int count = 0;
+    // A cell's boxes are counted whole before the count is looked at: one
+    // guess a cell rather than one a box.
     for (int r = span.r0; r <= span.r1; ++r)
-        for (int c = span.c0; c <= span.c1; ++c)
-            for (const Box& taken : labels.cells[cell_index(labels, r, c)]) {
+        for (int c = span.c0; c <= span.c1; ++c) {
+            for (const Box& taken : labels.cells[cell_index(labels, r, c)])
                 count += overlap(box, taken) ? 1 : 0;
-                if (count >= enough)
-                    return count;
-            }
+            if (count >= enough)
+                return enough;
+        }
     // A brief box counts once for each cell it shares with `box`, as in the cells.
     for (const BriefStretch& stretch : labels.brief) {
         if (!overlap(box, stretch.bounds))
             continue;
         int first = 0;
         int last = stretch.steps;
-        narrow_steps(stretch.x1, stretch.x2, stretch.steps, box.x0, box.x1, &first, &last);
-        narrow_steps(stretch.y1, stretch.y2, stretch.steps, box.y0, box.y1, &first, &last);
+        narrow_steps(stretch.x1, stretch.steps_a_unit_x, stretch.steps, box.x0, box.x1, &first, &last);
+        narrow_steps(stretch.y1, stretch.steps_a_unit_y, stretch.steps, box.y0, box.y1, &first, &last);
         for (int k = first; k <= last; ++k) {
             Box taken = stretch_box(stretch.x1, stretch.y1, stretch.x2, stretch.y2, k, stretch.steps);
             if (!overlap(box, taken))
                 continue;
+            // Boxes that meet share a cell at least.
+            if (enough == 1)
+                return 1;
             CellSpan cells = cell_span(labels, taken.x0, taken.y0, taken.x1, taken.y1);
             count += (std::min(span.c1, cells.c1) - std::max(span.c0, cells.c0) + 1) *
                      (std::min(span.r1, cells.r1) - std::max(span.r0, cells.r0) + 1);
@@ -145,7 +152,10 @@ void take_stretch_briefly(Labeler& labels, double x1, double y1, double x2, doub
     Box end = stretch_box(x1, y1, x2, y2, steps, steps);
     Box bounds{std::min(start.x0, end.x0), std::min(start.y0, end.y0), std::max(start.x1, end.x1),
                std::max(start.y1, end.y1)};
-    labels.brief.push_back({x1, y1, x2, y2, steps, labels.spans.size(), bounds});
+    // Worked out once, for every label tried near it.
+    double steps_a_unit_x = x2 != x1 ? steps / (x2 - x1) : 0;
+    double steps_a_unit_y = y2 != y1 ? steps / (y2 - y1) : 0;
+    labels.brief.push_back({x1, y1, x2, y2, steps, labels.spans.size(), bounds, steps_a_unit_x, steps_a_unit_y});
 }
 
 Placement place(Labeler& labels, double x, double y, double width, double height, double gap, bool must, int rings)
