@@ -4,12 +4,16 @@
 
 void append_decimal(std::string& out, double value)
 {
-    double tenths = std::round(std::fabs(value) * 10);
-    if (!(tenths < 1e17)) {
+    double scaled = std::fabs(value) * 10;
+    if (!(scaled < 1e17)) {
         out += value != value ? "nan" : value < 0 ? "-inf" : "inf";
         return;
     }
-    auto whole = static_cast<unsigned long long>(tenths);
+    // Rounded half away from zero as std::round does, without its call: the
+    // fraction left by the whole part is exact below 1e17.
+    auto whole = static_cast<unsigned long long>(scaled);
+    whole += scaled - static_cast<double>(whole) >= 0.5 ? 1 : 0;
+    bool zero = whole == 0;
     char digits[24];
     std::size_t at = sizeof digits;
     digits[--at] = static_cast<char>('0' + whole % 10);
@@ -19,13 +23,28 @@ void append_decimal(std::string& out, double value)
         digits[--at] = static_cast<char>('0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
-    if (value < 0 && tenths > 0)
+    if (value < 0 && !zero)
         digits[--at] = '-';
     out.append(digits + at, sizeof digits - at);
 }
 
+namespace {
+
+bool is_plain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"';
+}
+
+} // namespace
+
 std::string xml_text(const std::string& text)
 {
+    // Most texts (names, pairs, airways) need nothing escaped.
+    bool plain = true;
+    for (char byte : text)
+        plain = plain && is_plain(static_cast<unsigned char>(byte));
+    if (plain)
+        return text;
     std::string out;
     for (char byte : text) {
         unsigned char c = static_cast<unsigned char>(byte);
