@@ -227,6 +227,7 @@ std::vector<std::size_t> brief_near(const Labeler& labels, double x, double y, d
             all = {std::min(all.x0, box.x0), std::min(all.y0, box.y0), std::max(all.x1, box.x1),
                    std::max(all.y1, box.y1)};
         }
+    near.reserve(labels.brief.size());
     for (std::size_t k = 0; k < labels.brief.size(); ++k)
         if (overlap(all, labels.brief[k].bounds))
             near.push_back(k);

@@ -1,31 +1,41 @@
 #include "companion/map/map_text.h"
 
 #include <cmath>
+#include <cstring>
 
-void append_decimal(std::string& out, double value)
+std::size_t put_decimal(char* at, double value)
 {
     double scaled = std::fabs(value) * 10;
     if (!(scaled < 1e17)) {
-        out += value != value ? "nan" : value < 0 ? "-inf" : "inf";
-        return;
+        const char* word = value != value ? "nan" : value < 0 ? "-inf" : "inf";
+        std::size_t length = std::strlen(word);
+        std::memcpy(at, word, length);
+        return length;
     }
     // Rounded half away from zero as std::round does, without its call: the
     // fraction left by the whole part is exact below 1e17.
     auto whole = static_cast<unsigned long long>(scaled);
     whole += scaled - static_cast<double>(whole) >= 0.5 ? 1 : 0;
     bool zero = whole == 0;
-    char digits[24];
-    std::size_t at = sizeof digits;
-    digits[--at] = static_cast<char>('0' + whole % 10);
-    digits[--at] = '.';
+    char digits[decimal_room];
+    std::size_t first = sizeof digits;
+    digits[--first] = static_cast<char>('0' + whole % 10);
+    digits[--first] = '.';
     whole /= 10;
     do {
-        digits[--at] = static_cast<char>('0' + whole % 10);
+        digits[--first] = static_cast<char>('0' + whole % 10);
         whole /= 10;
     } while (whole != 0);
     if (value < 0 && !zero)
-        digits[--at] = '-';
-    out.append(digits + at, sizeof digits - at);
+        digits[--first] = '-';
+    std::memcpy(at, digits + first, sizeof digits - first);
+    return sizeof digits - first;
+}
+
+void append_decimal(std::string& out, double value)
+{
+    char text[decimal_room];
+    out.append(text, put_decimal(text, value));
 }
 
 namespace {

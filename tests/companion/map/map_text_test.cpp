@@ -66,3 +66,22 @@ TEST(MapText, MarkupIsEscapedAndPlainTextKept)
     for (const Case& c : cases)
         EXPECT_EQ(xml_text(c.text), c.escaped) << c.text;
 }
+
+// Parts longer than the buffer a line is gathered in, or that fill it, come
+// out whole and in order.
+TEST(MapText, EmittedPartsComeOutInOrderWhateverTheirLength)
+{
+    for (std::size_t length : {0, 1, 200, 255, 256, 257, 1000}) {
+        std::string long_part(length, 'x');
+        std::string out = "before ";
+        emit(out, "<a ", long_part, Num{-2.25}, " ", long_part, Int{-42}, Num{1e300}, "/>");
+        EXPECT_EQ(out, "before <a " + long_part + "-2.3 " + long_part + "-42inf/>") << length;
+    }
+    std::string many;
+    std::string expected;
+    for (int k = 0; k < 40; ++k) {
+        emit(many, "part ", Num{k / 10.0}, ", ", Num{123456.75}, ";");
+        expected += "part " + std::to_string(k / 10) + "." + std::to_string(k % 10) + ", 123456.8;";
+    }
+    EXPECT_EQ(many, expected);
+}
