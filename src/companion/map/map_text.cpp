@@ -40,38 +40,46 @@ void append_decimal(std::string& out, double value)
 
 namespace {
 
+// A byte written as it is: line ends and tabs too, as plan text has them.
 bool is_plain(unsigned char c)
 {
-    return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"';
+    return (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') || c == '\n' || c == '\t';
+}
+
+void append_escaped(std::string& out, unsigned char c)
+{
+    if (c == '&')
+        out += "&amp;";
+    else if (c == '<')
+        out += "&lt;";
+    else if (c == '>')
+        out += "&gt;";
+    else if (c == '"')
+        out += "&quot;";
+    else if (c >= 0x80)
+        out += "&#" + std::to_string(c) + ";";
+    else
+        out += "&#xFFFD;";
 }
 
 } // namespace
 
 std::string xml_text(const std::string& text)
 {
-    // Most texts (names, pairs, airways) need nothing escaped.
-    bool plain = true;
-    for (char byte : text)
-        plain = plain && is_plain(static_cast<unsigned char>(byte));
-    if (plain)
-        return text;
     std::string out;
-    for (char byte : text) {
-        unsigned char c = static_cast<unsigned char>(byte);
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else if (c >= 0x80)
-            out += "&#" + std::to_string(c) + ";";
-        else if (c < 0x20 && c != '\n' && c != '\t')
-            out += "&#xFFFD;";
-        else
-            out += static_cast<char>(c);
+    // Plain bytes are copied a run at a time: most texts (names, pairs, a
+    // route's plan text) are nothing but.
+    std::size_t run = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        unsigned char c = static_cast<unsigned char>(text[k]);
+        if (is_plain(c))
+            continue;
+        out.append(text, run, k - run);
+        append_escaped(out, c);
+        run = k + 1;
     }
+    if (run == 0)
+        return text;
+    out.append(text, run, text.size() - run);
     return out;
 }

@@ -62,6 +62,10 @@ TEST(MapText, MarkupIsEscapedAndPlainTextKept)
         {"tab\tand\nline", "tab\tand\nline"},
         {"bell\a", "bell&#xFFFD;"},
         {"caf\xe9", "caf&#233;"},
+        {"&", "&amp;"},
+        {"<<x>>", "&lt;&lt;x&gt;&gt;"},
+        {"\xff" "end", "&#255;end"},
+        {"ABQ TO ATL\n  V12 ONM\n", "ABQ TO ATL\n  V12 ONM\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(xml_text(c.text), c.escaped) << c.text;
