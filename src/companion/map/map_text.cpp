@@ -16,20 +16,23 @@ std::size_t put_decimal(char* at, double value)
     // fraction left by the whole part is exact below 1e17.
     auto whole = static_cast<unsigned long long>(scaled);
     whole += scaled - static_cast<double>(whole) >= 0.5 ? 1 : 0;
-    bool zero = whole == 0;
-    char digits[decimal_room];
-    std::size_t first = sizeof digits;
-    digits[--first] = static_cast<char>('0' + whole % 10);
-    digits[--first] = '.';
-    whole /= 10;
+    bool minus = value < 0 && whole != 0;
+    unsigned long long units = whole / 10;
+    // The sign, the last whole digit, the point and the tenth; then the other digits.
+    std::size_t length = (minus ? 1 : 0) + 3;
+    for (unsigned long long rest = units / 10; rest != 0; rest /= 10)
+        ++length;
+    // Written from the end, straight where it goes.
+    char* end = at + length;
+    *--end = static_cast<char>('0' + whole % 10);
+    *--end = '.';
     do {
-        digits[--first] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    if (value < 0 && !zero)
-        digits[--first] = '-';
-    std::memcpy(at, digits + first, sizeof digits - first);
-    return sizeof digits - first;
+        *--end = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (minus)
+        *--end = '-';
+    return length;
 }
 
 void append_decimal(std::string& out, double value)
