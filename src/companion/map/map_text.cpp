@@ -20,7 +20,7 @@ std::size_t put_decimal(char* at, double value)
     unsigned long long units = whole / 10;
     // The sign, the last whole digit, the point and the tenth; then the other digits.
     std::size_t length = (minus ? 1 : 0) + 3;
-    for (unsigned long long rest = units / 10; rest != 0; rest /= 10)
+    for (unsigned long long power = 10; power <= units; power *= 10)
         ++length;
     // Written from the end, straight where it goes.
     char* end = at + length;
