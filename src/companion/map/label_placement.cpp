@@ -5,9 +5,11 @@
 
 namespace {
 
+// All four sides compared, not one after another: which boxes meet is past
+// guessing, and a wrong guess costs more than the comparisons it saves.
 bool overlap(const Box& a, const Box& b)
 {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    return (a.x0 < b.x1) & (b.x0 < a.x1) & (a.y0 < b.y1) & (b.y0 < a.y1);
 }
 
 constexpr double cell_size = 24;
@@ -46,15 +48,15 @@ Box stretch_box(double x1, double y1, double x2, double y2, int k, int steps)
 }
 
 // Narrows [*first, *last] to the steps whose box may reach from `low` to
-// `high` along one axis, the stretch going from `from` to `to`: a step to
-// spare on each side, for rounding, as every box left is tried exactly.
-void narrow_steps(double from, double to, int steps, double low, double high, int* first, int* last)
+// `high` along one axis, the stretch going from `from` by `steps_a_unit`
+// (0 where it does not move along the axis): a step to spare on each side,
+// for rounding, as every box left is tried exactly.
+void narrow_steps(double from, double steps_a_unit, int steps, double low, double high, int* first, int* last)
 {
-    double d = to - from;
-    if (d == 0)
+    if (steps_a_unit == 0)
         return;
-    double a = (low - 3 - from) * steps / d;
-    double b = (high + 3 - from) * steps / d;
+    double a = (low - 3 - from) * steps_a_unit;
+    double b = (high + 3 - from) * steps_a_unit;
     double lo = std::clamp(std::floor(std::min(a, b)) - 1, -1.0, steps + 1.0);
     double hi = std::clamp(std::ceil(std::max(a, b)) + 1, -1.0, steps + 1.0);
     *first = std::max(*first, static_cast<int>(lo));
@@ -97,36 +99,69 @@ void give_back(Labeler& labels, std::size_t mark)
     }
 }
 
-int hits(const Labeler& labels, const Box& box, int enough)
+namespace {
+
+// The boxes of the cells that meet `box`, counted up to `enough`.
+int cell_hits(const Labeler& labels, const Box& box, const CellSpan& span, int enough)
 {
-    CellSpan span = cell_span(labels, box.x0, box.y0, box.x1, box.y1);
     int count = 0;
+    // A cell's boxes are counted whole before the count is looked at: one
+    // guess a cell rather than one a box.
     for (int r = span.r0; r <= span.r1; ++r)
-        for (int c = span.c0; c <= span.c1; ++c)
-            for (const Box& taken : labels.cells[cell_index(labels, r, c)]) {
+        for (int c = span.c0; c <= span.c1; ++c) {
+            for (const Box& taken : labels.cells[cell_index(labels, r, c)])
                 count += overlap(box, taken) ? 1 : 0;
-                if (count >= enough)
-                    return count;
-            }
-    // A brief box counts once for each cell it shares with `box`, as in the cells.
-    for (const BriefStretch& stretch : labels.brief) {
-        if (!overlap(box, stretch.bounds))
-            continue;
-        int first = 0;
-        int last = stretch.steps;
-        narrow_steps(stretch.x1, stretch.x2, stretch.steps, box.x0, box.x1, &first, &last);
-        narrow_steps(stretch.y1, stretch.y2, stretch.steps, box.y0, box.y1, &first, &last);
-        for (int k = first; k <= last; ++k) {
-            Box taken = stretch_box(stretch.x1, stretch.y1, stretch.x2, stretch.y2, k, stretch.steps);
-            if (!overlap(box, taken))
-                continue;
-            CellSpan cells = cell_span(labels, taken.x0, taken.y0, taken.x1, taken.y1);
-            count += (std::min(span.c1, cells.c1) - std::max(span.c0, cells.c0) + 1) *
-                     (std::min(span.r1, cells.r1) - std::max(span.r0, cells.r0) + 1);
             if (count >= enough)
                 return enough;
         }
+    return count;
+}
+
+// `count` and the boxes of one brief stretch that meet `box`, up to `enough`:
+// a brief box counts once for each cell it shares with `box`, as in the cells.
+int brief_hits(const Labeler& labels, const BriefStretch& stretch, const Box& box, const CellSpan& span, int count,
+               int enough)
+{
+    if (!overlap(box, stretch.bounds))
+        return count;
+    int first = 0;
+    int last = stretch.steps;
+    narrow_steps(stretch.x1, stretch.steps_a_unit_x, stretch.steps, box.x0, box.x1, &first, &last);
+    narrow_steps(stretch.y1, stretch.steps_a_unit_y, stretch.steps, box.y0, box.y1, &first, &last);
+    for (int k = first; k <= last; ++k) {
+        Box taken = stretch_box(stretch.x1, stretch.y1, stretch.x2, stretch.y2, k, stretch.steps);
+        if (!overlap(box, taken))
+            continue;
+        // Boxes that meet share a cell at least.
+        if (enough == 1)
+            return 1;
+        CellSpan cells = cell_span(labels, taken.x0, taken.y0, taken.x1, taken.y1);
+        count += (std::min(span.c1, cells.c1) - std::max(span.c0, cells.c0) + 1) *
+                 (std::min(span.r1, cells.r1) - std::max(span.r0, cells.r0) + 1);
+        if (count >= enough)
+            return enough;
     }
+    return count;
+}
+
+// As hits(), with the brief stretches `near` only: those that may meet `box`.
+int hits_near(const Labeler& labels, const Box& box, int enough, const std::vector<std::size_t>& near)
+{
+    CellSpan span = cell_span(labels, box.x0, box.y0, box.x1, box.y1);
+    int count = cell_hits(labels, box, span, enough);
+    for (std::size_t k = 0; k < near.size() && count < enough; ++k)
+        count = brief_hits(labels, labels.brief[near[k]], box, span, count, enough);
+    return count;
+}
+
+} // namespace
+
+int hits(const Labeler& labels, const Box& box, int enough)
+{
+    CellSpan span = cell_span(labels, box.x0, box.y0, box.x1, box.y1);
+    int count = cell_hits(labels, box, span, enough);
+    for (std::size_t k = 0; k < labels.brief.size() && count < enough; ++k)
+        count = brief_hits(labels, labels.brief[k], box, span, count, enough);
     return count;
 }
 
@@ -145,28 +180,76 @@ void take_stretch_briefly(Labeler& labels, double x1, double y1, double x2, doub
     Box end = stretch_box(x1, y1, x2, y2, steps, steps);
     Box bounds{std::min(start.x0, end.x0), std::min(start.y0, end.y0), std::max(start.x1, end.x1),
                std::max(start.y1, end.y1)};
-    labels.brief.push_back({x1, y1, x2, y2, steps, labels.spans.size(), bounds});
+    // Worked out once, for every label tried near it.
+    double steps_a_unit_x = x2 != x1 ? steps / (x2 - x1) : 0;
+    double steps_a_unit_y = y2 != y1 ? steps / (y2 - y1) : 0;
+    labels.brief.push_back({x1, y1, x2, y2, steps, labels.spans.size(), bounds, steps_a_unit_x, steps_a_unit_y});
 }
+
+namespace {
+
+const double directions[8][2] = {{1, 0},    {-1, 0},    {0, -1},     {0, 1},
+                                 {0.8, -0.7}, {0.8, 0.7}, {-0.8, -0.7}, {-0.8, 0.7}};
+const double farther[] = {0, 7, 15, 24};
+
+// A label's place in one direction at one distance: its box, where its text
+// starts (x0) and its baseline.
+struct Spot {
+    Box box;
+    double x0;
+    double baseline;
+};
+
+Spot spot_of(double x, double y, double width, double height, double gap, int ring, const double* direction)
+{
+    double reach = gap + farther[ring];
+    double ax = x + direction[0] * reach;
+    double ay = y + direction[1] * reach;
+    double x0 = direction[0] > 0 ? ax : direction[0] < 0 ? ax - width : ax - width / 2;
+    double baseline = direction[1] < 0 ? ay - 0.2 * height : direction[1] > 0 ? ay + 0.8 * height
+                                                                              : ay + 0.32 * height;
+    Box box{x0 - 1, baseline - 0.8 * height - 1, x0 + width + 1, baseline + 0.25 * height + 1};
+    return {box, x0, baseline};
+}
+
+// The brief stretches whose bounds meet any of a label's places: picked once
+// for all its tries, as a hidden route's label is tried at each place.
+std::vector<std::size_t> brief_near(const Labeler& labels, double x, double y, double width, double height, double gap,
+                                    int rings)
+{
+    std::vector<std::size_t> near;
+    if (labels.brief.empty())
+        return near;
+    Box all = spot_of(x, y, width, height, gap, 0, directions[0]).box;
+    for (int ring = 0; ring < rings; ++ring)
+        for (const auto& direction : directions) {
+            Box box = spot_of(x, y, width, height, gap, ring, direction).box;
+            all = {std::min(all.x0, box.x0), std::min(all.y0, box.y0), std::max(all.x1, box.x1),
+                   std::max(all.y1, box.y1)};
+        }
+    near.reserve(labels.brief.size());
+    for (std::size_t k = 0; k < labels.brief.size(); ++k)
+        if (overlap(all, labels.brief[k].bounds))
+            near.push_back(k);
+    return near;
+}
+
+} // namespace
 
 Placement place(Labeler& labels, double x, double y, double width, double height, double gap, bool must, int rings)
 {
-    static const double directions[8][2] = {{1, 0},    {-1, 0},    {0, -1},     {0, 1},
-                                            {0.8, -0.7}, {0.8, 0.7}, {-0.8, -0.7}, {-0.8, 0.7}};
-    const double farther[] = {0, 7, 15, 24};
+    std::vector<std::size_t> near = brief_near(labels, x, y, width, height, gap, rings);
     Placement best{};
     int best_hits = -1;
     Box best_box{};
     for (int ring = 0; ring < rings; ++ring)
         for (const auto& direction : directions) {
-            double reach = gap + farther[ring];
-            double ax = x + direction[0] * reach;
-            double ay = y + direction[1] * reach;
-            double x0 = direction[0] > 0 ? ax : direction[0] < 0 ? ax - width : ax - width / 2;
-            double baseline = direction[1] < 0 ? ay - 0.2 * height : direction[1] > 0 ? ay + 0.8 * height
-                                                                                      : ay + 0.32 * height;
-            Box box{x0 - 1, baseline - 0.8 * height - 1, x0 + width + 1, baseline + 0.25 * height + 1};
+            Spot spot = spot_of(x, y, width, height, gap, ring, direction);
+            double x0 = spot.x0;
+            double baseline = spot.baseline;
+            Box box = spot.box;
             // Past the near places only a free one will do.
-            int covered = hits(labels, box, ring > 0 ? 1 : best_hits < 0 ? 1 << 30 : best_hits);
+            int covered = hits_near(labels, box, ring > 0 ? 1 : best_hits < 0 ? 1 << 30 : best_hits, near);
             if (covered == 0 || (ring == 0 && (best_hits < 0 || covered < best_hits))) {
                 best.placed = true;
                 best.x = direction[0] > 0 ? x0 : direction[0] < 0 ? x0 + width : x0 + width / 2;

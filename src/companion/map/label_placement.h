@@ -23,6 +23,8 @@ struct BriefStretch {
     int steps;
     std::size_t spans_before;  // how many boxes the cells held when it was taken, to give back in order
     Box bounds;                // of all its boxes
+    double steps_a_unit_x;     // steps a unit along each axis, 0 where it does not move along one
+    double steps_a_unit_y;
 };
 
 // Each cell keeps a copy of every box that touches it, so that a label is
@@ -51,7 +53,7 @@ inline std::size_t taken_count(const Labeler& labels)
 void give_back(Labeler& labels, std::size_t mark);
 
 // How many taken boxes `box` covers (one covering several cells may count
-// more than once), counted up to `enough`.
+// more than once), counted up to `enough` (at least 1).
 int hits(const Labeler& labels, const Box& box, int enough);
 
 // A stretch between marks, taken as a row of small boxes along it.

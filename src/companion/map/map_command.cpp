@@ -236,13 +236,17 @@ int map_command(const Words& words)
     }
     MapOptions map{title_of(options), options.flip_north,
                    options.html || !options.pairs.empty() || !options.plan.empty(), place_of()};
-    std::string picture = options.html ? draw_map_html(routes, map) : draw_map_svg(routes, map);
+    MapPicture picture = options.html ? map_html_parts(routes, map) : map_svg_parts(routes, map);
     if (options.output == "-") {
-        put_text(Stream::out, picture.data(), picture.size());
+        for (const std::string& part : picture.parts)
+            put_text(Stream::out, part.data(), part.size());
         return damaged_left_out(options);
     }
+    std::vector<FilePart> parts;
+    for (const std::string& part : picture.parts)
+        parts.push_back({part.data(), part.size()});
     errno = 0;
-    WriteResult written = write_output_file(work_path(options.output), {{picture.data(), picture.size()}});
+    WriteResult written = write_output_file(work_path(options.output), parts);
     if (written == WriteResult::not_regular)
         companion_fail(2, "%s is not a regular file; nothing was replaced", options.output.c_str());
     if (written != WriteResult::written)

@@ -36,9 +36,21 @@ constexpr const char* map_station_colour = "#1b1b1b";
 // routes apart where colours repeat).
 const char* map_route_colour(int k);
 
+// A picture as the parts it is drawn in, to be written one after another: a
+// page of every route is megabytes, and joining it into one string first
+// costs a copy of it.
+struct MapPicture {
+    std::vector<std::string> parts;
+};
+
+// The parts one after another, as they are written.
+std::string joined(const MapPicture& picture);
+
 // The SVG of the node database with `routes` on it.
+MapPicture map_svg_parts(const std::vector<MapRoute>& routes, const MapOptions& options);
 std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& options);
 
 // One HTML page: every route's drawing, a list of the pairs to choose one
 // from, and the chosen route's plan text beside the map (under it in a narrow window).
+MapPicture map_html_parts(const std::vector<MapRoute>& routes, const MapOptions& options);
 std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions& options);

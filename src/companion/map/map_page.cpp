@@ -1,5 +1,7 @@
 #include "companion/map/map_drawing.h"
 
+#include <utility>
+
 #include "companion/map/label_placement.h"
 #include "companion/map/map_legend.h"
 #include "companion/map/map_projection.h"
@@ -14,7 +16,7 @@
 extern const char map_page_style[];
 extern const char map_page_script[];
 
-std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions& options)
+MapPicture map_html_parts(const std::vector<MapRoute>& routes, const MapOptions& options)
 {
     Bounds all = database_bounds();
     Frame frame = make_frame(options.in_full ? zoomed_bounds(routes, all) : all, options.flip_north,
@@ -36,19 +38,32 @@ std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions&
         emit(plans, "<pre class=\"plan\" data-pair=\"", xml_text(routes[k].pair), "\" hidden>",
              xml_text(routes[k].plan_text), "</pre>\n");
     }
-    // One string written in order: the page is large, and copies of it cost.
-    std::string page;
-    page.reserve(faded.size() + drawn.shapes.size() + drawn.texts.size() + marks.size() + names.size() +
-                 list.size() + plans.size() + 8192);
-    emit(page, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    MapPicture page;
+    std::string head;
+    emit(head, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>",
          xml_text(options.title), "</title>\n<style>\n", map_page_style, "</style>\n</head>\n<body>\n<div class=\"page\">\n"
-         "<div class=\"map\">\n");
-    emit(page, svg_open(frame), svg_title(frame, options), "<g clip-path=\"url(#map-area)\">\n", faded, drawn.shapes,
-         "</g>\n", marks, drawn.texts, names, draw_legend(frame, LegendKind::page, routes), draw_north_arrow(frame),
-         "</svg>\n");
-    emit(page, "</div>\n<div class=\"side\">\n<div class=\"pick\">\n<label for=\"pair\">Route</label>\n"
-               "<select id=\"pair\" size=\"16\">\n", list, "</select>\n</div>\n<div class=\"plans\">\n", plans,
-         "</div>\n</div>\n</div>\n<script>\n", map_page_script, "</script>\n</body>\n</html>\n");
+         "<div class=\"map\">\n", svg_open(frame), svg_title(frame, options), "<g clip-path=\"url(#map-area)\">\n");
+    page.parts.push_back(std::move(head));
+    page.parts.push_back(std::move(faded));
+    page.parts.push_back(std::move(drawn.shapes));
+    page.parts.push_back("</g>\n");
+    page.parts.push_back(std::move(marks));
+    page.parts.push_back(std::move(drawn.texts));
+    page.parts.push_back(std::move(names));
+    std::string side;
+    emit(side, draw_legend(frame, LegendKind::page, routes), draw_north_arrow(frame), "</svg>\n",
+         "</div>\n<div class=\"side\">\n<div class=\"pick\">\n<label for=\"pair\">Route</label>\n"
+         "<select id=\"pair\" size=\"16\">\n", list, "</select>\n</div>\n<div class=\"plans\">\n");
+    page.parts.push_back(std::move(side));
+    page.parts.push_back(std::move(plans));
+    std::string tail;
+    emit(tail, "</div>\n</div>\n</div>\n<script>\n", map_page_script, "</script>\n</body>\n</html>\n");
+    page.parts.push_back(std::move(tail));
     return page;
+}
+
+std::string draw_map_html(const std::vector<MapRoute>& routes, const MapOptions& options)
+{
+    return joined(map_html_parts(routes, options));
 }

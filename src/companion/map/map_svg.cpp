@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <utility>
+#include <vector>
 
 #include "companion/map/map_legend.h"
 #include "companion/map/map_style.h"
@@ -59,18 +59,20 @@ std::string warning_tooltip(int a, int b, unsigned amount)
            " and " + xml_text(node_at(b).name);
 }
 
-// One route drawn in full: range rings of nodes not yet in *ringed, its
+// One route drawn in full: range rings of nodes not yet flagged in *ringed, its
 // stretches, and its warnings over them, all to *shapes in that order; the
 // airway names and amounts go to *texts, to be drawn over the marks.
 void draw_route(const Places& at, const Frame& frame, const MapRoute& route, RouteStyle style, bool hidden,
-                Labeler& labels, std::set<int>* ringed, std::string* shapes, std::string* texts)
+                Labeler& labels, std::vector<bool>* ringed, std::string* shapes, std::string* texts)
 {
     std::vector<int> nodes = flight_order(route);
     for (int node : nodes)
-        if (node > 0 && node_at(node).range_nm > 0 && ringed->insert(node).second)
+        if (node > 0 && node_at(node).range_nm > 0 && !(*ringed)[static_cast<std::size_t>(node)]) {
+            (*ringed)[static_cast<std::size_t>(node)] = true;
             emit(*shapes, "<circle class=\"range\" cx=\"", Num{at.x(node)}, "\" cy=\"", Num{at.y(node)}, "\" r=\"",
                  Num{node_at(node).range_nm / nm_per_map_unit * frame.scale}, "\" fill=\"none\" stroke=\"",
                  range_colour, "\" stroke-opacity=\"0.45\" stroke-width=\"1\"/>\n");
+        }
     std::string warnings;
     const LineStyle own{style.colour, 3.5, style.dash, ""};
     const LineStyle warned{map_warning_colour, 4, warning_dash, ""};
@@ -126,6 +128,18 @@ void draw_route(const Places& at, const Frame& frame, const MapRoute& route, Rou
     *shapes += warnings;
 }
 
+// Room for the drawing of `routes` at a generous guess of bytes a node: a
+// string that outgrows its room copies itself, and room never written costs
+// nothing.
+std::size_t room_for(const std::vector<MapRoute>& routes, std::size_t bytes_a_node)
+{
+    std::size_t nodes = 0;
+    for (const MapRoute& route : routes)
+        for (const MapLeg& leg : route.legs)
+            nodes += leg.nodes.size();
+    return nodes * bytes_a_node;
+}
+
 std::string north_note(const Frame& frame)
 {
     return frame.flip_north ? " (north is down)" : "";
@@ -136,8 +150,10 @@ std::string north_note(const Frame& frame)
 void draw_all_thinly(const Places& at, const std::vector<MapRoute>& routes, bool faded, Labeler& labels,
                      std::string* shapes, std::string* texts)
 {
-    std::set<std::pair<int, int>> drawn;
+    // Each stretch once, whichever way it is flown: a flag a pair of nodes.
+    std::vector<bool> drawn(node_table_size * node_table_size);
     std::string warnings;
+    shapes->reserve(shapes->size() + room_for(routes, 400));
     const LineStyle thin{faded ? faded_colour : thin_route_colour, 1, "", " stroke-opacity=\"0.8\""};
     const LineStyle warned = faded ? LineStyle{faded_colour, 2, warning_dash, ""}
                                    : LineStyle{map_warning_colour, 3, warning_dash, ""};
@@ -146,8 +162,12 @@ void draw_all_thinly(const Places& at, const std::vector<MapRoute>& routes, bool
         for (std::size_t k = 0; k + 1 < nodes.size(); ++k) {
             int a = nodes[k];
             int b = nodes[k + 1];
-            if (a < 0 || b < 0 || !drawn.insert(std::minmax(a, b)).second)
+            if (a < 0 || b < 0)
                 continue;
+            std::size_t pair = static_cast<std::size_t>(std::min(a, b) * node_table_size + std::max(a, b));
+            if (drawn[pair])
+                continue;
+            drawn[pair] = true;
             unsigned amount = 0;
             if (!out_of_range(node_at(a), node_at(b), &amount)) {
                 put_line(*shapes, at, a, b, "thin", thin, "");
@@ -227,12 +247,13 @@ RouteGroups route_groups(const Places& at, const Frame& frame, const std::vector
                          bool hidden)
 {
     RouteGroups groups;
-    std::set<int> ringed;
+    groups.shapes.reserve(room_for(routes, 800));
+    std::vector<bool> ringed(node_table_size);
     for (std::size_t k = 0; k < routes.size(); ++k) {
         const MapRoute& route = routes[k];
         std::size_t mark = taken_count(labels);
         if (hidden)
-            ringed.clear();
+            ringed.assign(node_table_size, false);
         // Drawn straight into the groups: the page is large, and copies of it cost.
         std::string open = "<g class=\"route\" data-pair=\"" + xml_text(route.pair) + "\"" +
                            (hidden ? " style=\"display:none\"" : "") + ">\n";
@@ -280,7 +301,7 @@ const char* map_route_colour(int k)
     return route_style(k).colour;
 }
 
-std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& options)
+MapPicture map_svg_parts(const std::vector<MapRoute>& routes, const MapOptions& options)
 {
     Bounds all = database_bounds();
     LegendKind kind = options.in_full ? LegendKind::routes_in_full : LegendKind::all_routes;
@@ -302,16 +323,41 @@ std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& 
         std::string faint = draw_node_names(at, in_view, labels, true);
         names = draw_node_names(at, in_view, labels, false);
         names += faint;
-        shapes = drawn.shapes;
-        texts = drawn.texts;
+        shapes = std::move(drawn.shapes);
+        texts = std::move(drawn.texts);
     } else {
         names = draw_node_names(at, in_view, labels, false);
         draw_all_thinly(at, routes, false, labels, &shapes, &texts);
     }
-    std::string svg;
-    svg.reserve(shapes.size() + marks.size() + texts.size() + names.size() + 8192);
-    emit(svg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", svg_open(frame), svg_title(frame, options),
-         "<g clip-path=\"url(#map-area)\">\n", shapes, "</g>\n", marks, texts, names, draw_legend(frame, kind, routes),
-         draw_north_arrow(frame), "</svg>\n");
+    MapPicture svg;
+    std::string head;
+    emit(head, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", svg_open(frame), svg_title(frame, options),
+         "<g clip-path=\"url(#map-area)\">\n");
+    svg.parts.push_back(std::move(head));
+    svg.parts.push_back(std::move(shapes));
+    svg.parts.push_back("</g>\n");
+    svg.parts.push_back(std::move(marks));
+    svg.parts.push_back(std::move(texts));
+    svg.parts.push_back(std::move(names));
+    std::string tail;
+    emit(tail, draw_legend(frame, kind, routes), draw_north_arrow(frame), "</svg>\n");
+    svg.parts.push_back(std::move(tail));
     return svg;
+}
+
+std::string draw_map_svg(const std::vector<MapRoute>& routes, const MapOptions& options)
+{
+    return joined(map_svg_parts(routes, options));
+}
+
+std::string joined(const MapPicture& picture)
+{
+    std::size_t size = 0;
+    for (const std::string& part : picture.parts)
+        size += part.size();
+    std::string all;
+    all.reserve(size);
+    for (const std::string& part : picture.parts)
+        all += part;
+    return all;
 }

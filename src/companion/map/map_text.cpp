@@ -1,48 +1,88 @@
 #include "companion/map/map_text.h"
 
 #include <cmath>
+#include <cstring>
+
+std::size_t put_decimal(char* at, double value)
+{
+    double scaled = std::fabs(value) * 10;
+    if (!(scaled < 1e17)) {
+        const char* word = value != value ? "nan" : value < 0 ? "-inf" : "inf";
+        std::size_t length = std::strlen(word);
+        std::memcpy(at, word, length);
+        return length;
+    }
+    // Rounded half away from zero as std::round does, without its call: the
+    // fraction left by the whole part is exact below 1e17.
+    auto whole = static_cast<unsigned long long>(scaled);
+    whole += scaled - static_cast<double>(whole) >= 0.5 ? 1 : 0;
+    bool minus = value < 0 && whole != 0;
+    unsigned long long units = whole / 10;
+    // The sign, the last whole digit, the point and the tenth; then the other digits.
+    std::size_t length = (minus ? 1 : 0) + 3;
+    for (unsigned long long power = 10; power <= units; power *= 10)
+        ++length;
+    // Written from the end, straight where it goes.
+    char* end = at + length;
+    *--end = static_cast<char>('0' + whole % 10);
+    *--end = '.';
+    do {
+        *--end = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (minus)
+        *--end = '-';
+    return length;
+}
 
 void append_decimal(std::string& out, double value)
 {
-    double tenths = std::round(std::fabs(value) * 10);
-    if (!(tenths < 1e17)) {
-        out += value != value ? "nan" : value < 0 ? "-inf" : "inf";
-        return;
-    }
-    auto whole = static_cast<unsigned long long>(tenths);
-    char digits[24];
-    std::size_t at = sizeof digits;
-    digits[--at] = static_cast<char>('0' + whole % 10);
-    digits[--at] = '.';
-    whole /= 10;
-    do {
-        digits[--at] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    if (value < 0 && tenths > 0)
-        digits[--at] = '-';
-    out.append(digits + at, sizeof digits - at);
+    char text[decimal_room];
+    out.append(text, put_decimal(text, value));
 }
+
+namespace {
+
+// A byte written as it is: line ends and tabs too, as plan text has them.
+bool is_plain(unsigned char c)
+{
+    return (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') || c == '\n' || c == '\t';
+}
+
+void append_escaped(std::string& out, unsigned char c)
+{
+    if (c == '&')
+        out += "&amp;";
+    else if (c == '<')
+        out += "&lt;";
+    else if (c == '>')
+        out += "&gt;";
+    else if (c == '"')
+        out += "&quot;";
+    else if (c >= 0x80)
+        out += "&#" + std::to_string(c) + ";";
+    else
+        out += "&#xFFFD;";
+}
+
+} // namespace
 
 std::string xml_text(const std::string& text)
 {
     std::string out;
-    for (char byte : text) {
-        unsigned char c = static_cast<unsigned char>(byte);
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else if (c >= 0x80)
-            out += "&#" + std::to_string(c) + ";";
-        else if (c < 0x20 && c != '\n' && c != '\t')
-            out += "&#xFFFD;";
-        else
-            out += static_cast<char>(c);
+    // Plain bytes are copied a run at a time: most texts (names, pairs, a
+    // route's plan text) are nothing but.
+    std::size_t run = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        unsigned char c = static_cast<unsigned char>(text[k]);
+        if (is_plain(c))
+            continue;
+        out.append(text, run, k - run);
+        append_escaped(out, c);
+        run = k + 1;
     }
+    if (run == 0)
+        return text;
+    out.append(text, run, text.size() - run);
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -66,8 +67,12 @@ TEST(LabelPlacement, ABriefStretchCountsAsItsBoxesInTheCells)
         }
         for (int k = 0; k < 50; ++k) {
             Box box = random_box(random);
-            for (int enough : {1, 2, 5, 1 << 30})
+            int all = hits(cells, box, 1 << 30);
+            for (int enough : {1, 2, 5, 1 << 30}) {
                 ASSERT_EQ(hits(brief, box, enough), hits(cells, box, enough)) << "round " << round;
+                // Counted up to enough: the whole count where it is less.
+                ASSERT_EQ(hits(cells, box, enough), std::min(all, enough)) << "round " << round;
+            }
         }
         // Given back to the mark, what was taken before it stays, each kind in its place.
         give_back(brief, mark);
