@@ -23,6 +23,7 @@
 #include "companion/check/plan_lint.h"
 #include "database/node_database.h"
 #include "database/route_store.h"
+#include "support/lsp_frames.h"
 
 namespace {
 
