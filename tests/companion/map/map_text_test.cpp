@@ -14,10 +14,12 @@ std::string decimal(double value)
     return out;
 }
 
-// The tenths as std::round gives them, written out digit by digit.
+// The tenths rounded half away from zero, written out digit by digit. The
+// half is added in long double, where the sum is exact: MinGW's std::round
+// adds it in double and rounds 0.49999999999999994 up.
 std::string rounded_tenths(double value)
 {
-    double tenths = std::round(std::fabs(value) * 10);
+    long double tenths = std::floor(static_cast<long double>(std::fabs(value) * 10) + 0.5L);
     auto whole = static_cast<unsigned long long>(tenths);
     std::string sign = value < 0 && whole > 0 ? "-" : "";
     return sign + std::to_string(whole / 10) + "." + std::to_string(whole % 10);
