@@ -27,7 +27,7 @@ int cell_of(double at, int count)
 // The cells of a box from x0 to x1 and y0 to y1, clamped to the grid. (Its
 // corners are passed one by one: loaded as one they wait for the stores that
 // made the box.)
-CellSpan cell_span(const Labeler& labels, double x0, double y0, double x1, double y1)
+inline CellSpan cell_span(const Labeler& labels, double x0, double y0, double x1, double y1)
 {
     return {cell_of(x0, labels.columns), cell_of(x1, labels.columns), cell_of(y0, labels.rows),
             cell_of(y1, labels.rows)};

@@ -63,9 +63,29 @@ void append_decimal(std::string& out, double value)
 namespace {
 
 // A byte written as it is: line ends and tabs too, as plan text has them.
-bool is_plain(unsigned char c)
+constexpr bool plain_byte(unsigned char c)
 {
     return (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') || c == '\n' || c == '\t';
+}
+
+// The same, looked up: a route's plan text is looked at byte by byte.
+struct PlainBytes {
+    bool plain[256];
+};
+
+constexpr PlainBytes plain_bytes()
+{
+    PlainBytes table{};
+    for (int c = 0; c < 256; ++c)
+        table.plain[c] = plain_byte(static_cast<unsigned char>(c));
+    return table;
+}
+
+constexpr PlainBytes plain_table = plain_bytes();
+
+bool is_plain(unsigned char c)
+{
+    return plain_table.plain[c];
 }
 
 void append_escaped(std::string& out, unsigned char c)
