@@ -52,9 +52,10 @@ void put_text(Stream stream, const char* text, std::size_t size)
         return;
     }
     write_pending(other(stream));
-    // A large text (a whole map) goes straight through rather than copied
-    // buffer by buffer: the same bytes, in the same order.
-    if (buffer.length == 0 && size >= buffer_size) {
+    // A large text (a whole map) goes straight through after what is pending
+    // rather than copied buffer by buffer: the same bytes, in the same order.
+    if (size >= buffer_size) {
+        write_pending(stream);
         bool written = platform.write_stream(stream == Stream::out ? 1 : 2, text, size);
         if (!written && stream == Stream::out)
             out_failed = true;

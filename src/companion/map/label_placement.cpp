@@ -27,7 +27,7 @@ int cell_of(double at, int count)
 // The cells of a box from x0 to x1 and y0 to y1, clamped to the grid. (Its
 // corners are passed one by one: loaded as one they wait for the stores that
 // made the box.)
-CellSpan cell_span(const Labeler& labels, double x0, double y0, double x1, double y1)
+inline CellSpan cell_span(const Labeler& labels, double x0, double y0, double x1, double y1)
 {
     return {cell_of(x0, labels.columns), cell_of(x1, labels.columns), cell_of(y0, labels.rows),
             cell_of(y1, labels.rows)};
@@ -47,20 +47,37 @@ Box stretch_box(double x1, double y1, double x2, double y2, int k, int steps)
     return {x - 3, y - 3, x + 3, y + 3};
 }
 
+// The floor and the ceiling of a value a few steps either side of a stretch at
+// most, from its truncation: std::floor and std::ceil are calls where the
+// processor has no instruction of its own for them.
+int floor_of(double value)
+{
+    int whole = static_cast<int>(value);
+    return whole > value ? whole - 1 : whole;
+}
+
+int ceiling_of(double value)
+{
+    int whole = static_cast<int>(value);
+    return whole < value ? whole + 1 : whole;
+}
+
 // Narrows [*first, *last] to the steps whose box may reach from `low` to
 // `high` along one axis, the stretch going from `from` by `steps_a_unit`
 // (0 where it does not move along the axis): a step to spare on each side,
-// for rounding, as every box left is tried exactly.
-void narrow_steps(double from, double steps_a_unit, int steps, double low, double high, int* first, int* last)
+// for rounding, as every box left is tried exactly. The ends are clamped
+// before they are rounded, to steps past either end that change nothing.
+inline void narrow_steps(double from, double steps_a_unit, int steps, double low, double high, int* first,
+                         int* last)
 {
     if (steps_a_unit == 0)
         return;
     double a = (low - 3 - from) * steps_a_unit;
     double b = (high + 3 - from) * steps_a_unit;
-    double lo = std::clamp(std::floor(std::min(a, b)) - 1, -1.0, steps + 1.0);
-    double hi = std::clamp(std::ceil(std::max(a, b)) + 1, -1.0, steps + 1.0);
-    *first = std::max(*first, static_cast<int>(lo));
-    *last = std::min(*last, static_cast<int>(hi));
+    int lo = floor_of(std::clamp(std::min(a, b), -2.0, steps + 2.0)) - 1;
+    int hi = ceiling_of(std::clamp(std::max(a, b), -2.0, steps + 2.0)) + 1;
+    *first = std::max(*first, lo);
+    *last = std::min(*last, hi);
 }
 
 } // namespace
@@ -220,8 +237,10 @@ std::vector<std::size_t> brief_near(const Labeler& labels, double x, double y, d
     std::vector<std::size_t> near;
     if (labels.brief.empty())
         return near;
+    // A direction's places move out in a line, ring by ring: its nearest and
+    // its farthest bound all of them.
     Box all = spot_of(x, y, width, height, gap, 0, directions[0]).box;
-    for (int ring = 0; ring < rings; ++ring)
+    for (int ring : {0, rings - 1})
         for (const auto& direction : directions) {
             Box box = spot_of(x, y, width, height, gap, ring, direction).box;
             all = {std::min(all.x0, box.x0), std::min(all.y0, box.y0), std::max(all.x1, box.x1),

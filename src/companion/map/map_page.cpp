@@ -32,6 +32,12 @@ MapPicture map_html_parts(const std::vector<MapRoute>& routes, const MapOptions&
     RouteGroups drawn = route_groups(at, frame, routes, labels, true);
     std::string list;
     std::string plans;
+    // Room for every plan text at once, with its markup: the texts are most of
+    // what is left of the page, and a string that outgrows its room copies itself.
+    std::size_t plan_room = 0;
+    for (const MapRoute& route : routes)
+        plan_room += route.plan_text.size() + 64;
+    plans.reserve(plan_room);
     for (std::size_t k = 0; k < routes.size(); ++k) {
         emit(list, "<option value=\"", Int{static_cast<long>(k)}, "\"", k == 0 ? " selected" : "", ">",
              xml_text(routes[k].pair), "</option>\n");

@@ -55,8 +55,12 @@ void put_line(std::string& out, const Places& at, int a, int b, const char* kind
 
 std::string warning_tooltip(int a, int b, unsigned amount)
 {
-    return "appx " + std::to_string(amount) + " nm out of radio range between " + xml_text(node_at(a).name) +
-           " and " + xml_text(node_at(b).name);
+    // Gathered into one string, not added up from a string a part: a map
+    // has thousands of warnings.
+    std::string tooltip;
+    emit(tooltip, "appx ", Int{static_cast<long>(amount)}, " nm out of radio range between ", xml_text(node_at(a).name),
+         " and ", xml_text(node_at(b).name));
+    return tooltip;
 }
 
 // One route drawn in full: range rings of nodes not yet flagged in *ringed, its
@@ -248,6 +252,7 @@ RouteGroups route_groups(const Places& at, const Frame& frame, const std::vector
 {
     RouteGroups groups;
     groups.shapes.reserve(room_for(routes, 800));
+    groups.texts.reserve(room_for(routes, 100));
     std::vector<bool> ringed(node_table_size);
     for (std::size_t k = 0; k < routes.size(); ++k) {
         const MapRoute& route = routes[k];

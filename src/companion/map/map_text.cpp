@@ -3,6 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// "00" to "99", each number's two digits at twice the number.
+const char digit_pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                           "8081828384858687888990919293949596979899";
+
+} // namespace
+
 std::size_t put_decimal(char* at, double value)
 {
     double scaled = std::fabs(value) * 10;
@@ -13,23 +22,33 @@ std::size_t put_decimal(char* at, double value)
         return length;
     }
     // Rounded half away from zero as std::round does, without its call: the
-    // fraction left by the whole part is exact below 1e17.
-    auto whole = static_cast<unsigned long long>(scaled);
-    whole += scaled - static_cast<double>(whole) >= 0.5 ? 1 : 0;
+    // fraction left by the whole part is exact below 1e17. (Converted through
+    // a signed integer, which the processor converts in one instruction.)
+    auto truncated = static_cast<long long>(scaled);
+    auto whole = static_cast<unsigned long long>(truncated);
+    whole += scaled - static_cast<double>(truncated) >= 0.5 ? 1 : 0;
     bool minus = value < 0 && whole != 0;
     unsigned long long units = whole / 10;
     // The sign, the last whole digit, the point and the tenth; then the other digits.
     std::size_t length = (minus ? 1 : 0) + 3;
     for (unsigned long long power = 10; power <= units; power *= 10)
         ++length;
-    // Written from the end, straight where it goes.
+    // Written from the end, straight where it goes, two whole digits at a
+    // time: a map writes a few hundred thousand numbers.
     char* end = at + length;
     *--end = static_cast<char>('0' + whole % 10);
     *--end = '.';
-    do {
-        *--end = static_cast<char>('0' + units % 10);
-        units /= 10;
-    } while (units != 0);
+    while (units >= 100) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * (units % 100), 2);
+        units /= 100;
+    }
+    if (units >= 10) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * units, 2);
+    } else {
+        *--end = static_cast<char>('0' + units);
+    }
     if (minus)
         *--end = '-';
     return length;
@@ -44,9 +63,29 @@ void append_decimal(std::string& out, double value)
 namespace {
 
 // A byte written as it is: line ends and tabs too, as plan text has them.
-bool is_plain(unsigned char c)
+constexpr bool plain_byte(unsigned char c)
 {
     return (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') || c == '\n' || c == '\t';
+}
+
+// The same, looked up: a route's plan text is looked at byte by byte.
+struct PlainBytes {
+    bool plain[256];
+};
+
+constexpr PlainBytes plain_bytes()
+{
+    PlainBytes table{};
+    for (int c = 0; c < 256; ++c)
+        table.plain[c] = plain_byte(static_cast<unsigned char>(c));
+    return table;
+}
+
+constexpr PlainBytes plain_table = plain_bytes();
+
+bool is_plain(unsigned char c)
+{
+    return plain_table.plain[c];
 }
 
 void append_escaped(std::string& out, unsigned char c)

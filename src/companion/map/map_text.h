@@ -36,6 +36,8 @@ struct PartBuffer {
 
 inline void flush_parts(PartBuffer& buffer)
 {
+    if (buffer.length == 0)
+        return;
     buffer.out->append(buffer.bytes, buffer.length);
     buffer.length = 0;
 }
@@ -79,7 +81,10 @@ inline void add_part(PartBuffer& buffer, Int number)
 template <typename... Parts>
 void emit(std::string& out, const Parts&... parts)
 {
-    PartBuffer buffer{&out, 0, {}};
+    // Its bytes are left as they are, not cleared: each is written before it is read.
+    PartBuffer buffer;
+    buffer.out = &out;
+    buffer.length = 0;
     (add_part(buffer, parts), ...);
     flush_parts(buffer);
 }
