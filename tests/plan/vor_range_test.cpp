@@ -24,8 +24,8 @@ NodeRecord node(const char* name, std::uint16_t a, std::uint16_t b, std::uint8_t
     return record;
 }
 
-// Runs the check over a plan through `nodes` in order; returns the warnings.
-std::string warnings_for(const std::vector<NodeRecord>& nodes)
+// A database of `nodes` and a plan through them in order.
+void plan_through(const std::vector<NodeRecord>& nodes)
 {
     node_database.count = 0;
     flight_plan.node_count = 0;
@@ -33,6 +33,12 @@ std::string warnings_for(const std::vector<NodeRecord>& nodes)
         node_database.nodes[++node_database.count] = record;
         flight_plan.nodes[flight_plan.node_count++] = {node_database.count, 0, {}};
     }
+}
+
+// Runs the check over a plan through `nodes` in order; returns the warnings.
+std::string warnings_for(const std::vector<NodeRecord>& nodes)
+{
+    plan_through(nodes);
     testing::internal::CaptureStderr();
     check_vor_range();
     flush_output();
@@ -99,12 +105,7 @@ TEST(VorRange, WarningsOfALongPlanComeOutWholeAcrossOutputBuffers)
                       nodes[k - 1].name, nodes[k].name, amount);
         expected += line;
     }
-    node_database.count = 0;
-    flight_plan.node_count = 0;
-    for (const NodeRecord& record : nodes) {
-        node_database.nodes[++node_database.count] = record;
-        flight_plan.nodes[flight_plan.node_count++] = {node_database.count, 0, {}};
-    }
+    plan_through(nodes);
     testing::internal::CaptureStderr();
     const int runs = 40;  // about 240 KB, nearly four buffers
     for (int run = 0; run < runs; ++run)
