@@ -1,16 +1,10 @@
 #include "companion/map/map_text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
-namespace {
-
-// "00" to "99", each number's two digits at twice the number.
-const char digit_pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                           "8081828384858687888990919293949596979899";
-
-} // namespace
+#include "output/process_output.h"
 
 std::size_t put_decimal(char* at, double value)
 {
@@ -27,31 +21,14 @@ std::size_t put_decimal(char* at, double value)
     auto truncated = static_cast<long long>(scaled);
     auto whole = static_cast<unsigned long long>(truncated);
     whole += scaled - static_cast<double>(truncated) >= 0.5 ? 1 : 0;
-    bool minus = value < 0 && whole != 0;
-    unsigned long long units = whole / 10;
-    // The sign, the last whole digit, the point and the tenth; then the other digits.
-    std::size_t length = (minus ? 1 : 0) + 3;
-    for (unsigned long long power = 10; power <= units; power *= 10)
-        ++length;
-    // Written from the end, straight where it goes, two whole digits at a
-    // time: a map writes a few hundred thousand numbers.
-    char* end = at + length;
-    *--end = static_cast<char>('0' + whole % 10);
-    *--end = '.';
-    while (units >= 100) {
-        end -= 2;
-        std::memcpy(end, digit_pairs + 2 * (units % 100), 2);
-        units /= 100;
-    }
-    if (units >= 10) {
-        end -= 2;
-        std::memcpy(end, digit_pairs + 2 * units, 2);
-    } else {
-        *--end = static_cast<char>('0' + units);
-    }
-    if (minus)
-        *--end = '-';
-    return length;
+    // The whole part written as every number is, then the point and the tenth.
+    char* start = at;
+    if (value < 0 && whole != 0)
+        *at++ = '-';
+    at = put_decimal(at, static_cast<std::uint64_t>(whole / 10));
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + whole % 10);
+    return static_cast<std::size_t>(at - start);
 }
 
 void append_decimal(std::string& out, double value)
